@@ -1,0 +1,141 @@
+#include "database/block_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <utility>
+
+#include "textio/file_errors.h"
+#include "textio/interrupt.h"
+#include "textio/run_error.h"
+
+namespace kestrel {
+
+namespace {
+
+// Live BlockFiles by (device, inode), so that two opens of one file share it.
+std::map<std::pair<std::uint64_t, std::uint64_t>, std::weak_ptr<BlockFile>>& openBlockFiles() {
+  static std::map<std::pair<std::uint64_t, std::uint64_t>, std::weak_ptr<BlockFile>> files;
+  return files;
+}
+
+}  // namespace
+
+std::shared_ptr<BlockFile> BlockFile::open(const std::string& path) {
+  if (path.empty()) raiseError(kBadFileNameOrNumber);
+  if (int bad = nameErrorNumber(path)) raiseError(bad);
+  bool writable = true;
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0 && (errno == EACCES || errno == EROFS)) {
+    writable = false;
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  }
+  if (fd < 0) raiseError(openErrorNumber(errno, path));
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    raiseError(kPathFileAccessError);
+  }
+  auto key = std::make_pair(std::uint64_t(info.st_dev), std::uint64_t(info.st_ino));
+  auto& files = openBlockFiles();
+  if (auto it = files.find(key); it != files.end()) {
+    if (auto shared = it->second.lock()) {
+      ::close(fd);
+      return shared;
+    }
+  }
+  std::shared_ptr<BlockFile> file(new BlockFile(fd, writable, std::uint64_t(info.st_size), key.first, key.second));
+  files[key] = file;
+  return file;
+}
+
+BlockFile::BlockFile(int fd, bool writable, std::uint64_t size, std::uint64_t device, std::uint64_t inode)
+    : fd_(fd), writable_(writable), size_(size), device_(device), inode_(inode) {}
+
+BlockFile::~BlockFile() {
+  try {
+    flush();
+  } catch (const RunError&) {
+    // The owner's close() reports write failures; a destructor must not throw.
+  }
+  ::close(fd_);
+  auto& files = openBlockFiles();
+  auto it = files.find({device_, inode_});
+  if (it != files.end() && it->second.expired()) files.erase(it);
+}
+
+void BlockFile::writeBack(Block& block) {
+  if (!block.dirty) return;
+  std::uint64_t start = block.index * kBlockSize;
+  std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(kBlockSize, size_ - start));
+  std::size_t done = 0;
+  while (done < length) {
+    ssize_t n = ::pwrite(fd_, block.data.data() + done, length - done, static_cast<off_t>(start + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) raiseError(transferErrorNumber(errno));
+    done += static_cast<std::size_t>(n);
+  }
+  block.dirty = false;
+}
+
+BlockFile::Block& BlockFile::load(std::uint64_t index) {
+  Block& block = slots_[index % kSlots];
+  if (block.index == index) return block;
+  checkInterrupt();
+  writeBack(block);
+  block.data.assign(kBlockSize, 0);
+  block.index = kNoBlock;
+  std::uint64_t start = index * kBlockSize;
+  std::size_t done = 0;
+  while (start + done < size_ && done < kBlockSize) {
+    ssize_t n = ::pread(fd_, block.data.data() + done, kBlockSize - done, static_cast<off_t>(start + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) raiseError(transferErrorNumber(errno));
+    if (n == 0) break;  // the rest lies in blocks still held, or beyond the end
+    done += static_cast<std::size_t>(n);
+  }
+  block.index = index;
+  return block;
+}
+
+void BlockFile::read(std::uint64_t offset, std::span<std::uint8_t> out) {
+  std::size_t done = 0;
+  while (done < out.size()) {
+    std::uint64_t at = offset + done;
+    if (at >= size_) {
+      std::fill(out.begin() + static_cast<std::ptrdiff_t>(done), out.end(), std::uint8_t{0});
+      return;
+    }
+    Block& block = load(at / kBlockSize);
+    std::size_t within = static_cast<std::size_t>(at % kBlockSize);
+    std::size_t n = std::min(out.size() - done, kBlockSize - within);
+    std::memcpy(out.data() + done, block.data.data() + within, n);
+    done += n;
+  }
+}
+
+void BlockFile::write(std::uint64_t offset, std::span<const std::uint8_t> in) {
+  if (!writable_) raiseError(kPermissionDenied);
+  std::size_t done = 0;
+  while (done < in.size()) {
+    std::uint64_t at = offset + done;
+    Block& block = load(at / kBlockSize);
+    std::size_t within = static_cast<std::size_t>(at % kBlockSize);
+    std::size_t n = std::min(in.size() - done, kBlockSize - within);
+    std::memcpy(block.data.data() + within, in.data() + done, n);
+    block.dirty = true;
+    done += n;
+    size_ = std::max(size_, at + n);
+  }
+}
+
+void BlockFile::flush() {
+  for (Block& block : slots_) writeBack(block);
+}
+
+}  // namespace kestrel

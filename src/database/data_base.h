@@ -1,0 +1,67 @@
+// The records of a map data base as the program holds them: every number a
+// single, exactly as the files store it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace kestrel {
+
+struct IndexHeader {
+  float entryCount = 0;
+  float secondValue = 0;
+  float lastUsedRecord = 0;
+};
+
+struct EntryRecord {
+  float firstRecord = 0;
+  float lastRecord = 0;
+  float code = 0;
+  float valueA = 0;
+  float valueB = 0;
+};
+
+struct Position {
+  float x = 0;
+  float y = 0;
+};
+
+// Eight characters, trailing blanks and zero bytes included.
+using DataBaseTitle = std::string;
+// Corners 1 to 4 at indices 0 to 3.
+using CornerPositions = std::array<Position, 4>;
+
+// What readHeader gives: the header with the title and the corners.
+struct DataBaseHead {
+  IndexHeader header;
+  DataBaseTitle title;
+  CornerPositions corners;
+};
+
+// lastRecord - firstRecord + 1 rounded to the nearest integer, a half to the
+// even one. A count outside the 16-bit range cannot be held by a 16-bit
+// integer and ends the run with Overflow, as any such assignment does.
+std::int16_t positionCount(const EntryRecord& entry);
+
+// The next value of a loop counter held as a single, or false once the
+// counter can no longer grow (16,777,216), so that no loop over entries runs
+// forever whatever count a damaged header claims.
+inline bool advanceCounter(float& counter) {
+  float next = counter + 1.0f;
+  if (next == counter) return false;
+  counter = next;
+  return true;
+}
+
+// Calls visit(k) for k = 1, 2, ... while k is not above bound; a bound below 1
+// gives no pass.
+template <class Visit>
+void forEachUpTo(float bound, Visit visit) {
+  for (float k = 1; k <= bound;) {
+    visit(k);
+    if (!advanceCounter(k)) break;
+  }
+}
+
+}  // namespace kestrel

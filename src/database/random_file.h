@@ -1,0 +1,48 @@
+// A random-access file of fixed-length records numbered from 1, with the one
+// record buffer that every read fills and every write stores.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "database/block_file.h"
+#include "textio/file_table.h"
+
+namespace kestrel {
+
+class RandomFile : public OpenFile {
+ public:
+  RandomFile(std::shared_ptr<BlockFile> file, std::size_t recordLength)
+      : file_(std::move(file)), buffer_(recordLength, 0) {}
+
+  std::span<std::uint8_t> buffer() { return buffer_; }
+  std::size_t recordLength() const { return buffer_.size(); }
+
+  // Fills the buffer from record n; bytes beyond the end of the file read as zeros.
+  void get(float recordNumber);
+  // Stores the whole buffer as record n.
+  void put(float recordNumber);
+
+  void close() override;
+
+ private:
+  std::uint64_t offsetOf(float recordNumber) const;
+
+  std::shared_ptr<BlockFile> file_;
+  std::vector<std::uint8_t> buffer_;
+};
+
+// The record number a single stands for: rounded to the nearest integer, a
+// half to the even one. Below 1, beyond the 32-bit record numbers of the
+// files, or not a finite number: Bad record number.
+std::uint32_t recordNumberOf(float recordNumber);
+
+// Opens `name` for random access as file `number` (read-write, created when
+// missing, never emptied).
+void openRandomFile(int number, const std::string& name, std::size_t recordLength);
+RandomFile& randomFile(int number);
+
+}  // namespace kestrel

@@ -1,0 +1,8 @@
+#include "shell/operations.h"
+
+namespace kestrel {
+
+// Not built yet: returns to the menu at once.
+void rotateDataBase() {}
+
+}  // namespace kestrel

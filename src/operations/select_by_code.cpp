@@ -1,0 +1,72 @@
+// Menu choice 1: copies the entries of chosen codes, with their positions,
+// into a new data base.
+#include <cstdint>
+
+#include "database/coordinate_file_format.h"
+#include "database/node_file.h"
+#include "database/record_routines.h"
+#include "shell/data_base_prompts.h"
+#include "shell/operations.h"
+#include "textio/keyboard.h"
+#include "textio/file_table.h"
+#include "textio/print.h"
+
+namespace kestrel {
+
+namespace {
+
+constexpr float kSelectSecondValue = 5;
+
+struct Output {
+  float entryCount = 0;
+  float lastUsedRecord = kLastHeadRecord;
+};
+
+// Appends one input entry to the output. An entry whose lastRecord lies below
+// firstRecord - 1 is copied with no positions, so lastUsedRecord never moves
+// backwards over positions already written.
+void copyEntry(const EntryRecord& entry, Output& out) {
+  std::int16_t count = positionCount(entry);
+  if (count < 0) count = 0;
+  float first = out.lastUsedRecord + 1.0f;
+  for (std::int16_t j = 1; j <= count; ++j) {
+    writePosition(first + float(j) - 1.0f, readPosition(entry.firstRecord + float(j) - 1.0f));
+  }
+  float last = float(count) + out.lastUsedRecord;
+  out.lastUsedRecord = last;
+  out.entryCount = out.entryCount + 1.0f;
+  writeEntry(out.entryCount, {first, last, entry.code, entry.valueA, entry.valueB});
+}
+
+}  // namespace
+
+void selectByCode() {
+  std::string input = askInputDataBase();
+  std::string output = askOutputDataBase();
+  if (input.empty() || output.empty()) {
+    closeDataBases();
+    return;
+  }
+  Output out;
+  DataBaseHead head = readHeader();
+  for (;;) {
+    float code = askItem<float>("ENTER CODE TO BE SELECTED(-1=ALL,0=EXIT): ");
+    if (code != 0) {
+      forEachUpTo(head.header.entryCount, [&](float k) {
+        EntryRecord entry = readEntry(k);
+        if (entry.firstRecord > 0 && (code < 0 || code == entry.code)) copyEntry(entry, out);
+      });
+    }
+    if (!(code > 0)) break;
+  }
+  writeHeader(out.entryCount, kSelectSecondValue, out.lastUsedRecord, 0, head.title, head.corners);
+  closeFile(1);
+  closeFile(2);
+  buildNodeFile(output, out.entryCount);
+  closeDataBases();
+  printItem(screenTarget(), "OUTPUT DATA BASE HAS ", Separator::kSemicolon);
+  printItem(screenTarget(), out.entryCount, Separator::kSemicolon);
+  printItem(screenTarget(), " ENTRIES", Separator::kEnd);
+}
+
+}  // namespace kestrel

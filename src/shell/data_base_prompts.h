@@ -1,0 +1,21 @@
+// The prompts that name, test and open the input and the output data base.
+// Each clears the screen once, asks for a base name and returns it; an empty
+// name abandons the prompt and opens nothing.
+#pragma once
+
+#include <string>
+
+namespace kestrel {
+
+// Opens the index file as file 1 (20-byte records) and the coordinate file as
+// file 2 (8-byte records). A name whose ".NDX" cannot be read is reported and
+// asked for again.
+std::string askInputDataBase();
+// Opens files 3 and 4. An existing data base is used only when the operator
+// confirms with Y; the data base open as input is refused.
+std::string askOutputDataBase();
+
+// Closes both data bases of an operation, whichever of them is open.
+void closeDataBases();
+
+}  // namespace kestrel

@@ -1,0 +1,25 @@
+#include "textio/interrupt.h"
+
+#include "textio/run_error.h"
+
+namespace kestrel {
+
+volatile std::sig_atomic_t interruptSignal = 0;
+
+void checkInterrupt() {
+  if (interruptSignal != 0) raiseError(kInterrupted);
+}
+
+namespace {
+extern "C" void onInterrupt(int signal) { interruptSignal = signal; }
+}  // namespace
+
+void installInterruptHandlers() {
+  struct sigaction action {};
+  action.sa_handler = onInterrupt;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+}  // namespace kestrel

@@ -1,0 +1,11 @@
+// Clearing and addressing the screen of the console.
+#pragma once
+
+namespace kestrel {
+
+// Blanks rows 1-24 and puts the cursor at row 1, column 1; row 25 keeps its text.
+void clearScreen();
+// Row 1-25, column 1-80; any other position ends the run with Illegal function call.
+void moveCursor(int row, int column);
+
+}  // namespace kestrel
