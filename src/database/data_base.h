@@ -20,11 +20,14 @@ struct EntryRecord {
   float code = 0;
   float valueA = 0;
   float valueB = 0;
+  friend bool operator==(const EntryRecord&, const EntryRecord&) = default;
 };
 
 struct Position {
   float x = 0;
   float y = 0;
+  // Positions match only when x and y are equal singles (+0 equals -0).
+  friend bool operator==(const Position&, const Position&) = default;
 };
 
 // Eight characters, trailing blanks and zero bytes included.

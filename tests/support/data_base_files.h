@@ -1,0 +1,56 @@
+// Hand-made data bases for tests, written and read byte by byte with the file
+// layouts (independently of the record routines under test), and node files.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "database/data_base.h"
+#include "database/node_file.h"
+
+namespace kestrel::testing {
+
+struct TestEntry {
+  float code = 0;
+  std::vector<Position> positions;
+  float valueA = 0;
+  float valueB = 0;
+  // When set, written as stored instead of the packed record numbers.
+  bool explicitRecords = false;
+  float firstRecord = 0;
+  float lastRecord = 0;
+};
+
+struct TestDataBase {
+  std::string title = "TESTMAP ";  // written as 8 bytes, padded with blanks
+  CornerPositions corners{};
+  IndexHeader header{};            // entryCount and lastUsedRecord are filled in by pack()
+  std::vector<TestEntry> entries;
+};
+
+// Packs positions from record 6 on (unless an entry has explicit records),
+// sets entryCount and lastUsedRecord and writes base.NDX and base.LSF.
+// secondValue is written as given in header.secondValue.
+void writeDataBase(const std::string& base, TestDataBase db);
+
+// What a data base holds according to its header and entries.
+struct StoredEntry {
+  EntryRecord record;
+  std::vector<Position> positions;
+};
+struct StoredDataBase {
+  IndexHeader header;
+  std::string title;
+  CornerPositions corners;
+  std::vector<StoredEntry> entries;
+};
+StoredDataBase readDataBase(const std::string& base);
+
+std::vector<unsigned char> mbfBytes(float value);
+// A node file as bytes: record 1 with the count and eight blanks, then nodes.
+std::vector<unsigned char> nodeFileBytes(std::int16_t nodeCount, const std::vector<NodeRecord>& nodes);
+// nodeCount and nodes of a node file, read byte by byte.
+std::vector<NodeRecord> readNodes(const std::string& base, std::int16_t* nodeCount = nullptr);
+
+}  // namespace kestrel::testing
