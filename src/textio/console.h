@@ -40,6 +40,8 @@ class Console {
   virtual void discardTypeahead() {}
   // Brings the display up to date with the model (when input is awaited).
   virtual void present() {}
+  // True when a person at a keyboard answers (the terminal form).
+  virtual bool interactive() const { return false; }
 
   // Whole-line input with editing, echoed on the screen; no line end is printed.
   std::string editLine();

@@ -23,7 +23,8 @@ void reportFatalError(const RunError& error) {
   screen.lineEnd();
   screen.put("Hit any key to return to system");
   console().present();
-  std::this_thread::sleep_for(kPauseBeforeKey);
+  // The pause lets keys still arriving be thrown away with the rest.
+  if (console().interactive()) std::this_thread::sleep_for(kPauseBeforeKey);
   console().discardTypeahead();
   try {
     console().readKey();
