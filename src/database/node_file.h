@@ -14,6 +14,7 @@ struct NodeRecord {
   float x = 0;
   float y = 0;
   std::int16_t endCount = 0;
+  friend bool operator==(const NodeRecord&, const NodeRecord&) = default;
 };
 
 // Reads the output data base (files 3 and 4) for its first `entryCount`

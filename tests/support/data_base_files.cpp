@@ -1,5 +1,6 @@
 #include "support/data_base_files.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "database/coding.h"
@@ -47,8 +48,10 @@ void writeDataBase(const std::string& base, TestDataBase db) {
       e.lastRecord = last + float(e.positions.size());
       last = e.lastRecord;
     }
-    for (std::size_t j = 0; j < e.positions.size(); ++j) {
-      std::size_t at = recordOffset(e.firstRecord + float(j), 8);
+    // Positions of an explicit entry go from record |firstRecord| on, as rotate reads them.
+    float from = std::fabs(e.firstRecord);
+    for (std::size_t j = 0; j < e.positions.size() && from >= 1; ++j) {
+      std::size_t at = recordOffset(from + float(j), 8);
       putSingle(coordinates, at, e.positions[j].x);
       putSingle(coordinates, at + 4, e.positions[j].y);
     }
