@@ -88,7 +88,7 @@ BlockFile::Block& BlockFile::load(std::uint64_t index) {
   if (block.index == index) return block;
   checkInterrupt();
   writeBack(block);
-  block.data.assign(kBlockSize, 0);
+  block.data.resize(kBlockSize);
   block.index = kNoBlock;
   std::uint64_t start = index * kBlockSize;
   std::size_t done = 0;
@@ -99,11 +99,12 @@ BlockFile::Block& BlockFile::load(std::uint64_t index) {
     if (n == 0) break;  // the rest lies in blocks still held, or beyond the end
     done += static_cast<std::size_t>(n);
   }
+  std::fill(block.data.begin() + static_cast<std::ptrdiff_t>(done), block.data.end(), std::uint8_t{0});
   block.index = index;
   return block;
 }
 
-void BlockFile::read(std::uint64_t offset, std::span<std::uint8_t> out) {
+void BlockFile::readAcrossBlocks(std::uint64_t offset, std::span<std::uint8_t> out) {
   std::size_t done = 0;
   while (done < out.size()) {
     std::uint64_t at = offset + done;
@@ -119,7 +120,7 @@ void BlockFile::read(std::uint64_t offset, std::span<std::uint8_t> out) {
   }
 }
 
-void BlockFile::write(std::uint64_t offset, std::span<const std::uint8_t> in) {
+void BlockFile::writeAcrossBlocks(std::uint64_t offset, std::span<const std::uint8_t> in) {
   if (!writable_) raiseError(kPermissionDenied);
   std::size_t done = 0;
   while (done < in.size()) {

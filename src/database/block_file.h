@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstring>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -24,9 +25,28 @@ class BlockFile {
   BlockFile(const BlockFile&) = delete;
   BlockFile& operator=(const BlockFile&) = delete;
 
-  // Bytes beyond the end of the file read as zeros.
-  void read(std::uint64_t offset, std::span<std::uint8_t> out);
-  void write(std::uint64_t offset, std::span<const std::uint8_t> in);
+  // Bytes beyond the end of the file read as zeros. A record within a block
+  // already held is copied inline; everything else takes the general path.
+  void read(std::uint64_t offset, std::span<std::uint8_t> out) {
+    Block& block = slots_[(offset / kBlockSize) % kSlots];
+    std::size_t within = static_cast<std::size_t>(offset % kBlockSize);
+    if (block.index == offset / kBlockSize && within + out.size() <= kBlockSize && offset + out.size() <= size_) {
+      copyRecord(out.data(), block.data.data() + within, out.size());
+      return;
+    }
+    readAcrossBlocks(offset, out);
+  }
+  void write(std::uint64_t offset, std::span<const std::uint8_t> in) {
+    Block& block = slots_[(offset / kBlockSize) % kSlots];
+    std::size_t within = static_cast<std::size_t>(offset % kBlockSize);
+    if (block.index == offset / kBlockSize && within + in.size() <= kBlockSize) {
+      copyRecord(block.data.data() + within, in.data(), in.size());
+      block.dirty = true;
+      if (offset + in.size() > size_) size_ = offset + in.size();
+      return;
+    }
+    writeAcrossBlocks(offset, in);
+  }
   // Writes every changed block; raises the error of a failed write.
   void flush();
 
@@ -42,7 +62,19 @@ class BlockFile {
   };
 
   BlockFile(int fd, bool writable, std::uint64_t size, std::uint64_t device, std::uint64_t inode);
+  // The records of the data base files are 8, 10 or 20 bytes: copies of a
+  // size known here compile to a few moves instead of a library call.
+  static void copyRecord(std::uint8_t* to, const std::uint8_t* from, std::size_t length) {
+    switch (length) {
+      case 8: std::memcpy(to, from, 8); break;
+      case 10: std::memcpy(to, from, 10); break;
+      case 20: std::memcpy(to, from, 20); break;
+      default: std::memcpy(to, from, length); break;
+    }
+  }
   Block& load(std::uint64_t index);
+  void readAcrossBlocks(std::uint64_t offset, std::span<std::uint8_t> out);
+  void writeAcrossBlocks(std::uint64_t offset, std::span<const std::uint8_t> in);
   void writeBack(Block& block);
 
   int fd_;

@@ -10,19 +10,11 @@ namespace {
 constexpr double kLargestRecordNumber = 2147483647.0;  // record numbers are 32-bit
 }
 
-std::uint32_t recordNumberOf(float recordNumber) {
+std::uint32_t roundedRecordNumber(float recordNumber) {
   double rounded = std::nearbyint(double(recordNumber));
   if (!(rounded >= 1.0 && rounded <= kLargestRecordNumber)) raiseError(kBadRecordNumber);
   return static_cast<std::uint32_t>(rounded);
 }
-
-std::uint64_t RandomFile::offsetOf(float recordNumber) const {
-  return std::uint64_t(recordNumberOf(recordNumber) - 1) * buffer_.size();
-}
-
-void RandomFile::get(float recordNumber) { file_->read(offsetOf(recordNumber), buffer_); }
-
-void RandomFile::put(float recordNumber) { file_->write(offsetOf(recordNumber), buffer_); }
 
 void RandomFile::close() {
   std::shared_ptr<BlockFile> file = std::move(file_);

@@ -15,16 +15,17 @@ namespace kestrel {
 
 class RandomFile : public OpenFile {
  public:
+  static constexpr Kind kKind = Kind::kRandomAccess;
   RandomFile(std::shared_ptr<BlockFile> file, std::size_t recordLength)
-      : file_(std::move(file)), buffer_(recordLength, 0) {}
+      : OpenFile(kKind), file_(std::move(file)), buffer_(recordLength, 0) {}
 
   std::span<std::uint8_t> buffer() { return buffer_; }
   std::size_t recordLength() const { return buffer_.size(); }
 
   // Fills the buffer from record n; bytes beyond the end of the file read as zeros.
-  void get(float recordNumber);
+  void get(float recordNumber) { file_->read(offsetOf(recordNumber), buffer_); }
   // Stores the whole buffer as record n.
-  void put(float recordNumber);
+  void put(float recordNumber) { file_->write(offsetOf(recordNumber), buffer_); }
 
   void close() override;
 
@@ -38,7 +39,19 @@ class RandomFile : public OpenFile {
 // The record number a single stands for: rounded to the nearest integer, a
 // half to the even one. Below 1, beyond the 32-bit record numbers of the
 // files, or not a finite number: Bad record number.
-std::uint32_t recordNumberOf(float recordNumber);
+std::uint32_t roundedRecordNumber(float recordNumber);
+inline std::uint32_t recordNumberOf(float recordNumber) {
+  // Whole numbers from 1 up, the common case, need no rounding.
+  if (recordNumber >= 1.0f && recordNumber < 16777216.0f) {
+    auto whole = static_cast<std::uint32_t>(recordNumber);
+    if (float(whole) == recordNumber) return whole;
+  }
+  return roundedRecordNumber(recordNumber);
+}
+
+inline std::uint64_t RandomFile::offsetOf(float recordNumber) const {
+  return std::uint64_t(recordNumberOf(recordNumber) - 1) * buffer_.size();
+}
 
 // Opens `name` for random access as file `number` (read-write, created when
 // missing, never emptied).

@@ -7,9 +7,11 @@
 
 namespace kestrel {
 
+std::unique_ptr<OpenFile> openFiles[kFileNumbers + 1];
+
 namespace {
 
-std::array<std::unique_ptr<OpenFile>, kFileNumbers + 1> table;
+auto& table = openFiles;
 
 void checkNumber(int number) {
   if (number < 1 || number > kFileNumbers) raiseError(kBadFileNameOrNumber);

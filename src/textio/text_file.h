@@ -15,7 +15,8 @@ enum class TextMode { kInput, kOutput, kAppend };
 
 class TextFile : public OpenFile, public PrintTarget {
  public:
-  TextFile(int fd, TextMode mode) : fd_(fd), mode_(mode) {}
+  static constexpr Kind kKind = Kind::kText;
+  TextFile(int fd, TextMode mode) : OpenFile(kKind), fd_(fd), mode_(mode) {}
   ~TextFile() override;
 
   // Reading. -1 at the end of the file.
