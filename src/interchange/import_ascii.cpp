@@ -1,8 +1,94 @@
+// Menu choice 5: creates a data base from an ASCII interchange file, read
+// field by field, so only the order of the numbers matters, not the layout
+// of the lines. Entries are numbered from 1 and their positions packed from
+// coordinate record 6 on.
+#include <cstdint>
+#include <string>
+
+#include "database/coordinate_file_format.h"
+#include "database/file_numbers.h"
+#include "database/node_file.h"
+#include "database/record_routines.h"
+#include "shell/data_base_prompts.h"
 #include "shell/operations.h"
+#include "textio/file_table.h"
+#include "textio/keyboard.h"
+#include "textio/print.h"
+#include "textio/run_error.h"
+#include "textio/screen_control.h"
+#include "textio/text_fields.h"
 
 namespace kestrel {
 
-// Not built yet: returns to the menu at once.
-void importAscii() {}
+namespace {
+
+constexpr float kImportSecondValue = 1;
+
+struct FileHead {
+  DataBaseTitle title;
+  CornerPositions corners;
+};
+
+FileHead readFileHead(TextFile& file) {
+  FileHead head;
+  head.title = readField<std::string>(file);
+  for (Position& corner : head.corners) {
+    corner.x = readField<float>(file);
+    corner.y = readField<float>(file);
+  }
+  return head;
+}
+
+// A negative count would move lastUsedRecord back over positions already
+// written, so the run ends before anything of this entry is written.
+[[noreturn]] void refuseNegativeCount(std::int16_t entryNumber, std::int16_t count) {
+  raiseError(kOverflow, "Negative position count " + std::to_string(count) + " in entry " +
+                            std::to_string(entryNumber) + " of the ASCII file");
+}
+
+void importEntry(TextFile& file, IndexHeader& header) {
+  std::int16_t entryNumber = readField<std::int16_t>(file);  // checked, not kept
+  std::int16_t count = readField<std::int16_t>(file);
+  float code = readField<float>(file);
+  float valueA = readField<float>(file);
+  float valueB = readField<float>(file);
+  if (count < 0) refuseNegativeCount(entryNumber, count);
+  float first = header.lastUsedRecord + 1.0f;
+  for (std::int16_t j = 1; j <= count; ++j) {
+    Position position;
+    position.x = readField<float>(file);
+    position.y = readField<float>(file);
+    writePosition(first + float(j) - 1.0f, position);
+  }
+  header.entryCount = header.entryCount + 1.0f;
+  float last = float(count) + header.lastUsedRecord;
+  header.lastUsedRecord = last;
+  writeEntry(header.entryCount, {first, last, code, valueA, valueB});
+}
+
+}  // namespace
+
+void importAscii() {
+  clearScreen();
+  std::string fileName = askItem<std::string>("ENTER FILENAME FOR INPUT ASCII FILE: ");
+  openTextFile(kInputIndexFile, fileName, TextMode::kInput);
+  TextFile& file = textFile(kInputIndexFile);
+  FileHead head = readFileHead(file);
+  std::string output = askOutputDataBase();
+  if (output.empty()) {
+    closeFile(kInputIndexFile);
+    return;
+  }
+  IndexHeader header{0, kImportSecondValue, kLastHeadRecord};
+  writeHeader(header, 0, head.title, head.corners);
+  while (!atEnd(file)) importEntry(file, header);
+  writeHeader(header, 1, head.title, head.corners);
+  closeFile(kInputIndexFile);
+  buildNodeFile(output, header.entryCount);
+  closeDataBases();
+  printItem(screenTarget(), "OUTPUT DATA BASE HAS ", Separator::kSemicolon);
+  printItem(screenTarget(), header.entryCount, Separator::kSemicolon);
+  printItem(screenTarget(), " ENTRIES", Separator::kEnd);
+}
 
 }  // namespace kestrel

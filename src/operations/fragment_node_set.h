@@ -2,9 +2,10 @@
 // cost grows with the positions read, not with positions times nodes.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <string>
-#include <unordered_set>
+#include <vector>
 
 #include "database/data_base.h"
 
@@ -16,16 +17,42 @@ class NodeSet {
   // or a nodeCount below 1 gives an empty set.
   static NodeSet load(const std::string& baseName);
 
+  void insert(Position p);
   // True when x and y equal those of a node exactly (+0 equals -0).
-  bool contains(Position p) const { return keys_.contains(keyOf(p)); }
-  std::size_t size() const { return keys_.size(); }
+  bool contains(Position p) const {
+    std::uint64_t key = keyOf(p);
+    if (key == kEmpty) return holdsEmptyKey_;
+    for (std::size_t slot = slotOf(key);; slot = (slot + 1) & mask_) {
+      if (slots_[slot] == key) return true;
+      if (slots_[slot] == kEmpty) return false;
+    }
+  }
 
  private:
-  // Adding 0.0f turns -0 into +0; singles read from the files are never NaN,
-  // so equal bit patterns mean equal values.
-  static std::uint64_t keyOf(Position p);
+  // The bits of x and y side by side. Adding 0.0f turns -0 into +0; singles
+  // read from the files are never NaN, so equal keys mean equal values.
+  static std::uint64_t keyOf(Position p) {
+    return (std::uint64_t(std::bit_cast<std::uint32_t>(p.x + 0.0f)) << 32) |
+           std::bit_cast<std::uint32_t>(p.y + 0.0f);
+  }
+  // Open addressing with linear probing in a table at most half full, so a
+  // miss, the usual answer, costs about one probe. Coordinates on a grid share
+  // long runs of zero bits, so the key is mixed through all 64 bits first.
+  std::size_t slotOf(std::uint64_t key) const {
+    key ^= key >> 33;
+    key *= 0xFF51AFD7ED558CCDull;
+    key ^= key >> 33;
+    key *= 0xC4CEB9FE1A85EC53ull;
+    key ^= key >> 33;
+    return static_cast<std::size_t>(key) & mask_;
+  }
+  void reserve(std::size_t count);
 
-  std::unordered_set<std::uint64_t> keys_;
+  static constexpr std::uint64_t kEmpty = ~std::uint64_t{0};  // a NaN pair: no position has it
+  std::vector<std::uint64_t> slots_ = std::vector<std::uint64_t>(1, kEmpty);
+  std::size_t mask_ = 0;
+  std::size_t used_ = 0;
+  bool holdsEmptyKey_ = false;
 };
 
 }  // namespace kestrel

@@ -1,8 +1,255 @@
+// Menu choice 3: writes what of an input data base lies within each border of
+// a border data base to one output data base, cutting line-work where it
+// crosses the border.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "database/code_class.h"
+#include "database/coding.h"
+#include "database/coordinate_file_format.h"
+#include "database/file_numbers.h"
+#include "database/index_file_format.h"
+#include "database/node_file.h"
+#include "database/random_file.h"
+#include "database/record_routines.h"
+#include "operations/border_test.h"
+#include "operations/trim_crossing.h"
+#include "shell/data_base_prompts.h"
 #include "shell/operations.h"
+#include "textio/file_table.h"
+#include "textio/keyboard.h"
+#include "textio/number_text.h"
+#include "textio/print.h"
+#include "textio/screen_control.h"
 
 namespace kestrel {
 
-// Not built yet: returns to the menu at once.
-void trimOnBorder() {}
+namespace {
+
+constexpr float kTrimSecondValue = 5;
+// The most positions an entry can have: positionCount is a 16-bit integer.
+constexpr std::size_t kMostPositions = 32767;
+
+constexpr int kProgressRow = 25;
+constexpr int kNewEntryColumn = 40;
+constexpr int kPolygonMessageRow = 24;
+constexpr std::size_t kProgressWidth = 78;
+
+// The work of one run: the border in hand, the input entry in hand with its
+// positions, the run of positions collected for the next output entry, and
+// the output's header values, held here until the finish writes them. The
+// arrays are sized once for the largest entry, so no entry is refused or cut.
+struct TrimWork {
+  TrimWork() : entryX(kMostPositions), entryY(kMostPositions), runX(kMostPositions), runY(kMostPositions) {
+    border.borderX.resize(kMostPositions);
+    border.borderY.resize(kMostPositions);
+  }
+
+  BorderPolygon border;
+  EntryRecord entry;
+  std::int16_t positions = 0;  // of the entry in hand
+  std::vector<float> entryX, entryY;
+  std::vector<float> runX, runY;
+  std::int16_t runCount = 0;
+  IndexHeader output{0, kTrimSecondValue, kLastHeadRecord};
+  std::string progressBlank = std::string(kProgressWidth, ' ');
+
+  Position entryPosition(int j) const { return {entryX[j - 1], entryY[j - 1]}; }
+  void append(Position p) {
+    runX[runCount] = p.x;
+    runY[runCount] = p.y;
+    ++runCount;
+  }
+  int test(Position p) const { return borderTest(border.vertexCount, border.borderX, border.borderY, p.x, p.y); }
+  bool outsideBox(Position p) const { return outsideBorderBox(border.box, p.x, p.y); }
+};
+
+void showAt(int row, int column, std::string_view text) {
+  moveCursor(row, column);
+  printItem(screenTarget(), text, Separator::kSemicolon);
+}
+
+// A label and a number turned to text, with no blank after it. Both parts fit
+// on the row wherever the progress texts stand, so two items print as one.
+void showCount(int row, int column, std::string_view label, float value) {
+  showAt(row, column, label);
+  printItem(screenTarget(), numberText(value), Separator::kSemicolon);
+}
+
+void showInputEntry(const TrimWork& work, float e) {
+  showAt(kProgressRow, 1, work.progressBlank);
+  showCount(kProgressRow, 1, "INPUT ENTRY = ", e);
+}
+
+// Writes the run as the output's next entry, with the code and values of the
+// input entry it comes from, and shows `label` with the new entry count.
+void writeRun(TrimWork& work, std::string_view label) {
+  IndexHeader& out = work.output;
+  float first = out.lastUsedRecord + 1.0f;
+  for (int i = 1; i <= work.runCount; ++i) {
+    writePosition(first + float(i) - 1.0f, {work.runX[i - 1], work.runY[i - 1]});
+  }
+  float last = float(work.runCount) + out.lastUsedRecord;
+  out.lastUsedRecord = last;
+  out.entryCount = out.entryCount + 1.0f;
+  const EntryRecord& from = work.entry;
+  writeEntry(out.entryCount, {first, last, from.code, from.valueA, from.valueB});
+  showCount(kProgressRow, kNewEntryColumn, label, out.entryCount);
+  work.runCount = 0;
+}
+
+// Only the positions are classified, never the segments between them: every
+// inside stretch becomes an output entry, with the crossing points found where
+// the line enters and leaves. A stretch still open at the end stays in the run.
+void clipLine(TrimWork& work) {
+  int prev = work.test(work.entryPosition(1));
+  if (prev >= 0) work.append(work.entryPosition(1));
+  for (int j = 2; j <= work.positions; ++j) {
+    Position a = work.entryPosition(j - 1);
+    Position b = work.entryPosition(j);
+    int cur = work.test(b);
+    if (prev >= 0 && cur >= 0) {
+      work.append(b);
+    } else if (prev < 0 && cur >= 0) {
+      work.runCount = 0;
+      work.append(findCrossing(work.border, a, b, true));
+      work.append(b);
+    } else if (prev >= 0 && cur < 0) {
+      work.append(findCrossing(work.border, a, b, false));
+      writeRun(work, "NEW ENTRY = ");
+    }
+    prev = cur;
+  }
+}
+
+// The inside positions, up to the first position beyond the border's box.
+void filterPositions(TrimWork& work) {
+  for (int j = 1; j <= work.positions; ++j) {
+    Position p = work.entryPosition(j);
+    if (work.outsideBox(p)) return;
+    if (work.test(p) >= 0) work.append(p);
+  }
+}
+
+// Position 1 decides: inside or on the border, and within the box.
+bool firstPositionInside(const TrimWork& work) {
+  Position p = work.entryPosition(1);
+  return !work.outsideBox(p) && work.test(p) >= 0;
+}
+
+void collectRun(TrimWork& work) {
+  switch (codeClass(work.entry.code)) {
+    case CodeClass::kLine:
+      clipLine(work);
+      break;
+    case CodeClass::kSinglePosition:
+      if (firstPositionInside(work)) work.append(work.entryPosition(1));
+      break;
+    case CodeClass::kMultiPosition:
+      filterPositions(work);
+      break;
+    case CodeClass::kPolygon:
+      showAt(kPolygonMessageRow, 1, "CANNOT TRIM 400 POLYGONS");
+      break;
+    case CodeClass::kText:
+      if (firstPositionInside(work)) {
+        for (int j = 1; j <= work.positions; ++j) work.append(work.entryPosition(j));
+      }
+      break;
+    case CodeClass::kNone:
+      break;
+  }
+}
+
+void trimEntry(TrimWork& work, float e) {
+  work.entry = readEntry(e);
+  if (work.entry.firstRecord <= 0) return;
+  showInputEntry(work, e);
+  std::int16_t n = positionCount(work.entry);
+  work.positions = n < 1 ? std::int16_t{0} : n;  // a damaged entry may claim fewer than none
+  for (int j = 1; j <= work.positions; ++j) {
+    Position p = readPosition(work.entry.firstRecord + float(j) - 1.0f);
+    work.entryX[j - 1] = p.x;
+    work.entryY[j - 1] = p.y;
+  }
+  work.runCount = 0;
+  if (work.positions < 1) return;
+  collectRun(work);
+  if (work.runCount != 0) writeRun(work, "NEW LINE= ");
+}
+
+float singleIn(RandomFile& file, std::size_t offset) { return decodeMbfSingle(file.buffer().data() + offset); }
+
+// Loads border entry k from files 5 and 6 with its box. An entry whose
+// firstRecord is 0 or less is passed over, as every operation passes over
+// such entries, so record 0 is never asked for.
+bool loadBorder(TrimWork& work, float k) {
+  RandomFile& index = randomFile(kBorderIndexFile);
+  index.get(k + 1.0f);
+  EntryRecord entry{singleIn(index, kFirstRecordOffset), singleIn(index, kLastRecordOffset)};
+  if (entry.firstRecord <= 0) return false;
+  std::int16_t n = positionCount(entry);
+  BorderPolygon& border = work.border;
+  border.box = BorderBox{};
+  RandomFile& coordinates = randomFile(kBorderCoordinateFile);
+  for (int i = 1; i <= n; ++i) {
+    coordinates.get(entry.firstRecord + float(i) - 1.0f);
+    float x = singleIn(coordinates, kXOffset);
+    float y = singleIn(coordinates, kYOffset);
+    border.borderX[i - 1] = x;
+    border.borderY[i - 1] = y;
+    foldIntoBorderBox(border.box, x, y);
+  }
+  border.vertexCount = n;
+  return true;
+}
+
+// The name is used as typed: an empty one opens ".NDX" and ".LSF".
+float openBorderDataBase(const std::string& name) {
+  openRandomFile(kBorderIndexFile, name + kIndexExtension, kIndexRecordSize);
+  openRandomFile(kBorderCoordinateFile, name + kCoordinateExtension, kCoordinateRecordSize);
+  RandomFile& index = randomFile(kBorderIndexFile);
+  index.get(1);
+  return singleIn(index, kEntryCountOffset);
+}
+
+// Trims the whole input against every border in turn and writes the final
+// header; returns it. The work arrays live only while this runs.
+IndexHeader trimOnEveryBorder(const DataBaseHead& head) {
+  TrimWork work;
+  writeHeader(work.output, 0, head.title, head.corners);
+  float borders = openBorderDataBase(askItem<std::string>("ENTER NAME OF DATA BASE CONTAINING BORDER: "));
+  forEachUpTo(borders, [&](float k) {
+    if (!loadBorder(work, k)) return;
+    forEachUpTo(head.header.entryCount, [&](float e) { trimEntry(work, e); });
+  });
+  writeHeader(work.output, 0, head.title, head.corners);
+  return work.output;
+}
+
+}  // namespace
+
+void trimOnBorder() {
+  clearScreen();
+  std::string input = askInputDataBase();
+  std::string output = askOutputDataBase();
+  if (input.empty() || output.empty()) {
+    closeDataBases();
+    return;
+  }
+  DataBaseHead head = readHeader();
+  IndexHeader out = trimOnEveryBorder(head);
+  closeFile(kInputIndexFile);
+  closeFile(kInputCoordinateFile);
+  closeFile(kBorderIndexFile);
+  closeFile(kBorderCoordinateFile);
+  buildNodeFile(output, out.entryCount);
+  closeDataBases();
+  printItem(screenTarget(), "OUTPUT DATA BASE HAS ", Separator::kSemicolon);
+  printItem(screenTarget(), out.entryCount, Separator::kSemicolon);
+  printItem(screenTarget(), " ENTRIES", Separator::kEnd);
+}
 
 }  // namespace kestrel

@@ -5,11 +5,13 @@
 #include <vector>
 
 #include "database/data_base.h"
+#include "operations/fragment_node_set.h"
 #include "shell/main_menu.h"
 #include "shell/operations.h"
 #include "support/data_base_files.h"
 #include "support/temp_dir.h"
 #include "textio/file_table.h"
+#include "textio/run_error.h"
 #include "textio/virtual_console.h"
 
 namespace kestrel {
@@ -145,7 +147,7 @@ TEST_F(FragmentTest, CutsEntriesAtInteriorNodePositions) {
   }
 }
 
-TEST_F(FragmentTest, CarriesValuesTitleAndCornersAndRewritesTheHeaderAfterEachEntry) {
+TEST_F(FragmentTest, CarriesCodeValuesTitleAndCorners) {
   TestEntry first = line(10, {A, B, C});
   first.valueA = 7;
   first.valueB = -3;
@@ -163,15 +165,20 @@ TEST_F(FragmentTest, CarriesValuesTitleAndCornersAndRewritesTheHeaderAfterEachEn
   EXPECT_EQ(out.entries[2].record.valueA, 11);
   EXPECT_EQ(out.entries[2].record.valueB, 12);
   EXPECT_EQ(out.title, "FRAGMAP ");
-  EXPECT_EQ(out.corners[2], (Position{30, 40}));
-  // The header alone was written last, so bytes 13-20 of its record still
-  // hold what the last entry left in the record buffer.
-  std::vector<unsigned char> index = testing::readBytes("OUT.NDX");
-  std::vector<unsigned char> tail(index.begin() + 12, index.begin() + 20);
-  std::vector<unsigned char> expected = testing::mbfBytes(11);
-  std::vector<unsigned char> valueB = testing::mbfBytes(12);
-  expected.insert(expected.end(), valueB.begin(), valueB.end());
-  EXPECT_EQ(tail, expected);
+  EXPECT_EQ(out.corners, (CornerPositions{{{-1, -2}, {30, -2}, {30, 40}, {-1, 40}}}));
+}
+
+// A run that ends on a fatal error leaves a header that describes the
+// entries written before it.
+TEST_F(FragmentTest, HeaderOnDiskDescribesTheEntriesWrittenSoFar) {
+  // 40000 positions cannot be counted in 16 bits: Overflow ends the run there.
+  writeInput({line(10, {A, B, C}), storedAs(10, 6, 40005), line(20, {D, E})}, {B});
+  console->type("IN\nOUT\n");
+  EXPECT_THROW(fragmentLineWork(), RunError);
+  closeAllFiles();
+  StoredDataBase out = readDataBase("OUT");
+  expectPieces(out, {{10, {A, B}}, {10, {B, C}}});
+  EXPECT_EQ(out.title, "FRAGMAP ");
 }
 
 TEST_F(FragmentTest, NodeFileWithNoUsableNodesCopiesLineWorkWhole) {
@@ -270,6 +277,22 @@ TEST_F(FragmentTest, AfterSelectTheOutputNodeFileCountsEveryPieceEnd) {
     EXPECT_EQ(again.entries[k].positions, out.entries[k].positions);
   }
   EXPECT_EQ(testing::readBytes("AGAIN.NOD"), testing::readBytes("OUT.NOD"));
+}
+
+// -0 cannot be stored in the files, so the set is checked on its own for it.
+TEST(NodeSet, MatchesExactPairsWithMinusZeroEqualToZero) {
+  NodeSet nodes;
+  nodes.insert({0, 3});
+  nodes.insert({-2.5f, -0.0f});
+  for (int i = 0; i < 5000; ++i) nodes.insert({float(i) * 0.5f, float(i % 7)});
+  EXPECT_TRUE(nodes.contains({-0.0f, 3}));
+  EXPECT_TRUE(nodes.contains({-2.5f, 0}));
+  EXPECT_FALSE(nodes.contains({3, 0}));
+  EXPECT_FALSE(nodes.contains({std::nextafter(0.0f, 1.0f), 3}));
+  for (int i = 0; i < 5000; ++i) {
+    ASSERT_TRUE(nodes.contains({float(i) * 0.5f, float(i % 7)})) << i;
+    ASSERT_FALSE(nodes.contains({float(i) * 0.5f, float(i % 7) + 0.25f})) << i;
+  }
 }
 
 TEST_F(FragmentTest, RefusesTheInputDataBaseAsOutput) {

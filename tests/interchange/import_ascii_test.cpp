@@ -1,0 +1,219 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "shell/operations.h"
+#include "support/data_base_files.h"
+#include "support/temp_dir.h"
+#include "textio/file_table.h"
+#include "textio/run_error.h"
+#include "textio/virtual_console.h"
+
+namespace kestrel {
+namespace {
+
+using testing::readDataBase;
+using testing::StoredDataBase;
+using testing::TestDataBase;
+using testing::TestEntry;
+
+const char kHead[] =
+    "ROUNDTRP\r\n"
+    "  0.000   0.000\r\n"
+    "100.000   0.000\r\n"
+    "100.000  80.250\r\n"
+    "  0.000  80.250\r\n";
+
+// Three entries numbered 3, 7 and 9 in the file, the middle one without positions.
+const char kEntries[] =
+    "     3    2   12      4     -2\r\n"
+    "                 1.125    10.000\r\n"
+    "                -3.500   999.999\r\n"
+    "     7    0  501      0      0\r\n"
+    "     9    3  401      0      0\r\n"
+    "                 5.000     5.000\r\n"
+    "                 6.000     5.000\r\n"
+    "                 5.000     5.000\r\n";
+
+class ImportAscii : public ::testing::Test {
+ protected:
+  void TearDown() override { closeAllFiles(); }
+
+  StoredDataBase importFile(const std::string& text, const std::string& base = "NEW") {
+    testing::writeText("IN.TXT", text);
+    bool exists = std::filesystem::exists(base + ".NDX");
+    console_->type("IN.TXT\n" + base + "\n" + (exists ? "Y\n" : ""));
+    importAscii();
+    return readDataBase(base);
+  }
+
+  // The error number and message that end an import of `text` into NEW.
+  RunError failure(const std::string& text) {
+    try {
+      importFile(text);
+    } catch (const RunError& error) {
+      closeAllFiles();
+      return error;
+    }
+    ADD_FAILURE() << "the import did not end the run";
+    return RunError(0, std::source_location::current());
+  }
+
+  testing::TempDir dir_;
+  ScopedVirtualConsole console_;
+};
+
+TEST_F(ImportAscii, EntriesAreRenumberedFromOneAndPackedFromRecordSix) {
+  StoredDataBase db = importFile(std::string(kHead) + kEntries);
+  EXPECT_EQ(db.header.entryCount, 3);
+  EXPECT_EQ(db.header.secondValue, 1);
+  EXPECT_EQ(db.header.lastUsedRecord, 10);
+  EXPECT_EQ(db.title, "ROUNDTRP");
+  EXPECT_EQ(db.corners[2], (Position{100, 80.25f}));
+  ASSERT_EQ(db.entries.size(), 3u);
+  EXPECT_EQ(db.entries[0].record, (EntryRecord{6, 7, 12, 4, -2}));
+  EXPECT_EQ(db.entries[0].positions, (std::vector<Position>{{1.125f, 10}, {-3.5f, 999.999f}}));
+  // No positions: lastRecord is firstRecord - 1 and the next entry starts at the same record.
+  EXPECT_EQ(db.entries[1].record, (EntryRecord{8, 7, 501, 0, 0}));
+  EXPECT_EQ(db.entries[2].record, (EntryRecord{8, 10, 401, 0, 0}));
+  std::int16_t nodeCount = 0;
+  std::vector<NodeRecord> nodes = testing::readNodes("NEW", &nodeCount);
+  ASSERT_EQ(nodeCount, 3);
+  EXPECT_EQ(nodes[0].x, 1.125f);
+  EXPECT_EQ(nodes[2].endCount, 2);  // the closed polygon at (5, 5)
+  EXPECT_NE(console_->transcript().find("OUTPUT DATA BASE HAS  3  ENTRIES\n"), std::string::npos);
+  EXPECT_FALSE(isFileOpen(1) || isFileOpen(3) || isFileOpen(4));
+}
+
+TEST_F(ImportAscii, CommasAndOtherLineBreaksImportIdentically) {
+  importFile(std::string(kHead) + kEntries, "LINES");
+  std::string commas = std::string(kHead) +
+                       "3,2,12,4,-2\r\n1.125,10,-3.5,999.999\r\n7,0,501,0,0\r\n9,3,401,0,0,5,5,6,5,5,5\r\n";
+  importFile(commas, "COMMAS");
+  std::string spread = "ROUNDTRP\n0 0 100 0\n100 80.25 0\n80.25\n3\n2\n12 4\n-2 1.125 10 -3.5\n999.999 7 0 501\n"
+                       "0 0 9 3 401 0 0 5 5\n6 5\n5\n5\n";
+  importFile(spread, "SPREAD");
+  for (const char* other : {"COMMAS", "SPREAD"}) {
+    EXPECT_EQ(testing::readBytes(std::string(other) + ".NDX"), testing::readBytes("LINES.NDX")) << other;
+    EXPECT_EQ(testing::readBytes(std::string(other) + ".LSF"), testing::readBytes("LINES.LSF")) << other;
+  }
+}
+
+TEST_F(ImportAscii, AnExportedDataBaseComesBackRenumberedAndPacked) {
+  TestDataBase in;
+  in.title = "ROUNDTRP";
+  in.corners = {{{-99.999f, 0.001f}, {999.999f, 0}, {999.999f, 500.5f}, {0, 500.5f}}};
+  in.entries = {
+      {12, {{123.457f, -45.5f}, {0.1f, 0.2f}}, 3, -4},
+      {12, {}, 0, 0, true, 0, 2},  // firstRecord 0: not exported
+      {150, {{7, 8}}, 99999, -99999},
+      {320, {{1, 2}, {3, 4}, {5.125f, 6.875f}}},
+  };
+  testing::writeDataBase("SRC", in);
+  console_->type("SRC\nOUT.TXT\n-1\n");
+  exportAscii();
+  StoredDataBase out = importFile(testing::readText("OUT.TXT"));
+  EXPECT_EQ(out.header.entryCount, 3);
+  EXPECT_EQ(out.header.lastUsedRecord, 11);
+  EXPECT_EQ(out.title, in.title);
+  EXPECT_EQ(out.corners, in.corners);
+  const TestEntry* kept[] = {&in.entries[0], &in.entries[2], &in.entries[3]};
+  ASSERT_EQ(out.entries.size(), 3u);
+  for (std::size_t k = 0; k < 3; ++k) {
+    EXPECT_EQ(out.entries[k].record.code, kept[k]->code);
+    EXPECT_EQ(out.entries[k].record.valueA, kept[k]->valueA);
+    EXPECT_EQ(out.entries[k].record.valueB, kept[k]->valueB);
+    EXPECT_EQ(out.entries[k].positions, kept[k]->positions) << k;
+  }
+  EXPECT_EQ(out.entries[2].record.firstRecord, 9);
+}
+
+TEST_F(ImportAscii, ATitleAndCornersAloneGiveAnEmptyDataBase) {
+  StoredDataBase db = importFile(std::string(kHead) + "\x1a" "junk after the end\r\n");
+  EXPECT_EQ(db.header.entryCount, 0);
+  EXPECT_EQ(db.header.secondValue, 1);
+  EXPECT_EQ(db.header.lastUsedRecord, 5);
+  std::int16_t nodeCount = -1;
+  testing::readNodes("NEW", &nodeCount);
+  EXPECT_EQ(nodeCount, 0);
+  EXPECT_NE(console_->transcript().find("OUTPUT DATA BASE HAS  0  ENTRIES\n"), std::string::npos);
+}
+
+TEST_F(ImportAscii, ATitleWithACommaShiftsEveryLaterField) {
+  StoredDataBase db = importFile("AB,5\r\n1 2\r\n3 4\r\n5 6\r\n7\r\n");
+  EXPECT_EQ(db.title.substr(0, 2), "AB");
+  EXPECT_EQ(db.corners, (CornerPositions{{{5, 1}, {2, 3}, {4, 5}, {6, 7}}}));
+  EXPECT_EQ(db.header.entryCount, 0);
+}
+
+TEST_F(ImportAscii, TheOutputIsAskedForOnlyAfterTheHeadOfTheFile) {
+  RunError error = failure("ROUNDTRP\r\n1 2\r\n");
+  EXPECT_EQ(error.number(), kInputPastEndOfFile);
+  EXPECT_FALSE(std::filesystem::exists("NEW.NDX"));
+  EXPECT_EQ(console_->keysLeft(), 4u);  // "NEW" and Enter were never read
+}
+
+TEST_F(ImportAscii, AnEmptyOutputNameCreatesNothing) {
+  testing::writeText("IN.TXT", kHead);
+  console_->type("IN.TXT\n\n");
+  importAscii();
+  EXPECT_FALSE(isFileOpen(1));
+  EXPECT_FALSE(std::filesystem::exists("NEW.NDX"));
+}
+
+TEST_F(ImportAscii, ATruncatedFileEndsTheRunWithTheHeaderAsFirstWritten) {
+  EXPECT_EQ(failure(std::string(kHead) + "     1    3   12      0      0\r\n  1.0 2.0\r\n").number(),
+            kInputPastEndOfFile);
+  StoredDataBase db = readDataBase("NEW");
+  EXPECT_EQ(db.header.entryCount, 0);
+  EXPECT_EQ(db.header.lastUsedRecord, 5);
+  EXPECT_EQ(db.title, "ROUNDTRP");
+  EXPECT_FALSE(std::filesystem::exists("NEW.NOD"));
+}
+
+TEST_F(ImportAscii, ABlankLineAfterTheLastPositionStartsOneMoreEntry) {
+  EXPECT_EQ(failure(std::string(kHead) + kEntries + "\r\n").number(), kInputPastEndOfFile);
+}
+
+TEST_F(ImportAscii, OverflowMarksAndOutOfRangeCountsEndTheRun) {
+  EXPECT_EQ(failure(std::string(kHead) + "     1    1   12      0      0\r\n  %1000.000 2.0\r\n").number(),
+            kTypeMismatch);
+  EXPECT_EQ(failure(std::string(kHead) + "     1 40000   12      0      0\r\n").number(), kOverflow);
+}
+
+TEST_F(ImportAscii, ANegativeCountEndsTheRunAndLeavesEarlierEntriesIntact) {
+  RunError error = failure(std::string(kHead) +
+                           "     1    2   12      0      0\r\n  1 2\r\n  3 4\r\n"
+                           "     2   -1   12      0      0\r\n  5 6\r\n");
+  EXPECT_EQ(error.message(), "Negative position count -1 in entry 2 of the ASCII file");
+  // Nothing of the refused entry is written: two index records, two positions.
+  EXPECT_EQ(testing::readBytes("NEW.NDX").size(), 2u * 20u);
+  EXPECT_EQ(testing::readBytes("NEW.LSF").size(), 7u * 8u);
+  StoredDataBase db = readDataBase("NEW");
+  EXPECT_EQ(db.header.entryCount, 0);
+  EXPECT_EQ(db.header.lastUsedRecord, 5);
+  // Entry 1 and its positions stay as written: records 6 and 7.
+  auto singles = [](std::initializer_list<float> values) {
+    std::vector<unsigned char> bytes;
+    for (float v : values) for (unsigned char b : testing::mbfBytes(v)) bytes.push_back(b);
+    return bytes;
+  };
+  std::vector<unsigned char> index = testing::readBytes("NEW.NDX");
+  std::vector<unsigned char> coordinates = testing::readBytes("NEW.LSF");
+  EXPECT_EQ(std::vector<unsigned char>(index.begin() + 20, index.end()), singles({6, 7, 12, 0, 0}));
+  EXPECT_EQ(std::vector<unsigned char>(coordinates.begin() + 40, coordinates.end()), singles({1, 2, 3, 4}));
+}
+
+TEST_F(ImportAscii, AMissingFileEndsTheRun) {
+  console_->type("NOSUCH.TXT\n");
+  try {
+    importAscii();
+    FAIL() << "a missing file was imported";
+  } catch (const RunError& error) {
+    EXPECT_EQ(error.number(), kFileNotFound);
+  }
+}
+
+}  // namespace
+}  // namespace kestrel

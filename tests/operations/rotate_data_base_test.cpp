@@ -1,0 +1,271 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "database/coding.h"
+#include "database/data_base.h"
+#include "operations/rotate_position.h"
+#include "shell/main_menu.h"
+#include "shell/operations.h"
+#include "support/data_base_files.h"
+#include "support/temp_dir.h"
+#include "textio/file_table.h"
+#include "textio/virtual_console.h"
+
+namespace kestrel {
+namespace {
+
+using testing::nodeFileBytes;
+using testing::readBytes;
+using testing::readDataBase;
+using testing::readNodes;
+using testing::StoredDataBase;
+using testing::TempDir;
+using testing::TestDataBase;
+using testing::TestEntry;
+using testing::writeBytes;
+using testing::writeDataBase;
+
+using Positions = std::vector<Position>;
+
+TestEntry storedAs(float code, float firstRecord, float lastRecord, Positions positions = {}) {
+  TestEntry entry{code, std::move(positions)};
+  entry.explicitRecords = true;
+  entry.firstRecord = firstRecord;
+  entry.lastRecord = lastRecord;
+  return entry;
+}
+
+// Coordinate record n of a data base, read byte by byte.
+Position coordinateRecord(const std::string& base, std::size_t n) {
+  std::vector<unsigned char> bytes = readBytes(base + ".LSF");
+  bytes.resize(std::max(bytes.size(), 8 * n), 0);
+  const unsigned char* record = bytes.data() + 8 * (n - 1);
+  return {decodeMbfSingle(record), decodeMbfSingle(record + 4)};
+}
+
+class RotateTest : public ::testing::Test {
+ protected:
+  void TearDown() override { closeAllFiles(); }
+
+  void rotate(const std::string& degrees, const std::string& answers = "IN\nOUT\n") {
+    console->type(answers + degrees + "\n");
+    rotateDataBase();
+    EXPECT_EQ(console->keysLeft(), 0u);
+  }
+
+  TempDir dir;
+  ScopedVirtualConsole console;
+};
+
+struct AngleCase {
+  const char* degrees;
+  Position ofXAxis;  // where (1, 0) goes
+  Position ofYAxis;  // where (0, 1) goes
+  float tolerance;   // 0: exactly
+};
+
+void expectNear(Position actual, Position expected, float tolerance) {
+  if (tolerance == 0) {
+    EXPECT_EQ(actual, expected);
+  } else {
+    EXPECT_NEAR(actual.x, expected.x, tolerance);
+    EXPECT_NEAR(actual.y, expected.y, tolerance);
+  }
+}
+
+TEST_F(RotateTest, TurnsCornersPositionsOfEveryCodeAndNodesClockwise) {
+  const AngleCase cases[] = {
+      {"0", {1, 0}, {0, 1}, 0},
+      {"90", {0, -1}, {1, 0}, 1e-6f},
+      {"-90", {0, 1}, {-1, 0}, 1e-6f},
+      // The factor lies below pi / 180 and the radians are rounded to a single,
+      // so a full turn falls short by about 0.00004 degrees.
+      {"360", {1, 8e-7f}, {-8e-7f, 1}, 5e-8f},
+  };
+  TestDataBase db;
+  db.corners = {{{1, 0}, {0, 1}, {-3.5f, 2.25f}, {0, 0}}};
+  db.header.secondValue = 5;
+  db.entries = {{10, {{1, 0}, {0, 1}}}, {550, {{1, 0}}, 3, 4}, {900, {{0, 1}}}, {150, {{-3.5f, 2.25f}}}};
+  for (const AngleCase& c : cases) {
+    SCOPED_TRACE(c.degrees);
+    writeDataBase("IN", db);
+    writeBytes("IN.NOD", nodeFileBytes(2, {{1, 0, 2}, {0, 1, 7}}));
+    rotate(c.degrees);
+    StoredDataBase in = readDataBase("IN");
+    StoredDataBase out = readDataBase("OUT");
+    EXPECT_EQ(out.title, in.title);
+    EXPECT_EQ(out.header.entryCount, 4);
+    ASSERT_EQ(out.entries.size(), 4u);
+    for (std::size_t k = 0; k < 4; ++k) EXPECT_EQ(out.entries[k].record, in.entries[k].record) << k;
+    expectNear(out.corners[0], c.ofXAxis, c.tolerance);
+    expectNear(out.corners[1], c.ofYAxis, c.tolerance);
+    expectNear(out.entries[0].positions[0], c.ofXAxis, c.tolerance);
+    expectNear(out.entries[0].positions[1], c.ofYAxis, c.tolerance);
+    expectNear(out.entries[1].positions[0], c.ofXAxis, c.tolerance);
+    expectNear(out.entries[2].positions[0], c.ofYAxis, c.tolerance);
+    std::vector<NodeRecord> nodes = readNodes("OUT");
+    ASSERT_EQ(nodes.size(), 2u);
+    expectNear({nodes[0].x, nodes[0].y}, c.ofXAxis, c.tolerance);
+    expectNear({nodes[1].x, nodes[1].y}, c.ofYAxis, c.tolerance);
+    EXPECT_EQ(nodes[0].endCount, 2);
+    EXPECT_EQ(nodes[1].endCount, 7);
+    if (c.tolerance == 0) {
+      EXPECT_EQ(out.entries[3].positions[0], (Position{-3.5f, 2.25f}));
+    } else {
+      EXPECT_NE(out.entries[0].positions[0], (Position{1, 0}));  // not even a full turn comes back exactly
+    }
+    for (const char* file : {"OUT.NDX", "OUT.LSF", "OUT.NOD"}) std::filesystem::remove(file);
+  }
+}
+
+TEST(RotatePosition, FormsEachCoordinateInDoubleAndRoundsOnce) {
+  // The sine and cosine of 33.3 degrees. Rounding each product to a single
+  // before the sum would give 6.8300047 and 10.170012.
+  const float sine = 0.5490227341651917f, cosine = 0.8358074426651001f;
+  float x = 0.125f, y = 12.25f;
+  rotatePosition(x, y, sine, cosine);
+  EXPECT_EQ(x, 6.8300042152404785f);
+  EXPECT_EQ(y, 10.170013427734375f);
+}
+
+// Entries keep their fields and their record numbers; a negative firstRecord is
+// read from its absolute value; records no entry covers are left alone.
+TEST_F(RotateTest, CopiesRecordForRecordAndLeavesUncoveredRecordsAlone) {
+  TestDataBase old;
+  old.entries = {{10, Positions(8, Position{77, 77})}};  // records 6 to 13
+  writeDataBase("OUT", old);
+
+  TestDataBase db;
+  db.header.secondValue = -7;
+  db.entries = {
+      storedAs(550, -6, -5),                     // reads records 6 and 7, those of the next entry
+      {10, {{1, 0}, {0, 1}}},                    // records 6 and 7
+      storedAs(900, 0, -1),                      // no positions: none is read, not even record 0
+      storedAs(20, 10, 11, {{2, 0}, {0, -2}}),   // records 10 and 11; 8 and 9 are covered by no entry
+  };
+  writeDataBase("IN", db);
+  std::vector<unsigned char> index = readBytes("IN.NDX");
+  std::vector<unsigned char> lastUsed = testing::mbfBytes(-40);
+  std::copy(lastUsed.begin(), lastUsed.end(), index.begin() + 8);
+  writeBytes("IN.NDX", index);
+
+  rotate("90", "IN\nOUT\nY\n");
+  StoredDataBase in = readDataBase("IN");
+  StoredDataBase out = readDataBase("OUT");
+  EXPECT_EQ(out.header.entryCount, 4);
+  EXPECT_EQ(out.header.secondValue, 7);
+  EXPECT_EQ(out.header.lastUsedRecord, 40);
+  ASSERT_EQ(out.entries.size(), 4u);
+  for (std::size_t k = 0; k < 4; ++k) EXPECT_EQ(out.entries[k].record, in.entries[k].record) << k;
+  EXPECT_NEAR(coordinateRecord("OUT", 6).x, 0, 1e-6);
+  EXPECT_EQ(coordinateRecord("OUT", 6).y, -1);
+  EXPECT_EQ(coordinateRecord("OUT", 7).x, 1);
+  EXPECT_EQ(coordinateRecord("OUT", 10).y, -2);
+  EXPECT_EQ(coordinateRecord("OUT", 11).x, -2);
+  for (std::size_t n : {8, 9, 12, 13}) EXPECT_EQ(coordinateRecord("OUT", n), (Position{77, 77})) << n;
+}
+
+// Nodes and line ends go through the same sine and cosine, so a node on a
+// line stays exactly on it and fragmenting the output finds it again.
+TEST_F(RotateTest, NodeOnALineStaysOnItExactly) {
+  const Position end{123.456f, -78.9f}, middle{-0.3f, 1e5f};
+  TestDataBase db;
+  db.entries = {{10, {end, {7.25f, 1.5f}, middle, {-9, -9}}}};
+  writeDataBase("IN", db);
+  writeBytes("IN.NOD", nodeFileBytes(2, {{end.x, end.y, 1}, {middle.x, middle.y, 3}}));
+  rotate("33.3");
+  StoredDataBase out = readDataBase("OUT");
+  std::vector<NodeRecord> nodes = readNodes("OUT");
+  ASSERT_EQ(nodes.size(), 2u);
+  EXPECT_EQ((Position{nodes[0].x, nodes[0].y}), out.entries[0].positions[0]);
+  EXPECT_EQ((Position{nodes[1].x, nodes[1].y}), out.entries[0].positions[2]);
+  EXPECT_NE(out.entries[0].positions[0], end);
+
+  console->type("OUT\nPIECES\n");
+  fragmentLineWork();
+  StoredDataBase pieces = readDataBase("PIECES");
+  ASSERT_EQ(pieces.entries.size(), 2u);
+  EXPECT_EQ(pieces.entries[0].positions.back(), out.entries[0].positions[2]);
+  EXPECT_EQ(pieces.entries[1].positions.size(), 2u);
+}
+
+TEST_F(RotateTest, NodeFileIsCarriedNodeByNode) {
+  std::vector<NodeRecord> many;
+  for (int i = 0; i < 2500; ++i) many.push_back({float(i), float(-i), static_cast<std::int16_t>(i % 5)});
+  struct NodeCase {
+    const char* name;
+    bool present;
+    std::int16_t nodeCount;
+    std::vector<NodeRecord> records;
+    std::int16_t outputCount;
+    std::vector<NodeRecord> outputNodes;
+  };
+  const NodeCase cases[] = {
+      {"missing", false, 0, {}, 0, {}},
+      {"count 0 with stale records", true, 0, {{1, 1, 1}}, 0, {}},
+      {"negative count", true, -3, {{1, 1, 1}}, -3, {}},
+      {"more nodes than the builder's old table", true, 2500, many, 2500, many},
+      {"count beyond the records held", true, 3, {{1, 2, 3}}, 3, {{1, 2, 3}, {0, 0, 0}, {0, 0, 0}}},
+  };
+  writeDataBase("IN", {});
+  for (const NodeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove("IN.NOD");
+    if (c.present) writeBytes("IN.NOD", nodeFileBytes(c.nodeCount, c.records));
+    rotate("0");
+    EXPECT_EQ(readBytes("OUT.NOD"), nodeFileBytes(c.outputCount, c.outputNodes));
+    for (const char* file : {"OUT.NDX", "OUT.LSF", "OUT.NOD"}) std::filesystem::remove(file);
+  }
+}
+
+TEST_F(RotateTest, ShowsProgressOnTheBottomRowAndClosesWithTheEntryCount) {
+  TestDataBase db;
+  db.entries = {{10, {{1, 1}}}, {10, {{2, 2}}}, {10, {{3, 3}}}};
+  writeDataBase("IN", db);
+  rotate("45");
+  EXPECT_EQ(console->row(25), " 3 OUTPUT DATA BASE HAS  3  ENTRIES");
+}
+
+TEST_F(RotateTest, EmptyInputStillWritesHeaderCornersAndClosingLine) {
+  TestDataBase db;
+  db.title = "EMPTY";
+  db.corners = {{{1, 0}, {0, 0}, {0, 0}, {0, 0}}};
+  writeDataBase("IN", db);
+  writeBytes("IN.NOD", nodeFileBytes(1, {{0, 1, 2}}));
+  rotate("90");
+  StoredDataBase out = readDataBase("OUT");
+  EXPECT_EQ(out.header.entryCount, 0);
+  EXPECT_EQ(out.title, "EMPTY   ");
+  EXPECT_EQ(out.corners[0].y, -1);
+  EXPECT_EQ(readNodes("OUT")[0].x, 1);
+  EXPECT_EQ(console->row(25), "");
+  EXPECT_NE(console->transcript().find("OUTPUT DATA BASE HAS  0  ENTRIES"), std::string::npos);
+}
+
+TEST_F(RotateTest, RefusesTheInputDataBaseAsOutput) {
+  TestDataBase db;
+  db.entries = {{10, {{1, 0}}}};
+  writeDataBase("IN", db);
+  std::vector<unsigned char> before = readBytes("IN.LSF");
+  rotate("90", "IN\nIN\nxOUT\n");
+  EXPECT_NE(console->transcript().find("INPUT AND OUTPUT DATA BASE MUST DIFFER. HIT ANY KEY TO RETRY"),
+            std::string::npos);
+  EXPECT_EQ(readBytes("IN.LSF"), before);
+  EXPECT_EQ(readDataBase("OUT").entries.size(), 1u);
+}
+
+TEST_F(RotateTest, MenuChoiceFourRunsAgainAfterBeingAbandoned) {
+  TestDataBase db;
+  db.entries = {{10, {{1, 0}}}};
+  writeDataBase("IN", db);
+  console->type("4\n\n\n4\n\nOTHER\n4\nIN\nOUT\n90\n8\n");
+  runMainMenu();
+  EXPECT_EQ(console->keysLeft(), 0u);
+  EXPECT_EQ(readDataBase("OUT").entries.at(0).positions.at(0).y, -1);
+}
+
+}  // namespace
+}  // namespace kestrel

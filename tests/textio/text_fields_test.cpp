@@ -1,0 +1,128 @@
+#include "textio/text_fields.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/temp_dir.h"
+#include "textio/file_table.h"
+#include "textio/run_error.h"
+
+namespace kestrel {
+namespace {
+
+class TextFields : public ::testing::Test {
+ protected:
+  void TearDown() override { closeAllFiles(); }
+
+  TextFile& open(const std::string& bytes) {
+    closeAllFiles();
+    testing::writeText("FIELDS.TXT", bytes);
+    openTextFile(1, "FIELDS.TXT", TextMode::kInput);
+    return textFile(1);
+  }
+
+  template <class Kind>
+  int errorOf(const std::string& bytes) {
+    TextFile& file = open(bytes);
+    try {
+      readField<Kind>(file);
+    } catch (const RunError& error) {
+      return error.number();
+    }
+    return 0;
+  }
+
+  testing::TempDir dir_;
+};
+
+TEST_F(TextFields, QuotedAndPlainStringsTakeTheLineEndWithTheLastField) {
+  TextFile& file = open("   1,\"HELLO\"\r\n");
+  EXPECT_EQ(readField<std::string>(file), "1");
+  EXPECT_FALSE(atEnd(file));
+  EXPECT_EQ(readField<std::string>(file), "HELLO");
+  EXPECT_TRUE(atEnd(file));
+}
+
+TEST_F(TextFields, NumbersEndAtBlanks) {
+  TextFile& file = open("     12.346   7.890\r\n");
+  EXPECT_EQ(readField<float>(file), 12.346f);
+  EXPECT_EQ(readField<float>(file), 7.89f);
+  EXPECT_TRUE(atEnd(file));
+}
+
+TEST_F(TextFields, StringFieldsDropTrailingBlanksAndQuotedOnesKeepEverything) {
+  TextFile& file = open("  MAP 1   \r\n\"A, B\r\nC \"D\r\n\"open to the end");
+  EXPECT_EQ(readField<std::string>(file), "MAP 1");
+  EXPECT_EQ(readField<std::string>(file), "A, B\r\nC ");
+  EXPECT_EQ(readField<std::string>(file), "D");  // text after a closing quote is the next field
+  EXPECT_EQ(readField<std::string>(file), "open to the end");
+  EXPECT_TRUE(atEnd(file));
+}
+
+TEST_F(TextFields, BlankLinesAndEmptyFieldsGiveZeroOrAnEmptyString) {
+  TextFile& file = open("1\r\n\r\n   \r\n4,,6\r\n\r\n");
+  EXPECT_EQ(readField<std::int16_t>(file), 1);
+  EXPECT_EQ(readField<std::string>(file), "");
+  EXPECT_EQ(readField<float>(file), 0.0f);
+  EXPECT_EQ(readField<float>(file), 4.0f);
+  EXPECT_EQ(readField<float>(file), 0.0f);
+  EXPECT_EQ(readField<float>(file), 6.0f);
+  // A file that ends with an extra blank line is not at its end after the last real field.
+  EXPECT_FALSE(atEnd(file));
+  EXPECT_EQ(readField<std::string>(file), "");
+  EXPECT_TRUE(atEnd(file));
+}
+
+TEST_F(TextFields, CrLfBareCrAndLoneLfEachEndOneLine) {
+  TextFile& file = open("1\r2\n3\r\n\n5\r\r7");
+  for (float expected : {1.0f, 2.0f, 3.0f, 0.0f, 5.0f, 0.0f, 7.0f}) EXPECT_EQ(readField<float>(file), expected);
+  EXPECT_TRUE(atEnd(file));
+}
+
+TEST_F(TextFields, CtrlZEndsTheFile) {
+  TextFile& file = open("1,2\r\n\x1a" "3,4\r\n");
+  EXPECT_EQ(readField<float>(file), 1.0f);
+  EXPECT_EQ(readField<float>(file), 2.0f);
+  EXPECT_TRUE(atEnd(file));
+  EXPECT_THROW(readField<float>(file), RunError);
+}
+
+TEST_F(TextFields, NumberTextFollowsTheNumberRules) {
+  TextFile& file = open("ABC 2.5 -3.5 1E3! 12XYZ 7#\r\n");
+  EXPECT_EQ(readField<float>(file), 0.0f);           // not a number: 0, no message
+  EXPECT_EQ(readField<std::int16_t>(file), 2);       // a half to the even neighbour
+  EXPECT_EQ(readField<std::int16_t>(file), -4);
+  EXPECT_EQ(readField<float>(file), 1000.0f);
+  EXPECT_EQ(readField<float>(file), 12.0f);          // text after the number is ignored
+  EXPECT_EQ(readField<float>(file), 7.0f);
+  EXPECT_TRUE(atEnd(file));
+}
+
+TEST_F(TextFields, BadNumbersAndReadingAtTheEndEndTheRun) {
+  EXPECT_EQ(errorOf<float>("%1000.000\r\n"), kTypeMismatch);
+  EXPECT_EQ(errorOf<std::int16_t>("1.5%\r\n"), kTypeMismatch);
+  EXPECT_EQ(errorOf<std::int16_t>("40000\r\n"), kOverflow);
+  EXPECT_EQ(errorOf<float>("1E39\r\n"), kOverflow);
+  EXPECT_EQ(errorOf<float>(""), kInputPastEndOfFile);
+  EXPECT_EQ(errorOf<std::string>("    "), kInputPastEndOfFile);
+  EXPECT_EQ(errorOf<std::string>("\x1a" "ABC"), kInputPastEndOfFile);
+}
+
+TEST_F(TextFields, FieldsRunAcrossTheReadBuffer) {
+  // Far more than one buffer of 64 KiB, so fields straddle refills.
+  std::string bytes;
+  for (int i = 0; i < 30000; ++i) bytes += "  " + std::to_string(i) + (i % 2 == 0 ? ".5," : ".5\r\n");
+  TextFile& file = open(bytes);
+  int count = 0;
+  while (!atEnd(file)) {
+    float value = readField<float>(file);
+    EXPECT_EQ(value, float(count) + 0.5f);
+    if (value != float(count) + 0.5f) break;
+    ++count;
+  }
+  EXPECT_EQ(count, 30000);
+}
+
+}  // namespace
+}  // namespace kestrel
