@@ -47,6 +47,8 @@ class BlockFile {
     }
     writeAcrossBlocks(offset, in);
   }
+  // The file's length in bytes, writes still held here included.
+  std::uint64_t size() const { return size_; }
   // Writes every changed block; raises the error of a failed write.
   void flush();
 

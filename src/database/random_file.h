@@ -27,6 +27,9 @@ class RandomFile : public OpenFile {
   // Stores the whole buffer as record n.
   void put(float recordNumber) { file_->write(offsetOf(recordNumber), buffer_); }
 
+  // Records the file holds, a last partial record included.
+  std::uint64_t recordsHeld() const { return (file_->size() + buffer_.size() - 1) / buffer_.size(); }
+
   void close() override;
 
  private:

@@ -68,6 +68,12 @@ EntryRecord readEntry(float k) {
           singleAt(buffer, kValueAOffset), singleAt(buffer, kValueBOffset)};
 }
 
+float lastHeldEntry(float entryCount) {
+  std::uint64_t records = randomFile(kInputIndexFile).recordsHeld();
+  float held = records > 1 ? float(records - 1) : 0.0f;
+  return held < entryCount ? held : entryCount;
+}
+
 Position readPosition(float n) {
   RandomFile& coordinates = randomFile(kInputCoordinateFile);
   coordinates.get(n);

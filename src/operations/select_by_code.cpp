@@ -52,7 +52,7 @@ void selectByCode() {
   for (;;) {
     float code = askItem<float>("ENTER CODE TO BE SELECTED(-1=ALL,0=EXIT): ");
     if (code != 0) {
-      forEachUpTo(head.header.entryCount, [&](float k) {
+      forEachUpTo(lastHeldEntry(head.header.entryCount), [&](float k) {
         EntryRecord entry = readEntry(k);
         if (entry.firstRecord > 0 && (code < 0 || code == entry.code)) copyEntry(entry, out);
       });

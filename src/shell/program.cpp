@@ -30,14 +30,14 @@ int runProgram() {
   try {
     runMainMenu();
     const RunError* failure = nullptr;
-    RunError closingFailure(0, std::source_location::current());
+    RunError closingFailure(0, CallSite::current());
     closeFilesAtEnd(failure, closingFailure);
     if (failure == nullptr) return kExitAfterChoice8;
     reportFatalError(*failure);
     return kExitAfterFatalError;
   } catch (const RunError& error) {
     const RunError* failure = &error;
-    RunError closingFailure(0, std::source_location::current());
+    RunError closingFailure(0, CallSite::current());
     closeFilesAtEnd(failure, closingFailure);
     if (failure->number() == kKeyboardInputEnded) {
       console().present();

@@ -5,11 +5,21 @@
 
 #include <cstdint>
 #include <exception>
-#include <source_location>
 #include <string>
 #include <string_view>
 
 namespace kestrel {
+
+// Where an error was raised: the source file and line of the call. Filled in
+// by the compiler at the call site, as CallSite would be; this
+// form also builds with compilers whose library lacks that class.
+struct CallSite {
+  const char* file = "";
+  unsigned line = 0;
+  static constexpr CallSite current(const char* file = __builtin_FILE(), unsigned line = __builtin_LINE()) {
+    return {file, line};
+  }
+};
 
 // Error numbers of the fatal-error report, with the messages of errorMessage().
 enum ErrorNumber : int {
@@ -38,28 +48,28 @@ std::string_view errorMessage(int number);
 
 class RunError : public std::exception {
  public:
-  RunError(int number, std::source_location where, std::string message = {});
+  RunError(int number, CallSite where, std::string message = {});
 
   int number() const { return number_; }
-  const std::source_location& where() const { return where_; }
+  const CallSite& where() const { return where_; }
   // The message of the report: the one given when raised, else errorMessage().
   const std::string& message() const { return message_; }
   const char* what() const noexcept override { return message_.c_str(); }
 
  private:
   int number_;
-  std::source_location where_;
+  CallSite where_;
   std::string message_;
 };
 
 [[noreturn]] void raiseError(int number,
-                             std::source_location where = std::source_location::current());
+                             CallSite where = CallSite::current());
 // For a failure that no numbered message describes well: the report prints `message`.
 [[noreturn]] void raiseError(int number, std::string message,
-                             std::source_location where = std::source_location::current());
+                             CallSite where = CallSite::current());
 
 // The place of a failure as the report shows it: two groups of four hex digits,
 // a tag of the source file and the line, e.g. "3F2A:00B7".
-std::string failureAddress(const std::source_location& where);
+std::string failureAddress(const CallSite& where);
 
 }  // namespace kestrel

@@ -57,7 +57,7 @@ class ImportAscii : public ::testing::Test {
       return error;
     }
     ADD_FAILURE() << "the import did not end the run";
-    return RunError(0, std::source_location::current());
+    return RunError(0, CallSite::current());
   }
 
   testing::TempDir dir_;

@@ -1,0 +1,20 @@
+#include "fuzz_main.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace kestrel::fuzz {
+
+void enterScratchDirectory() {
+  std::string pattern = "/tmp/kestrel-fuzz-XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr || ::chdir(pattern.c_str()) != 0) {
+    std::perror("kestrel fuzz: scratch directory");
+    std::abort();
+  }
+}
+
+}  // namespace kestrel::fuzz

@@ -1,0 +1,164 @@
+#include "fuzz_runs.h"
+
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <map>
+
+#include "shell/program.h"
+#include "support/data_base_files.h"
+#include "support/temp_dir.h"
+#include "textio/console.h"
+#include "textio/run_error.h"
+
+namespace kestrel::fuzz {
+
+namespace {
+
+using testing::readBytes;
+using testing::writeBytes;
+using Bytes = std::vector<unsigned char>;
+
+// Keys typed ahead and nothing kept of the screen: a run that prints a
+// progress text for millions of entries costs no memory here.
+class KeysOnlyConsole : public Console {
+ public:
+  explicit KeysOnlyConsole(std::string_view keys) {
+    for (char c : keys) keys_.push_back(c == '\n' ? int{kKeyEnter} : int{static_cast<unsigned char>(c)});
+  }
+  int readKey() override {
+    if (keys_.empty()) raiseError(kKeyboardInputEnded);
+    int key = keys_.front();
+    keys_.pop_front();
+    return key;
+  }
+  void pauseForKey(std::chrono::milliseconds) override {}
+  void discardTypeahead() override { keys_.clear(); }
+
+ private:
+  std::deque<int> keys_;
+};
+
+int runMenu(std::string_view keys) {
+  KeysOnlyConsole keyboard(keys);
+  setConsole(&keyboard);
+  int status = runProgram();
+  setConsole(nullptr);
+  return status;
+}
+
+// The files a run reads, with the bytes they must still hold afterwards.
+class ReadOnlyFiles {
+ public:
+  void write(const std::string& name, Bytes bytes) {
+    writeBytes(name, bytes);
+    files_[name] = std::move(bytes);
+  }
+  void keep(const std::string& name) { files_[name] = readBytes(name); }
+  void check(RunOutcome& outcome) const {
+    for (const auto& [name, bytes] : files_) {
+      if (readBytes(name) != bytes) outcome.changedInputs.push_back(name);
+    }
+  }
+
+ private:
+  std::map<std::string, Bytes> files_;
+};
+
+void removeOutputs() {
+  for (const char* name : {"OUT.NDX", "OUT.LSF", "OUT.NOD", "OUT.TXT"}) std::filesystem::remove(name);
+}
+
+Bytes takeBytes(std::span<const std::uint8_t>& input, std::size_t count) {
+  Bytes part(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(count));
+  input = input.subspan(count);
+  return part;
+}
+
+std::size_t takeLength(std::span<const std::uint8_t>& input) {
+  if (input.size() < 2) return 0;
+  std::size_t length = input[0] | std::size_t{input[1]} << 8;
+  input = input.subspan(2);
+  return length % (input.size() + 1);
+}
+
+// A wavy border around the middle of the usual test coordinates.
+void writeBorder() {
+  testing::TestDataBase border;
+  border.title = "BORDER";
+  border.entries.push_back({400, {{0, 0}, {50, 10}, {100, 0}, {90, 50}, {100, 100}, {50, 90}, {0, 100}, {10, 50}}});
+  testing::writeDataBase("BORDER", border);
+}
+
+void writeFixtureDataBase() {
+  testing::TestDataBase db;
+  db.title = "FIXTURE";
+  db.corners = {{{0, 0}, {100, 0}, {100, 100}, {0, 100}}};
+  db.entries = {
+      {10, {{-10, 20}, {30, 20}, {60, 20}}},
+      {10, {{60, 20}, {60, 80}, {120, 80}}},
+      {150, {{40, 40}}},
+      {350, {{20, 30}, {70, 30}, {130, 30}}},
+      {450, {{20, 20}, {80, 20}, {80, 80}, {20, 20}}},
+      {550, {{45, 55}, {46, 55}}, 3, 1},
+  };
+  testing::writeDataBase("IN", db);
+}
+
+constexpr const char* kFixtureAscii =
+    "FIXTURE\r\n  0.000   0.000\r\n100.000   0.000\r\n100.000 100.000\r\n  0.000 100.000\r\n"
+    "     1    2   10      0      0\r\n                10.000    10.000\r\n                60.000    10.000\r\n"
+    "     2    1  150      0      0\r\n                40.000    40.000\r\n";
+
+}  // namespace
+
+RunOutcome runOnDataBase(std::span<const std::uint8_t> input) {
+  std::size_t indexLength = takeLength(input);
+  std::size_t coordinateLength = takeLength(input);
+  if (coordinateLength > input.size() - indexLength) coordinateLength = input.size() - indexLength;
+  ReadOnlyFiles inputs;
+  inputs.write("IN.NDX", takeBytes(input, indexLength));
+  inputs.write("IN.LSF", takeBytes(input, coordinateLength));
+  inputs.write("IN.NOD", takeBytes(input, input.size()));
+  writeBorder();
+  inputs.keep("BORDER.NDX");
+  inputs.keep("BORDER.LSF");
+
+  RunOutcome outcome;
+  for (const char* keys : {"1\nIN\nOUT\n-1\n8\n", "2\nIN\nOUT.TXT\n-1\n8\n", "3\nIN\nOUT\nBORDER\n8\n",
+                           "6\nIN\nOUT\n8\n", "4\nIN\nOUT\n30\n8\n"}) {
+    removeOutputs();
+    outcome.statuses.push_back(runMenu(keys));
+  }
+  inputs.check(outcome);
+  return outcome;
+}
+
+RunOutcome runImport(std::span<const std::uint8_t> input) {
+  ReadOnlyFiles inputs;
+  inputs.write("IN.TXT", Bytes(input.begin(), input.end()));
+  removeOutputs();
+  RunOutcome outcome;
+  outcome.statuses.push_back(runMenu("5\nIN.TXT\nOUT\n8\n"));
+  inputs.check(outcome);
+  return outcome;
+}
+
+RunOutcome runKeyboard(std::span<const std::uint8_t> input) {
+  // Whatever the keys did last time is undone, so every run starts alike; only
+  // ever inside a scratch directory of the fuzz targets or the tests.
+  if (!std::filesystem::current_path().filename().string().starts_with("kestrel-")) std::abort();
+  for (const auto& entry : std::filesystem::directory_iterator(".")) std::filesystem::remove_all(entry.path());
+  writeFixtureDataBase();
+  writeBorder();
+  testing::writeText("IN.TXT", kFixtureAscii);
+  std::string keys(input.begin(), input.end());
+  for (char& c : keys) {
+    if (c == '/') c = '_';
+  }
+  RunOutcome outcome;
+  outcome.statuses.push_back(runMenu(keys));
+  return outcome;
+}
+
+}  // namespace kestrel::fuzz
