@@ -20,6 +20,10 @@ void installInterruptHandlers() {
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+  // Past the file size limit a write then fails with EFBIG, reported as Disk
+  // full like any other full disk, instead of the signal killing the run with
+  // its files unflushed.
+  signal(SIGXFSZ, SIG_IGN);
 }
 
 }  // namespace kestrel

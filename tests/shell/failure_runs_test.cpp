@@ -1,0 +1,98 @@
+// Whole runs of the built program that end in a failure of the machine or of
+// the data: each ends with the fatal-error report and exit status 1 (or, for
+// a damaged header, finishes in bounded time), keeps what it wrote, and never
+// changes the files it only reads.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "support/data_base_files.h"
+#include "support/run_binary.h"
+#include "support/temp_dir.h"
+
+namespace kestrel {
+namespace {
+
+using testing::readBytes;
+
+testing::TestDataBase lineDataBase(int entries, int positionsEach) {
+  testing::TestDataBase db;
+  db.title = "LINES";
+  for (int k = 0; k < entries; ++k) {
+    testing::TestEntry entry{10, {}};
+    for (int j = 0; j < positionsEach; ++j) entry.positions.push_back({float(k), float(j)});
+    db.entries.push_back(entry);
+  }
+  return db;
+}
+
+bool reportsFatalError(const std::string& transcript, const std::string& message) {
+  return std::regex_search(transcript, std::regex("\n" + message + " in module KESTREL  at address "
+                                                  "[0-9A-F]{4}:[0-9A-F]{4}\n\nHit any key to return to system\n"));
+}
+
+struct InputFiles {
+  explicit InputFiles(const std::vector<std::string>& names) : names_(names) {
+    for (const auto& name : names) bytes_.push_back(readBytes(name));
+  }
+  void expectUnchanged() const {
+    for (std::size_t i = 0; i < names_.size(); ++i) EXPECT_EQ(readBytes(names_[i]), bytes_[i]) << names_[i];
+  }
+  std::vector<std::string> names_;
+  std::vector<std::vector<unsigned char>> bytes_;
+};
+
+TEST(FailureRuns, ExportToAFullDeviceIsDiskFull) {
+  testing::TempDir dir;
+  testing::writeDataBase("IN", lineDataBase(3, 4));
+  InputFiles inputs({"IN.NDX", "IN.LSF"});
+  testing::ScriptRun run = testing::runScript("2\nIN\n/dev/full\n-1\n8\n");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(reportsFatalError(run.transcript, "Disk full")) << run.transcript;
+  inputs.expectUnchanged();
+}
+
+TEST(FailureRuns, ImportBeyondTheFileSizeLimitIsDiskFullAndKeepsWhatWasWritten) {
+  testing::TempDir dir;
+  std::string ascii = "BIGMAP\r\n";
+  for (int i = 0; i < 4; ++i) ascii += "  0.000   0.000\r\n";
+  for (int k = 1; k <= 400; ++k) {
+    ascii += "     " + std::to_string(k) + "   10   10      0      0\r\n";
+    for (int j = 0; j < 10; ++j) ascii += "  " + std::to_string(k) + ".000  " + std::to_string(j) + ".000\r\n";
+  }
+  testing::writeText("BIG.TXT", ascii);
+  InputFiles inputs({"BIG.TXT"});
+  // 16 blocks of 512 bytes: the coordinate file (over 32 KB) cannot be written whole.
+  testing::ScriptRun run = testing::runScript("5\nBIG.TXT\nOUT\n8\n", "ulimit -f 16;");
+  EXPECT_EQ(run.status, 1) << run.transcript;
+  EXPECT_TRUE(reportsFatalError(run.transcript, "Disk full")) << run.transcript;
+  inputs.expectUnchanged();
+  // Everything up to the limit reached the disk.
+  EXPECT_EQ(std::filesystem::file_size("OUT.LSF"), 16u * 512u);
+  std::vector<unsigned char> coordinates = readBytes("OUT.LSF");
+  EXPECT_EQ(std::string(coordinates.begin(), coordinates.begin() + 6), "BIGMAP");
+}
+
+TEST(FailureRuns, AHeaderClaimingAHugeEntryCountCostsOnlyTheEntriesOnDisk) {
+  testing::TempDir dir;
+  testing::writeDataBase("IN", lineDataBase(2, 3));
+  std::vector<unsigned char> index = readBytes("IN.NDX");
+  std::vector<unsigned char> huge = testing::mbfBytes(1e30f);
+  std::copy(huge.begin(), huge.end(), index.begin());
+  testing::writeBytes("IN.NDX", index);
+  InputFiles inputs({"IN.NDX", "IN.LSF"});
+
+  testing::ScriptRun select = testing::runScript("1\nIN\nOUT\n-1\n8\n");
+  EXPECT_EQ(select.status, 0);
+  EXPECT_NE(select.transcript.find("OUTPUT DATA BASE HAS  2  ENTRIES"), std::string::npos) << select.transcript;
+
+  // Rotate copies entries record for record: the first entry past the end of
+  // the index reads as zeros and asks for coordinate record 0.
+  testing::ScriptRun rotate = testing::runScript("4\nIN\nTURN\n30\n8\n");
+  EXPECT_EQ(rotate.status, 1);
+  EXPECT_TRUE(reportsFatalError(rotate.transcript, "Bad record number")) << rotate.transcript;
+  inputs.expectUnchanged();
+}
+
+}  // namespace
+}  // namespace kestrel
