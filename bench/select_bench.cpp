@@ -34,6 +34,7 @@ void copyFiles() {
 
 void selectAll() {
   std::remove("OUT.NDX");
+  std::remove("OUT.LSF");
   bench::runMenuWithAnswers("1\nBIG\nOUT\n-1\n8\n");
 }
 

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "textio/interrupt.h"
 #include "textio/run_error.h"
 
 namespace kestrel {
@@ -32,7 +33,11 @@ bool ScriptConsole::fill() {
       taken_ = 0;
       return true;
     }
-    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && errno == EINTR) {
+      // Ctrl-C or SIGTERM while waiting for input ends the run.
+      checkInterrupt();
+      continue;
+    }
     ended_ = true;
     return false;
   }

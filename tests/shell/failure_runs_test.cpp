@@ -4,7 +4,13 @@
 // changes the files it only reads.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <regex>
+#include <thread>
 
 #include "support/data_base_files.h"
 #include "support/run_binary.h"
@@ -91,6 +97,51 @@ TEST(FailureRuns, AHeaderClaimingAHugeEntryCountCostsOnlyTheEntriesOnDisk) {
   testing::ScriptRun rotate = testing::runScript("4\nIN\nTURN\n30\n8\n");
   EXPECT_EQ(rotate.status, 1);
   EXPECT_TRUE(reportsFatalError(rotate.transcript, "Bad record number")) << rotate.transcript;
+  inputs.expectUnchanged();
+}
+
+// SIGTERM while the program waits for an answer inside an operation: the run
+// ends at once with its files closed, a line on standard error and status 130.
+TEST(FailureRuns, TerminationWhileWaitingForInputEndsTheRun) {
+  testing::TempDir dir;
+  testing::writeDataBase("IN", lineDataBase(2, 3));
+  InputFiles inputs({"IN.NDX", "IN.LSF"});
+  int answers[2];
+  ASSERT_EQ(::pipe(answers), 0);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::dup2(answers[0], STDIN_FILENO);
+    ::close(answers[1]);
+    std::freopen("transcript.txt", "w", stdout);
+    std::freopen("errors.txt", "w", stderr);
+    ::execl(KESTREL_BINARY, KESTREL_BINARY, static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(answers[0]);
+  std::string typed = "1\nIN\nOUT\n";
+  ASSERT_EQ(::write(answers[1], typed.data(), typed.size()), ssize_t(typed.size()));
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (testing::readText("transcript.txt").find("ENTER CODE TO BE SELECTED") == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ::kill(child, SIGTERM);
+  int status = 0;
+  deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (::waitpid(child, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &status, 0);
+      FAIL() << "the program went on after SIGTERM";
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ::close(answers[1]);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 130);
+  EXPECT_EQ(testing::readText("errors.txt"), "kestrel: interrupted\n");
+  EXPECT_TRUE(std::filesystem::exists("OUT.NDX"));
   inputs.expectUnchanged();
 }
 
