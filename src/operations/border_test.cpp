@@ -10,8 +10,9 @@ namespace kestrel {
 // it is stored: r0 is the double square root of the double sum of the exact
 // double squares, never a float root or a sum rounded to float first. The
 // compiler never contracts a product and a sum into a fused multiply-add
-// (-ffp-contract=off). The products of step g are formed in double, where a
-// product of two singles is exact, since only their signs are used.
+// (-ffp-contract=off). The three products that decide a crossing are formed
+// in double, where a product of two singles is exact, since only their signs
+// are used.
 //
 // The test follows the direction from (x, y) to each vertex in turn, starting
 // from the last vertex, and keeps the sine and cosine of the total angle

@@ -1,6 +1,7 @@
 // Menu choice 3: writes what of an input data base lies within each border of
 // a border data base to one output data base, cutting line-work where it
 // crosses the border.
+#include <bit>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -62,7 +63,23 @@ struct TrimWork {
     runY[runCount] = p.y;
     ++runCount;
   }
-  int test(Position p) const { return borderTest(border.vertexCount, border.borderX, border.borderY, p.x, p.y); }
+  // borderTest of p. A position the same, bit for bit, as the one tested last
+  // against this border gets the same result without the work: the records
+  // past the end of a damaged coordinate file all read as (0, 0), and a
+  // border of thousands of vertices would otherwise be followed for each.
+  int test(Position p) const {
+    auto xBits = std::bit_cast<std::uint32_t>(p.x), yBits = std::bit_cast<std::uint32_t>(p.y);
+    if (!lastTest.valid || lastTest.xBits != xBits || lastTest.yBits != yBits) {
+      lastTest = {true, xBits, yBits, borderTest(border.vertexCount, border.borderX, border.borderY, p.x, p.y)};
+    }
+    return lastTest.result;
+  }
+  struct LastTest {
+    bool valid = false;
+    std::uint32_t xBits = 0, yBits = 0;
+    int result = 0;
+  };
+  mutable LastTest lastTest;  // forgotten whenever another border is loaded
   bool outsideBox(Position p) const { return outsideBorderBox(border.box, p.x, p.y); }
 };
 
@@ -71,11 +88,9 @@ void showAt(int row, int column, std::string_view text) {
   printItem(screenTarget(), text, Separator::kSemicolon);
 }
 
-// A label and a number turned to text, with no blank after it. Both parts fit
-// on the row wherever the progress texts stand, so two items print as one.
+// A label followed by a number turned to text, as one item with no blank after it.
 void showCount(int row, int column, std::string_view label, float value) {
-  showAt(row, column, label);
-  printItem(screenTarget(), numberText(value), Separator::kSemicolon);
+  showAt(row, column, std::string(label) + numberText(value));
 }
 
 void showInputEntry(const TrimWork& work, float e) {
@@ -193,6 +208,7 @@ bool loadBorder(TrimWork& work, float k) {
   std::int16_t n = positionCount(entry);
   BorderPolygon& border = work.border;
   border.box = BorderBox{};
+  work.lastTest = {};
   RandomFile& coordinates = randomFile(kBorderCoordinateFile);
   for (int i = 1; i <= n; ++i) {
     coordinates.get(entry.firstRecord + float(i) - 1.0f);
@@ -212,7 +228,11 @@ float openBorderDataBase(const std::string& name) {
   openRandomFile(kBorderCoordinateFile, name + kCoordinateExtension, kCoordinateRecordSize);
   RandomFile& index = randomFile(kBorderIndexFile);
   index.get(1);
-  return singleIn(index, kEntryCountOffset);
+  float borders = singleIn(index, kEntryCountOffset);
+  // Border entries past the end of the index read as zeros and are passed over.
+  std::uint64_t records = index.recordsHeld();
+  float held = records > 1 ? float(records - 1) : 0.0f;
+  return held < borders ? held : borders;
 }
 
 // Trims the whole input against every border in turn and writes the final
@@ -223,7 +243,7 @@ IndexHeader trimOnEveryBorder(const DataBaseHead& head) {
   float borders = openBorderDataBase(askItem<std::string>("ENTER NAME OF DATA BASE CONTAINING BORDER: "));
   forEachUpTo(borders, [&](float k) {
     if (!loadBorder(work, k)) return;
-    forEachUpTo(head.header.entryCount, [&](float e) { trimEntry(work, e); });
+    forEachUpTo(lastHeldEntry(head.header.entryCount), [&](float e) { trimEntry(work, e); });
   });
   writeHeader(work.output, 0, head.title, head.corners);
   return work.output;

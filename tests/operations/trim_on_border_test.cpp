@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <iostream>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -11,8 +10,10 @@
 #include "operations/trim_crossing.h"
 #include "shell/operations.h"
 #include "support/data_base_files.h"
+#include "support/run_binary.h"
 #include "support/temp_dir.h"
 #include "textio/file_table.h"
+#include "textio/run_error.h"
 #include "textio/virtual_console.h"
 
 namespace kestrel {
@@ -28,14 +29,24 @@ const Positions kSquare = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
 const Positions kTriangle = {{0, 0}, {10, 0}, {0, 10}};
 const Positions kFarSquare = {{20, 20}, {30, 20}, {30, 30}, {20, 30}};
 
+// Row 25 after a progress text at column 1 and another at column 40.
+std::string progressRow(const std::string& inputText, const std::string& newText) {
+  return inputText + std::string(39 - inputText.size(), ' ') + newText;
+}
+
 class TrimOnBorder : public ::testing::Test {
  protected:
   void TearDown() override { closeAllFiles(); }
 
-  void writeBorders(const std::vector<Positions>& borders, const std::string& name = "BORDER") {
+  void writeBorderEntries(const std::vector<TestEntry>& borders) {
     TestDataBase db;
-    for (const Positions& border : borders) db.entries.push_back({400, border});
-    testing::writeDataBase(name, db);
+    db.entries = borders;
+    testing::writeDataBase("BORDER", db);
+  }
+  void writeBorders(const std::vector<Positions>& borders) {
+    std::vector<TestEntry> entries;
+    for (const Positions& border : borders) entries.push_back({400, border});
+    writeBorderEntries(entries);
   }
 
   void writeInput(std::vector<TestEntry> entries) {
@@ -48,14 +59,16 @@ class TrimOnBorder : public ::testing::Test {
   }
 
   StoredDataBase trim(const std::string& borderName = "BORDER") {
-    console_->type("IN\nOUT\n" + borderName + "\n");
+    // An output left by an earlier run in the same test is confirmed.
+    console_->type(std::filesystem::exists("OUT.NDX") ? "IN\nOUT\nY\n" : "IN\nOUT\n");
+    console_->type(borderName + "\n");
     trimOnBorder();
+    EXPECT_EQ(console_->keysLeft(), 0u);
     return readDataBase("OUT");
   }
 
-  // Trims these input entries on the square and gives the positions of each output entry.
-  std::vector<Positions> trimOnSquare(std::vector<TestEntry> entries) {
-    writeBorders({kSquare});
+  std::vector<Positions> trimOn(const std::vector<Positions>& borders, std::vector<TestEntry> entries) {
+    writeBorders(borders);
     writeInput(std::move(entries));
     return positionsOf(trim());
   }
@@ -94,30 +107,247 @@ TEST_F(TrimOnBorder, EveryClassOnTheSquareKeepsCodesValuesAndRecordOrder) {
   });
   StoredDataBase out = trim();
 
-  ASSERT_EQ(out.entries.size(), 8u);
   const std::vector<Positions> expected = {
-      {{0, 5}, {5, 5}, {10, 5}},
+      {{0, 5}, {5, 5}, {10, 5}},  // both crossing searches stop at a first midpoint on the border
       {{5, 5}, {10, 5}},
       {{10, 8}, {5, 8}},
       {{3, 3}},
       {{1, 1}, {2, 3}, {9, 9}},
       {{5, 5}},
-      {{1, 1}},
+      {{1, 1}},  // the scan ends at (12, 1): (2, 2) is not looked at
       {{5, 5}, {50, 50}, {60, 60}},
   };
-  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(out.entries[i].positions, expected[i]) << i;
+  EXPECT_EQ(positionsOf(out), expected);
+  ASSERT_EQ(out.entries.size(), 8u);
   EXPECT_EQ(out.entries[0].record, (EntryRecord{6, 8, 5, 1, 2}));
   EXPECT_EQ(out.entries[1].record, (EntryRecord{9, 10, 650, -3, 4}));
   EXPECT_EQ(out.entries[2].record, (EntryRecord{11, 12, 650, -3, 4}));
   EXPECT_EQ(out.entries[5].record, (EntryRecord{17, 17, 150, 7, 7}));
+  EXPECT_EQ(out.entries[6].record.code, 350);
   EXPECT_EQ(out.entries[7].record, (EntryRecord{19, 21, 550, 0.5f, 0.25f}));
   EXPECT_EQ(out.header.entryCount, 8);
   EXPECT_EQ(out.header.secondValue, 5);
   EXPECT_EQ(out.header.lastUsedRecord, 21);
   EXPECT_EQ(out.title, "TRIMIN  ");
   EXPECT_EQ(out.corners[3], (Position{-7, 8}));
-  std::cout << transcript() << "\n---\n";
-  for (int r = 20; r <= 25; ++r) std::cout << "[" << console_->row(r) << "]\n";
+
+  // A stretch written when the line leaves says NEW ENTRY, one written at the line's end NEW LINE;
+  // an entry that yields nothing shows only its own number.
+  EXPECT_TRUE(shown("INPUT ENTRY =  1\nNEW ENTRY =  1\n" + std::string(78, ' ') + "\nINPUT ENTRY =  2\n" +
+                    std::string(78, ' ') + "\nINPUT ENTRY =  3\nNEW ENTRY =  2\nNEW LINE=  3\n"))
+      << transcript();
+  // The polygon message stays on row 24 (moved up to row 23 by the closing line's line end);
+  // codes without a class show nothing. The closing line starts right after the last
+  // progress text on row 25.
+  EXPECT_EQ(transcript().find("CANNOT TRIM 400 POLYGONS"), transcript().rfind("CANNOT TRIM 400 POLYGONS"));
+  EXPECT_EQ(console_->row(23), "CANNOT TRIM 400 POLYGONS");
+  EXPECT_EQ(console_->row(24), "");
+  EXPECT_EQ(console_->row(25), "INPUT ENTRY =  15OUTPUT DATA BASE HAS  8  ENTRIES");
+}
+
+TEST_F(TrimOnBorder, ALineThatEntersGetsACrossingPointWithinTheToleranceOfTheBorder) {
+  std::vector<Positions> out = trimOn({kSquare}, {{5, {{-3, 5}, {4, 5}}}});
+  ASSERT_EQ(out.size(), 1u);
+  ASSERT_EQ(out[0].size(), 2u);
+  EXPECT_LE(std::fabs(out[0][0].x), kCrossingTolerance);
+  EXPECT_EQ(out[0][0].y, 5);
+  EXPECT_EQ(out[0][1], (Position{4, 5}));
+  EXPECT_EQ(console_->row(25), progressRow("INPUT ENTRY =  1", "NEW LINE=  1OUTPUT DATA BASE HAS  1"));
+}
+
+TEST_F(TrimOnBorder, EntriesWithNoRecordOrNoPositionAreSkipped) {
+  TestEntry unrecorded{5, {{3, 3}}};
+  unrecorded.explicitRecords = true;  // firstRecord 0: reading it would ask for record 0
+  unrecorded.lastRecord = 2;
+  TestEntry empty{5, {}};
+  empty.explicitRecords = true;
+  empty.firstRecord = 10;
+  empty.lastRecord = 9;
+  std::vector<Positions> out = trimOn({kSquare}, {unrecorded, empty, {150, {{2, 2}}}});
+  EXPECT_EQ(out, (std::vector<Positions>{{{2, 2}}}));
+  EXPECT_FALSE(shown("INPUT ENTRY =  1\n")) << transcript();
+  EXPECT_TRUE(shown("INPUT ENTRY =  2\n" + std::string(78, ' ') + "\nINPUT ENTRY =  3\nNEW LINE=  1")) << transcript();
+}
+
+TEST_F(TrimOnBorder, OnATriangle) {
+  std::vector<Positions> out = trimOn({kTriangle}, {
+                                                       {350, {{8, 8}, {1, 1}, {20, 1}, {2, 2}}},
+                                                       {5, {{2, 2}, {8, 8}, {1, 3}}},
+                                                   });
+  // (8, 8) lies in the box but outside the triangle and is passed over; (20, 1) ends the scan.
+  // The line's crossing points are first midpoints on the long edge.
+  EXPECT_EQ(out, (std::vector<Positions>{{{1, 1}}, {{2, 2}, {5, 5}}, {{4.5f, 5.5f}, {1, 3}}}));
+}
+
+TEST_F(TrimOnBorder, EveryBorderIsAPassOverTheWholeInput) {
+  writeBorders({kSquare, kFarSquare});
+  writeInput({{5, {{5, 5}, {25, 25}}, 1}, {150, {{25, 25}}, 2}});
+  StoredDataBase out = trim();
+  // The first crossing search stops at the vertex (10, 10), the second at (20, 20).
+  EXPECT_EQ(positionsOf(out), (std::vector<Positions>{{{5, 5}, {10, 10}}, {{20, 20}, {25, 25}}, {{25, 25}}}));
+  ASSERT_EQ(out.entries.size(), 3u);
+  EXPECT_EQ(out.entries[0].record.valueA, 1);
+  EXPECT_EQ(out.entries[1].record.valueA, 1);
+  EXPECT_EQ(out.entries[2].record, (EntryRecord{10, 10, 150, 2, 0}));
+  const std::string blank = std::string(78, ' ') + "\n";
+  EXPECT_TRUE(shown(blank + "INPUT ENTRY =  1\nNEW ENTRY =  1\n" + blank + "INPUT ENTRY =  2\n" + blank +
+                    "INPUT ENTRY =  1\nNEW LINE=  2\n" + blank + "INPUT ENTRY =  2\nNEW LINE=  3"))
+      << transcript();
+  // The closing line does not fit after the last progress text: its last item goes to the next row.
+  EXPECT_EQ(console_->row(25), progressRow("INPUT ENTRY =  2", "NEW LINE=  3OUTPUT DATA BASE HAS  3"));
+  EXPECT_EQ(console_->row(23), " ENTRIES");
+}
+
+TEST_F(TrimOnBorder, ABorderEntryWithNoRecordIsPassedOver) {
+  TestEntry unrecorded{400, {}};
+  unrecorded.explicitRecords = true;
+  unrecorded.firstRecord = 0;
+  unrecorded.lastRecord = 3;  // would read records 0 to 3
+  writeBorderEntries({unrecorded, {400, kSquare}});
+  writeInput({{7, {{3, 3}}}});
+  StoredDataBase out = trim();
+  EXPECT_EQ(positionsOf(out), (std::vector<Positions>{{{3, 3}}}));
+  EXPECT_EQ(transcript().find("INPUT ENTRY"), transcript().rfind("INPUT ENTRY"));  // one pass only
+}
+
+TEST_F(TrimOnBorder, EntriesAndBordersOfMoreThan8000PositionsAreNeitherRefusedNorCut) {
+  // The border's last three vertices, beyond the 8000th, make the square of the first 8997
+  // (which all lie on its bottom edge).
+  Positions border;
+  for (int i = 0; i < 8997; ++i) border.push_back({float(i) * (10.0f / 8997), 0});
+  border.insert(border.end(), {{10, 0}, {10, 10}, {0, 10}});
+  Positions text;
+  for (int j = 0; j < 9500; ++j) text.push_back({float(j % 9) + 0.5f, float(j % 7) + 0.5f});
+  std::vector<Positions> out = trimOn({border}, {{550, text}, {150, {{5, 9.5f}}}});
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(out[0], text);
+  EXPECT_EQ(out[1], (Positions{{5, 9.5f}}));
+}
+
+TEST_F(TrimOnBorder, NoBorderOrNoInputEntryGivesAnEmptyOutput) {
+  writeInput({{7, {{3, 3}}}});
+  StoredDataBase out = trim("NOSUCH");  // files of this name are created empty: no border entries
+  EXPECT_EQ(out.header.entryCount, 0);
+  EXPECT_EQ(out.header.lastUsedRecord, 5);
+  EXPECT_EQ(out.title, "TRIMIN  ");
+  EXPECT_TRUE(std::filesystem::exists("NOSUCH.NDX"));
+  EXPECT_EQ(std::filesystem::file_size("NOSUCH.LSF"), 0u);
+  EXPECT_TRUE(shown("OUTPUT DATA BASE HAS  0  ENTRIES\n")) << transcript();
+  EXPECT_FALSE(shown("INPUT ENTRY"));
+
+  // An empty border name is used as typed.
+  EXPECT_EQ(trim("").header.entryCount, 0);
+  EXPECT_TRUE(std::filesystem::exists(".NDX"));
+  EXPECT_TRUE(std::filesystem::exists(".LSF"));
+
+  writeBorderEntries({});
+  EXPECT_EQ(trim().header.entryCount, 0);
+
+  writeBorders({kSquare});
+  writeInput({});
+  EXPECT_EQ(trim().header.entryCount, 0);
+  std::int16_t nodeCount = -1;
+  testing::readNodes("OUT", &nodeCount);
+  EXPECT_EQ(nodeCount, 0);
+}
+
+TEST_F(TrimOnBorder, AnEmptyDataBaseNameReturnsBeforeTheBorderIsAsked) {
+  writeInput({{7, {{3, 3}}}});
+  console_->type("IN\n\n");
+  trimOnBorder();
+  EXPECT_FALSE(shown("ENTER NAME OF DATA BASE CONTAINING BORDER")) << transcript();
+  EXPECT_FALSE(std::filesystem::exists("OUT.NDX"));
+  console_->type("\nOUT\n");
+  trimOnBorder();
+  EXPECT_FALSE(shown("ENTER NAME OF DATA BASE CONTAINING BORDER")) << transcript();
+  EXPECT_EQ(std::filesystem::file_size("OUT.NDX"), 0u);  // opened, but no header written
+  EXPECT_EQ(console_->keysLeft(), 0u);
+}
+
+TEST_F(TrimOnBorder, TheHeaderIsWrittenAtSetUpAndABorderThatCannotBeOpenedEndsTheRun) {
+  writeInput({{7, {{3, 3}}}});
+  console_->type("IN\nOUT\nNODIR/BORDER\n");
+  try {
+    trimOnBorder();
+    ADD_FAILURE() << "the run went on";
+  } catch (const RunError& error) {
+    EXPECT_EQ(error.number(), kPathNotFound);
+  }
+  closeAllFiles();
+  StoredDataBase out = readDataBase("OUT");
+  EXPECT_EQ(out.header.entryCount, 0);
+  EXPECT_EQ(out.header.secondValue, 5);
+  EXPECT_EQ(out.header.lastUsedRecord, 5);
+  EXPECT_EQ(out.title, "TRIMIN  ");
+  EXPECT_EQ(out.corners[1], (Position{3, -4}));
+}
+
+// A triangle near 40000, where neighbouring singles lie 1/256 apart and the
+// border's band (about 0.0008 here) holds none of them where a horizontal line
+// meets the edge from (40010, 40003) to (40007, 40012), at x = 40009.333...
+TEST(TrimCrossing, ASearchWhereTheStepsStopShrinkingEndsAtTheBorder) {
+  BorderPolygon border;
+  border.borderX = {40000, 40010, 40007};
+  border.borderY = {40000, 40003, 40012};
+  border.vertexCount = 3;
+  const float below = 40009.33203125f;
+  const float above = 40009.3359375f;
+  ASSERT_EQ(std::nextafter(below, 1e6f), above);
+  ASSERT_EQ(borderTest(3, border.borderX, border.borderY, below, 40005), kInsideBorder);
+  ASSERT_EQ(borderTest(3, border.borderX, border.borderY, above, 40005), kOutsideBorder);
+
+  Position inside{40005, 40005}, outside{40015, 40005};
+  for (bool entering : {false, true}) {
+    Position c = entering ? findCrossing(border, outside, inside, true) : findCrossing(border, inside, outside, false);
+    EXPECT_GE(c.x, below) << entering;
+    EXPECT_LE(c.x, above) << entering;
+    EXPECT_EQ(c.y, 40005) << entering;
+  }
+}
+
+TEST(TrimCrossing, AFirstHalvingBelowTheToleranceGivesTheMidpointUntested) {
+  BorderPolygon border;
+  border.borderX = {0, 10, 10, 0};
+  border.borderY = {0, 0, 10, 10};
+  border.vertexCount = 4;
+  Position c = findCrossing(border, {-0.0012f, 5}, {0.0006f, 5}, true);
+  EXPECT_NEAR(c.x, -0.0003, 1e-7);
+  EXPECT_LT(c.x, 0);  // outside the border, and not tested again
+  EXPECT_EQ(c.y, 5);
+}
+
+TEST(TrimScript, WritesTheExpectedBytesThroughTheRealProgram) {
+  testing::TempDir dir;
+  TestDataBase border;
+  border.entries = {{400, kSquare}};
+  testing::writeDataBase("EDGE", border);
+  TestDataBase db;
+  db.title = "ROADS";
+  db.corners = {{{0, 0}, {4, 0}, {4, 4}, {0, 4}}};
+  db.entries = {{5, {{-5, 5}, {5, 5}, {15, 5}}, 1, 2}};
+  testing::writeDataBase("IN", db);
+  testing::ScriptRun run = testing::runScript("3\nIN\nOUT\nEDGE\n8\n");
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_NE(run.transcript.find("ENTER NAME OF DATA BASE CONTAINING BORDER: EDGE\n" + std::string(78, ' ') +
+                                "\nINPUT ENTRY =  1\nNEW ENTRY =  1OUTPUT DATA BASE HAS  1 \n ENTRIES\n"),
+            std::string::npos)
+      << run.transcript;
+
+  using testing::mbfBytes;
+  auto join = [](std::initializer_list<std::vector<unsigned char>> parts) {
+    std::vector<unsigned char> all;
+    for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+  };
+  // Header (1, 5, 8), and in bytes 13-20 what the index buffer last held: the entry's valueA and valueB.
+  EXPECT_EQ(testing::readBytes("OUT.NDX"), join({mbfBytes(1), mbfBytes(5), mbfBytes(8), mbfBytes(1), mbfBytes(2),
+                                                 mbfBytes(6), mbfBytes(8), mbfBytes(5), mbfBytes(1), mbfBytes(2)}));
+  EXPECT_EQ(testing::readBytes("OUT.LSF"),
+            join({{'R', 'O', 'A', 'D', 'S', ' ', ' ', ' '}, mbfBytes(0), mbfBytes(0), mbfBytes(4), mbfBytes(0),
+                  mbfBytes(4), mbfBytes(4), mbfBytes(0), mbfBytes(4), mbfBytes(0), mbfBytes(5), mbfBytes(5),
+                  mbfBytes(5), mbfBytes(10), mbfBytes(5)}));
+  EXPECT_EQ(testing::readBytes("OUT.NOD"), join({{2, 0, ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '}, mbfBytes(0),
+                                                 mbfBytes(5), {1, 0}, mbfBytes(10), mbfBytes(5), {1, 0}}));
 }
 
 }  // namespace
