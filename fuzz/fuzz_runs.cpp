@@ -75,6 +75,7 @@ Bytes takeBytes(std::span<const std::uint8_t>& input, std::size_t count) {
   return part;
 }
 
+// A length from the next two bytes, at most what is left after them.
 std::size_t takeLength(std::span<const std::uint8_t>& input) {
   if (input.size() < 2) return 0;
   std::size_t length = input[0] | std::size_t{input[1]} << 8;
@@ -113,12 +114,9 @@ constexpr const char* kFixtureAscii =
 }  // namespace
 
 RunOutcome runOnDataBase(std::span<const std::uint8_t> input) {
-  std::size_t indexLength = takeLength(input);
-  std::size_t coordinateLength = takeLength(input);
-  if (coordinateLength > input.size() - indexLength) coordinateLength = input.size() - indexLength;
   ReadOnlyFiles inputs;
-  inputs.write("IN.NDX", takeBytes(input, indexLength));
-  inputs.write("IN.LSF", takeBytes(input, coordinateLength));
+  inputs.write("IN.NDX", takeBytes(input, takeLength(input)));
+  inputs.write("IN.LSF", takeBytes(input, takeLength(input)));
   inputs.write("IN.NOD", takeBytes(input, input.size()));
   writeBorder();
   inputs.keep("BORDER.NDX");
