@@ -37,16 +37,18 @@ void writeHead(TextFile& file, const DataBaseHead& head) {
 void writeEntryWithPositions(TextFile& file, float k, const EntryRecord& entry) {
   std::int16_t count = positionCount(entry);
   printFormatted(file, formats().entry, {k, count, entry.code, entry.valueA, entry.valueB});
-  for (std::int16_t j = 1; j <= count; ++j) {
+  // The counter is wider than the count, so a count of 32767 still ends the loop.
+  for (int j = 1; j <= count; ++j) {
     Position position = readPosition(entry.firstRecord + float(j) - 1.0f);
     printFormatted(file, formats().position, {position.x, position.y});
   }
 }
 
 // One pass over the entries: every entry in use when the code is negative,
-// else those whose code equals it.
+// else those whose code equals it. Entries past the end of the index file
+// read as unused, so the pass stops at the last one the file holds.
 void exportPass(TextFile& file, float entryCount, float code) {
-  forEachUpTo(entryCount, [&](float k) {
+  forEachUpTo(lastHeldEntry(entryCount), [&](float k) {
     EntryRecord entry = readEntry(k);
     if (entry.firstRecord > 0 && (code < 0 || entry.code == code)) writeEntryWithPositions(file, k, entry);
   });

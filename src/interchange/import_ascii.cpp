@@ -40,10 +40,11 @@ FileHead readFileHead(TextFile& file) {
 }
 
 // A negative count would move lastUsedRecord back over positions already
-// written, so the run ends before anything of this entry is written.
-[[noreturn]] void refuseNegativeCount(std::int16_t entryNumber, std::int16_t count) {
-  raiseError(kOverflow, "Negative position count " + std::to_string(count) + " in entry " +
-                            std::to_string(entryNumber) + " of the ASCII file");
+// written, so the run ends before anything of this entry is written. The
+// message names the entry by the number the file gives it, and is short
+// enough to keep the report on one screen row.
+[[noreturn]] void refuseNegativeCount(std::int16_t entryNumber) {
+  raiseError(kOverflow, "Negative position count in entry " + std::to_string(entryNumber));
 }
 
 void importEntry(TextFile& file, IndexHeader& header) {
@@ -52,9 +53,9 @@ void importEntry(TextFile& file, IndexHeader& header) {
   float code = readField<float>(file);
   float valueA = readField<float>(file);
   float valueB = readField<float>(file);
-  if (count < 0) refuseNegativeCount(entryNumber, count);
+  if (count < 0) refuseNegativeCount(entryNumber);
   float first = header.lastUsedRecord + 1.0f;
-  for (std::int16_t j = 1; j <= count; ++j) {
+  for (int j = 1; j <= count; ++j) {  // wider than the count: 32767 ends the loop
     Position position;
     position.x = readField<float>(file);
     position.y = readField<float>(file);

@@ -1,6 +1,7 @@
 #include "textio/format_strings.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -19,6 +20,11 @@ using Wide = unsigned __int128;
 constexpr int kWideDecimals = 30;
 // A single's exact decimal expansion has at most 149 digits after the point.
 constexpr int kExactFractionDigits = 160;
+// Decimals up to this many, for singles below 2^23, are rounded in 64-bit
+// integers: a 24-bit significand times 10^11 stays below 2^61.
+constexpr int kNarrowDecimals = 11;
+constexpr std::uint64_t kPowersOfTen[kNarrowDecimals + 1] = {
+    1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000, 10000000000, 100000000000};
 // A "%" form shows the full digits for up to this many positions too many.
 constexpr int kLongestShortOverflow = 4;
 
@@ -80,12 +86,14 @@ Wide powerOfTen(int exponent) {
   return power;
 }
 
-// magnitude = significand x 2^exponent exactly, with a significand below 2^24.
+// magnitude = significand x 2^exponent exactly, with a significand below 2^24,
+// taken straight from the bits of the single.
 void splitSingle(float magnitude, std::uint32_t& significand, int& exponent) {
-  int binaryExponent = 0;
-  float fraction = std::frexp(magnitude, &binaryExponent);
-  significand = static_cast<std::uint32_t>(std::ldexp(fraction, 24));
-  exponent = binaryExponent - 24;
+  std::uint32_t bits = std::bit_cast<std::uint32_t>(magnitude);
+  std::uint32_t biased = (bits >> 23) & 0xFF;
+  std::uint32_t fraction = bits & 0x7FFFFF;
+  significand = biased == 0 ? fraction : fraction | 0x800000;
+  exponent = biased == 0 ? -149 : int(biased) - 150;
 }
 
 FixedDigits roundWide(float magnitude, int decimals) {
@@ -142,6 +150,60 @@ FixedDigits roundToDecimals(float magnitude, int decimals) {
   return decimals <= kWideDecimals ? roundWide(magnitude, decimals) : roundLong(magnitude, decimals);
 }
 
+// The same rounding in 64-bit integers for the fields that the files of the
+// program use: `rounded` is the magnitude times 10^decimals, rounded. False
+// when the value (2^23 or more) or the decimals are too large for it.
+bool roundNarrow(float magnitude, int decimals, std::uint64_t& rounded) {
+  if (decimals > kNarrowDecimals) return false;
+  std::uint32_t significand = 0;
+  int exponent = 0;
+  splitSingle(magnitude, significand, exponent);
+  if (exponent >= 0) return false;
+  std::uint64_t scaled = significand * kPowersOfTen[decimals];  // below 2^61
+  int shift = -exponent;
+  rounded = 0;
+  if (shift < 62) {  // beyond that, scaled / 2^shift is below a half
+    rounded = scaled >> shift;
+    std::uint64_t remainder = scaled - (rounded << shift);
+    if (remainder >= (std::uint64_t{1} << (shift - 1))) ++rounded;
+  }
+  return true;
+}
+
+// ---- The text of one line ----
+
+// A line as it is built: in a fixed array while it is short, in a string
+// beyond that.
+class LineText {
+ public:
+  // Room for `count` more characters, for the caller to fill.
+  char* extend(std::size_t count) {
+    if (!long_ && size_ + count <= kShort) {
+      char* at = short_ + size_;
+      size_ += count;
+      return at;
+    }
+    if (!long_) {
+      longText_.assign(short_, size_);
+      long_ = true;
+    }
+    std::size_t old = longText_.size();
+    longText_.resize(old + count);
+    return longText_.data() + old;
+  }
+  void append(std::string_view text) { std::copy(text.begin(), text.end(), extend(text.size())); }
+  void append(std::size_t count, char c) { std::fill_n(extend(count), count, c); }
+  void append(char c) { *extend(1) = c; }
+  std::string_view view() const { return long_ ? std::string_view(longText_) : std::string_view(short_, size_); }
+
+ private:
+  static constexpr std::size_t kShort = 256;
+  char short_[kShort];
+  std::size_t size_ = 0;
+  bool long_ = false;
+  std::string longText_;
+};
+
 // ---- Digit fields ----
 
 int fieldWidth(const DigitField& field) {
@@ -169,63 +231,126 @@ std::string exponentialOverflow(const DigitField& field, bool negative, float ma
   return text + 'E' + (shown < 0 ? '-' : '+') + exponentDigits;
 }
 
-void putBlanks(PrintTarget& target, std::size_t count) {
-  static const std::string kBlanks(64, ' ');
-  while (count > 0) {
-    std::size_t now = std::min(count, kBlanks.size());
-    target.put(std::string_view(kBlanks).substr(0, now));
-    count -= now;
-  }
-}
-
-void putDigitField(PrintTarget& target, const DigitField& field, float value) {
-  // The sign is taken before rounding: -0.0004 prints as "-0.000".
-  bool negative = value < 0;
-  float magnitude = std::fabs(value);
-  FixedDigits rounded = roundToDecimals(magnitude, field.hasPoint ? field.decimalPlaces : 0);
-  std::string text = negative ? "-" : "";
-  bool zeroWhole = rounded.whole == "0";
-  bool roomForZero = field.integerPlaces - static_cast<int>(text.size()) >= 1;
-  if (!zeroWhole || roomForZero || !field.hasPoint) text += rounded.whole;
-  int wholeLength = static_cast<int>(text.size());
-  if (field.hasPoint) {
-    text += '.';
-    text += rounded.fraction;
-  }
+// Appends the laid-out text of a digit field: `text` is the sign, the
+// integer digits and, with a point, the point and the decimals; the sign and
+// the integer digits take `wholeLength` of it.
+void appendLaidOut(LineText& out, const DigitField& field, bool negative, float magnitude, std::string_view text,
+                   int wholeLength) {
   int over = wholeLength - field.integerPlaces;
   if (over > kLongestShortOverflow) {
-    target.put(exponentialOverflow(field, negative, magnitude));
+    out.append(exponentialOverflow(field, negative, magnitude));
     return;
   }
   if (over > 0) {
-    target.put("%");
+    out.append('%');
   } else {
-    putBlanks(target, static_cast<std::size_t>(fieldWidth(field) - static_cast<int>(text.size())));
+    out.append(static_cast<std::size_t>(fieldWidth(field)) - text.size(), ' ');
   }
-  target.put(text);
+  out.append(text);
 }
 
-void putFixedString(PrintTarget& target, std::string_view text, int width) {
-  std::size_t length = std::min(text.size(), static_cast<std::size_t>(width));
-  target.put(text.substr(0, length));
-  putBlanks(target, static_cast<std::size_t>(width) - length);
+// Writes the decimal digits of `value` right to left, ending before `at`,
+// and returns where they begin. Nothing for 0.
+template <class Unsigned>
+char* digitsBefore(char* at, Unsigned value) {
+  for (; value != 0; value /= 10) *--at = static_cast<char>('0' + value % 10);
+  return at;
 }
 
-void putField(PrintTarget& target, const FormatPiece& piece, const FormatItem& item) {
+int digitCount(std::uint32_t value) {
+  int count = 1;
+  while (count < 10 && value >= kPowersOfTen[count]) ++count;
+  return count;
+}
+
+// rounded / 10^decimals; the divisors of the interchange fields are constants
+// here, so they need no division instruction.
+std::uint64_t wholePart(std::uint64_t rounded, int decimals) {
+  switch (decimals) {
+    case 0: return rounded;
+    case 3: return rounded / 1000;
+    default: return rounded / kPowersOfTen[decimals];
+  }
+}
+
+// The narrow path of a digit field: its length is worked out first, and
+// its text written into that room from the right.
+// False when the field needs the exponential form.
+bool appendNarrowField(LineText& out, const DigitField& field, bool negative, bool roomForZero,
+                       std::uint64_t rounded) {
+  int decimals = field.hasPoint ? field.decimalPlaces : 0;
+  // The magnitude is below 2^23, so the integer part fits 32 bits.
+  std::uint32_t whole = static_cast<std::uint32_t>(wholePart(rounded, decimals));
+  std::uint64_t fraction = rounded - whole * kPowersOfTen[decimals];
+  bool zeroShown = whole == 0 && (roomForZero || !field.hasPoint);
+  int wholeLength = (negative ? 1 : 0) + (whole == 0 ? (zeroShown ? 1 : 0) : digitCount(whole));
+  int over = wholeLength - field.integerPlaces;
+  if (over > kLongestShortOverflow) return false;
+  int textLength = wholeLength + (field.hasPoint ? 1 + decimals : 0);
+  std::size_t length = static_cast<std::size_t>(over > 0 ? 1 + textLength : fieldWidth(field));
+  char* start = out.extend(length);
+  char* end = start + length;
+  char* at = end - decimals;
+  char* fractionStart =
+      fraction <= UINT32_MAX ? digitsBefore(end, std::uint32_t(fraction)) : digitsBefore(end, fraction);
+  std::fill(at, fractionStart, '0');
+  if (field.hasPoint) *--at = '.';
+  if (zeroShown) *--at = '0';
+  at = digitsBefore(at, whole);
+  if (negative) *--at = '-';
+  if (over > 0) *--at = '%';
+  std::fill(start, at, ' ');
+  return true;
+}
+
+// Appends what the digit field prints for `value`.
+void appendDigitField(LineText& out, const DigitField& field, float value) {
+  // The sign is taken before rounding: -0.0004 prints as "-0.000".
+  bool negative = value < 0;
+  float magnitude = std::fabs(value);
+  int decimals = field.hasPoint ? field.decimalPlaces : 0;
+  // A zero integer part is left out only when the sign leaves it no room.
+  bool roomForZero = field.integerPlaces - (negative ? 1 : 0) >= 1;
+
+  std::uint64_t rounded = 0;
+  if (roundNarrow(magnitude, decimals, rounded) && appendNarrowField(out, field, negative, roomForZero, rounded)) {
+    return;
+  }
+
+  FixedDigits wide = roundToDecimals(magnitude, decimals);
+  std::string text = negative ? "-" : "";
+  if (wide.whole != "0" || roomForZero || !field.hasPoint) text += wide.whole;
+  int wholeLength = static_cast<int>(text.size());
+  if (field.hasPoint) {
+    text += '.';
+    text += wide.fraction;
+  }
+  appendLaidOut(out, field, negative, magnitude, text, wholeLength);
+}
+
+// Appends the field's text for the item; false when the item is of the wrong kind.
+bool appendField(LineText& out, const FormatPiece& piece, const FormatItem& item) {
   if (piece.kind == FormatPiece::Kind::kDigits) {
-    if (const float* single = std::get_if<float>(&item)) return putDigitField(target, piece.digits, *single);
-    if (const std::int16_t* integer = std::get_if<std::int16_t>(&item)) {
-      return putDigitField(target, piece.digits, float(*integer));
+    if (const float* single = std::get_if<float>(&item)) {
+      appendDigitField(out, piece.digits, *single);
+    } else if (const std::int16_t* integer = std::get_if<std::int16_t>(&item)) {
+      appendDigitField(out, piece.digits, float(*integer));
+    } else {
+      return false;
     }
-    raiseError(kTypeMismatch);
+    return true;
   }
   const std::string_view* text = std::get_if<std::string_view>(&item);
-  if (text == nullptr) raiseError(kTypeMismatch);
+  if (text == nullptr) return false;
   if (piece.kind == FormatPiece::Kind::kFirstCharacter) {
-    target.put(text->empty() ? std::string_view(" ") : text->substr(0, 1));
+    out.append(text->empty() ? ' ' : text->front());
   } else {
-    putFixedString(target, *text, piece.width);
+    std::size_t width = static_cast<std::size_t>(piece.width);
+    std::size_t length = std::min(text->size(), width);
+    out.append(text->substr(0, length));
+    out.append(width - length, ' ');
   }
+  return true;
 }
 
 }  // namespace
@@ -265,20 +390,26 @@ FormatDescription parseFormat(std::string_view format) {
 
 void printFormatted(PrintTarget& target, const FormatDescription& format, std::span<const FormatItem> items) {
   if (!format.hasField) raiseError(kIllegalFunctionCall);
+  // The line is built whole and put at once.
+  LineText line;
   std::size_t next = 0;
   for (std::size_t at = 0;;) {
     const FormatPiece& piece = format.pieces[at];
     if (piece.kind == FormatPiece::Kind::kLiteral) {
-      target.put(piece.literal);
+      line.append(piece.literal);
     } else {
       if (next == items.size()) break;
-      putField(target, piece, items[next++]);
+      if (!appendField(line, piece, items[next++])) {
+        target.put(line.view());  // what came before the item stays printed
+        raiseError(kTypeMismatch);
+      }
     }
     if (++at == format.pieces.size()) {
       if (next == items.size()) break;
       at = 0;
     }
   }
+  target.put(line.view());
   target.lineEnd();
 }
 
@@ -295,15 +426,9 @@ void printFormatted(PrintTarget& target, std::string_view format, std::initializ
 }
 
 std::string digitFieldText(const DigitField& field, float value) {
-  class Collect : public PrintTarget {
-   public:
-    void put(std::string_view text) override { collected += text; }
-    void lineEnd() override {}
-    int column() const override { return 1; }
-    std::string collected;
-  } collect;
-  putDigitField(collect, field, value);
-  return collect.collected;
+  LineText text;
+  appendDigitField(text, field, value);
+  return std::string(text.view());
 }
 
 }  // namespace kestrel

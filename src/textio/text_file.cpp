@@ -93,9 +93,15 @@ void TextFile::lineEnd() {
 
 void TextFile::flush() {
   if (mode_ == TextMode::kInput || buffer_.empty()) return;
-  std::string pending = std::move(buffer_);
+  // The buffer keeps its room for the next lines; bytes that could not be
+  // written are dropped, so closing after a failure does not try them again.
+  try {
+    writeAll(fd_, buffer_);
+  } catch (const RunError&) {
+    buffer_.clear();
+    throw;
+  }
   buffer_.clear();
-  writeAll(fd_, pending);
 }
 
 void TextFile::close() {

@@ -27,6 +27,12 @@ class TextFile : public OpenFile, public PrintTarget {
     return byte;
   }
   bool atEnd() { return peekByte() < 0; }
+  // The bytes read ahead and not yet taken, refilled when none are left;
+  // empty at the end of the file. skipBytes takes `count` of them.
+  std::string_view buffered() {
+    return at_ < buffer_.size() || refill() ? std::string_view(buffer_).substr(at_) : std::string_view();
+  }
+  void skipBytes(std::size_t count) { at_ += count; }
 
   // Writing (PrintTarget).
   void put(std::string_view text) override;

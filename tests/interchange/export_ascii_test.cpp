@@ -100,6 +100,20 @@ TEST_F(ExportAscii, EntriesWithoutPositionsAreEntryLinesAloneAndUnusedOnesAreLef
                                         "     4   -4    7      0      0\r\n");
 }
 
+TEST_F(ExportAscii, AnEntryOfTheLargestCountIsWrittenWhole) {
+  // Records 7 to 32773 lie past the end of the file and read as (0, 0); the
+  // loop counter must get past the count of 32767.
+  TestDataBase db = maptest();
+  db.entries = {{12, {}, 0, 0, true, 7, 32773}, {150, {{7, 8}}}};
+  std::string text = exportWith(db, "-1\n");
+  std::string longLine = "     1 %32767   12      0      0\r\n";
+  std::string zeros;
+  for (int j = 0; j < 32767; ++j) zeros += "                 0.000     0.000\r\n";
+  std::string expected = std::string(kMaptestHead) + longLine + zeros + "     2    1  150      0      0\r\n" +
+                         "                 7.000     8.000\r\n";
+  EXPECT_TRUE(text == expected) << text.size() << " bytes written, " << expected.size() << " expected";
+}
+
 TEST_F(ExportAscii, ValuesTooLargeForTheirFieldsCarryThePercentMark) {
   TestDataBase db = maptest();
   db.entries = {{101, {{999.9996f, -100}, {0.0005f, -0.0004f}}, 12345.5f, 2.5f},

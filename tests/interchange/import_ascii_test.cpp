@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 #include <string>
 
 #include "shell/operations.h"
 #include "support/data_base_files.h"
+#include "support/run_binary.h"
 #include "support/temp_dir.h"
 #include "textio/file_table.h"
 #include "textio/run_error.h"
@@ -186,7 +188,7 @@ TEST_F(ImportAscii, ANegativeCountEndsTheRunAndLeavesEarlierEntriesIntact) {
   RunError error = failure(std::string(kHead) +
                            "     1    2   12      0      0\r\n  1 2\r\n  3 4\r\n"
                            "     2   -1   12      0      0\r\n  5 6\r\n");
-  EXPECT_EQ(error.message(), "Negative position count -1 in entry 2 of the ASCII file");
+  EXPECT_EQ(error.message(), "Negative position count in entry 2");
   // Nothing of the refused entry is written: two index records, two positions.
   EXPECT_EQ(testing::readBytes("NEW.NDX").size(), 2u * 20u);
   EXPECT_EQ(testing::readBytes("NEW.LSF").size(), 7u * 8u);
@@ -203,6 +205,53 @@ TEST_F(ImportAscii, ANegativeCountEndsTheRunAndLeavesEarlierEntriesIntact) {
   std::vector<unsigned char> coordinates = testing::readBytes("NEW.LSF");
   EXPECT_EQ(std::vector<unsigned char>(index.begin() + 20, index.end()), singles({6, 7, 12, 0, 0}));
   EXPECT_EQ(std::vector<unsigned char>(coordinates.begin() + 40, coordinates.end()), singles({1, 2, 3, 4}));
+}
+
+TEST_F(ImportAscii, AnEntryOfTheLargestCountIsReadWhole) {
+  // 32767 positions: the loop counter must get past the count.
+  std::string text = std::string(kHead) + "     1 32767   12      0      0\r\n";
+  std::vector<Position> positions;
+  for (int j = 0; j < 32767; ++j) {
+    positions.push_back({float(j % 1000), float(j / 1000)});
+    text += std::to_string(j % 1000) + " " + std::to_string(j / 1000) + "\r\n";
+  }
+  text += "     2    1  150      0      0\r\n  7 8\r\n";
+  StoredDataBase db = importFile(text);
+  EXPECT_EQ(db.header.entryCount, 2);
+  EXPECT_EQ(db.header.lastUsedRecord, 5 + 32767 + 1);
+  ASSERT_EQ(db.entries.size(), 2u);
+  EXPECT_EQ(db.entries[0].record, (EntryRecord{6, 32772, 12, 0, 0}));
+  EXPECT_EQ(db.entries[0].positions, positions);
+  EXPECT_EQ(db.entries[1].positions, (std::vector<Position>{{7, 8}}));
+}
+
+// Whole runs of the program: the report names what is wrong, and the data
+// base begun stays as first written.
+TEST(ImportAsciiRuns, FailuresEndWithTheFatalErrorReport) {
+  struct Case {
+    const char* body;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"     1    3   12      0      0\r\n  1.0 2.0\r\n", "Input past end of file"},
+      {"     1    1   12      0      0\r\n  %1000.000 2.0\r\n", "Type mismatch"},
+      {"     1    1   12      0      0\r\n  1 2\r\n     2   -3   12      0      0\r\n",
+       "Negative position count in entry 2"},
+  };
+  for (const Case& c : cases) {
+    testing::TempDir dir;
+    testing::writeText("IN.TXT", std::string(kHead) + c.body);
+    testing::ScriptRun run = testing::runScript("5\nIN.TXT\nNEW\n8\n");
+    EXPECT_EQ(run.status, 1) << c.message;
+    // The whole report line fits on one row of the screen.
+    std::regex report("\n" + std::string(c.message) + " in module KESTREL  at address [0-9A-F]{4}:[0-9A-F]{4}\n");
+    EXPECT_TRUE(std::regex_search(run.transcript, report)) << run.transcript;
+    StoredDataBase db = readDataBase("NEW");
+    EXPECT_EQ(db.header.entryCount, 0) << c.message;
+    EXPECT_EQ(db.header.lastUsedRecord, 5) << c.message;
+    EXPECT_EQ(db.title, "ROUNDTRP") << c.message;
+    EXPECT_FALSE(std::filesystem::exists("NEW.NOD")) << c.message;
+  }
 }
 
 TEST_F(ImportAscii, AMissingFileEndsTheRun) {

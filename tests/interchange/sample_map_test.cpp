@@ -1,5 +1,6 @@
 // The sample map under examples/ through the real program in script form:
-// each file imports and exports back to the same bytes.
+// each file imports and exports back to the same bytes, and the guided tour
+// runs every menu choice on them.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -26,6 +27,46 @@ TEST(SampleMap, EachExampleFileComesBackByteForByteThroughImportAndExport) {
   EXPECT_NE(run.transcript.find("OUTPUT DATA BASE HAS  1  ENTRIES"), std::string::npos);
   EXPECT_EQ(testing::readText("harbour.out"), example("harbour.txt"));
   EXPECT_EQ(testing::readText("border.out"), example("border.txt"));
+}
+
+// The answers of the guided tour, one menu choice after another.
+const char kTourAnswers[] =
+    "5\nharbour.txt\nHARBOUR\n"               // import the map
+    "5\nborder.txt\nBORDER\n"                 // import the border
+    "1\nHARBOUR\nROADS\n10\n20\n0\n"          // select the roads and the coast
+    "6\nHARBOUR\nPIECES\n"                    // fragment at node points
+    "3\nHARBOUR\nINSIDE\nBORDER\n"            // trim on the border
+    "4\nHARBOUR\nTURNED\n90\n"                // rotate a quarter turn
+    "2\nINSIDE\ninside.txt\n-1\n"             // export the trimmed map
+    "7\nN\nlabels.txt\n1\nGULLPORT\n2\nOLD\nLIGHTHOUSE\n\n3\n"  // the texts
+    "8\n";
+
+TEST(SampleMap, TheGuidedTourRunsEveryMenuChoice) {
+  testing::TempDir dir;
+  for (const char* name : {"harbour.txt", "border.txt"}) testing::writeText(name, example(name));
+  testing::ScriptRun run = testing::runScript(kTourAnswers);
+  ASSERT_EQ(run.status, 0) << run.transcript << run.errors;
+
+  std::size_t at = 0;
+  for (const char* count : {"11", "1", "4", "6", "11"}) {
+    at = run.transcript.find(std::string("OUTPUT DATA BASE HAS  ") + count + "  ENTRIES", at);
+    ASSERT_NE(at, std::string::npos) << count << "\n" << run.transcript;
+    ++at;
+  }
+  for (const char* base : {"HARBOUR", "BORDER", "ROADS", "PIECES", "INSIDE", "TURNED"}) {
+    for (const char* extension : {".NDX", ".LSF", ".NOD"}) {
+      EXPECT_TRUE(std::filesystem::exists(std::string(base) + extension)) << base << extension;
+    }
+  }
+  std::string inside = testing::readText("inside.txt");
+  EXPECT_EQ(inside.substr(0, 10), "GULLPORT\r\n");
+  EXPECT_NE(inside.find("     6    1  510      1      0\r\n"), std::string::npos) << inside;
+  EXPECT_EQ(testing::readText("labels.txt"),
+            "   1,\"GULLPORT\"\r\n"
+            "     \"EOT\"\r\n"
+            "   2,\"OLD\"\r\n"
+            "     \"LIGHTHOUSE\"\r\n"
+            "     \"EOT\"\r\n");
 }
 
 }  // namespace

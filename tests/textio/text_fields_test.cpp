@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "support/temp_dir.h"
@@ -97,6 +98,35 @@ TEST_F(TextFields, NumberTextFollowsTheNumberRules) {
   EXPECT_EQ(readField<float>(file), 12.0f);          // text after the number is ignored
   EXPECT_EQ(readField<float>(file), 7.0f);
   EXPECT_TRUE(atEnd(file));
+}
+
+TEST_F(TextFields, NumbersRoundToTheNearestSingleOnce) {
+  struct Case {
+    const char* text;
+    float value;
+  };
+  // The expected singles are the compiler's own roundings of the same decimals.
+  const Case cases[] = {
+      {"16777216", 16777216.0f}, {"16777217", 16777217.0f},       {"16777219", 16777219.0f},
+      {"0.1", 0.1f},             {"-123.4565", -123.4565f},       {".0000001", 0.0000001f},
+      {"99999.995", 99999.995f}, {"1.0000000596046448", 1.0000000596046448f},
+      {"+7", 7.0f},              {"1234567890", 1234567890.0f},
+  };
+  std::string bytes;
+  for (const Case& c : cases) bytes += std::string("  ") + c.text + "\r\n";
+  TextFile& file = open(bytes + "-0.000\r\n");
+  for (const Case& c : cases) EXPECT_EQ(readField<float>(file), c.value) << c.text;
+  float zero = readField<float>(file);
+  EXPECT_EQ(zero, 0.0f);
+  EXPECT_FALSE(std::signbit(zero));  // a negative zero reads as +0
+  EXPECT_TRUE(atEnd(file));
+}
+
+TEST_F(TextFields, SixteenBitFieldsTakeTheWholeRangeAndNoMore) {
+  TextFile& file = open("-32768 32767 +7 007\r\n");
+  for (int expected : {-32768, 32767, 7, 7}) EXPECT_EQ(readField<std::int16_t>(file), expected);
+  EXPECT_EQ(errorOf<std::int16_t>("32768\r\n"), kOverflow);
+  EXPECT_EQ(errorOf<std::int16_t>("-32769\r\n"), kOverflow);
 }
 
 TEST_F(TextFields, BadNumbersAndReadingAtTheEndEndTheRun) {
