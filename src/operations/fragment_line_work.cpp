@@ -92,7 +92,8 @@ void fragmentLineWork() {
   {
     NodeSet nodes = NodeSet::load(input);
     Piece piece;
-    forEachUpTo(head.header.entryCount, [&](float k) {
+    // Entries past the end of the index file read as zeros and give nothing.
+    forEachUpTo(lastHeldEntry(head.header.entryCount), [&](float k) {
       EntryRecord entry = readEntry(k);
       if (entry.firstRecord > 0 && isLineWork(entry.code)) fragmentEntry(entry, nodes, piece, out, head);
     });

@@ -22,7 +22,12 @@ class NodeSet {
   bool contains(Position p) const {
     std::uint64_t key = keyOf(p);
     if (key == kEmpty) return holdsEmptyKey_;
-    for (std::size_t slot = slotOf(key);; slot = (slot + 1) & mask_) {
+    std::uint64_t hash = mix(key);
+    // Most positions are no node: the filter, a few bits a node and so small
+    // enough to stay in the cache, turns most of them away before the table.
+    std::uint64_t bit = hash >> filterShift_;
+    if (((filter_[bit >> 6] >> (bit & 63)) & 1) == 0) return false;
+    for (std::size_t slot = hash & mask_;; slot = (slot + 1) & mask_) {
       if (slots_[slot] == key) return true;
       if (slots_[slot] == kEmpty) return false;
     }
@@ -35,23 +40,28 @@ class NodeSet {
     return (std::uint64_t(std::bit_cast<std::uint32_t>(p.x + 0.0f)) << 32) |
            std::bit_cast<std::uint32_t>(p.y + 0.0f);
   }
-  // Open addressing with linear probing in a table at most half full, so a
-  // miss, the usual answer, costs about one probe. Coordinates on a grid share
-  // long runs of zero bits, so the key is mixed through all 64 bits first.
-  std::size_t slotOf(std::uint64_t key) const {
+  // Coordinates on a grid share long runs of zero bits, so the key is mixed
+  // through all 64 bits: the low bits pick the slot, the high bits the filter bit.
+  static std::uint64_t mix(std::uint64_t key) {
     key ^= key >> 33;
     key *= 0xFF51AFD7ED558CCDull;
     key ^= key >> 33;
     key *= 0xC4CEB9FE1A85EC53ull;
     key ^= key >> 33;
-    return static_cast<std::size_t>(key) & mask_;
+    return key;
   }
+  void place(std::uint64_t key);
   void reserve(std::size_t count);
 
   static constexpr std::uint64_t kEmpty = ~std::uint64_t{0};  // a NaN pair: no position has it
+  // Open addressing with linear probing in a table at most half full.
   std::vector<std::uint64_t> slots_ = std::vector<std::uint64_t>(1, kEmpty);
   std::size_t mask_ = 0;
   std::size_t used_ = 0;
+  // At least 8 bits a key, one set for the hash of each key held: a clear bit
+  // proves that a position is no node.
+  std::vector<std::uint64_t> filter_ = std::vector<std::uint64_t>(1, 0);
+  int filterShift_ = 58;
   bool holdsEmptyKey_ = false;
 };
 

@@ -77,6 +77,12 @@ std::string layout(bool negative, const DecimalDigits& d) {
 }  // namespace
 
 std::string numberText(float value) {
+  // A whole number of up to 7 digits, such as a counter, shows as its digits.
+  if (value > -1e7f && value < 1e7f && value == std::trunc(value)) {
+    char text[9] = {value < 0 ? '-' : ' '};
+    char* end = std::to_chars(text + 1, text + sizeof text, static_cast<long>(std::fabs(value))).ptr;
+    return std::string(text, end);
+  }
   return layout(std::signbit(value) && value != 0, roundedDigits(std::fabs(double(value)), 7));
 }
 
