@@ -84,7 +84,7 @@ void BlockFile::writeBack(Block& block) {
 }
 
 BlockFile::Block& BlockFile::load(std::uint64_t index) {
-  Block& block = slots_[index % kSlots];
+  Block& block = slotFor(index);
   if (block.index == index) return block;
   checkInterrupt();
   writeBack(block);

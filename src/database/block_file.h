@@ -4,6 +4,7 @@
 // writes at once.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <cstdint>
@@ -28,7 +29,7 @@ class BlockFile {
   // Bytes beyond the end of the file read as zeros. A record within a block
   // already held is copied inline; everything else takes the general path.
   void read(std::uint64_t offset, std::span<std::uint8_t> out) {
-    Block& block = slots_[(offset / kBlockSize) % kSlots];
+    Block& block = slotFor(offset / kBlockSize);
     std::size_t within = static_cast<std::size_t>(offset % kBlockSize);
     if (block.index == offset / kBlockSize && within + out.size() <= kBlockSize && offset + out.size() <= size_) {
       copyRecord(out.data(), block.data.data() + within, out.size());
@@ -37,15 +38,37 @@ class BlockFile {
     readAcrossBlocks(offset, out);
   }
   void write(std::uint64_t offset, std::span<const std::uint8_t> in) {
-    Block& block = slots_[(offset / kBlockSize) % kSlots];
+    Block& block = slotFor(offset / kBlockSize);
     std::size_t within = static_cast<std::size_t>(offset % kBlockSize);
-    if (block.index == offset / kBlockSize && within + in.size() <= kBlockSize) {
+    if (block.index == offset / kBlockSize && within + in.size() <= kBlockSize && writable_) {
       copyRecord(block.data.data() + within, in.data(), in.size());
       block.dirty = true;
       if (offset + in.size() > size_) size_ = offset + in.size();
       return;
     }
     writeAcrossBlocks(offset, in);
+  }
+  // For runs of records moved without a copy through a record buffer: the
+  // bytes from `offset` to the end of its block when that block is held, or
+  // none. For reading they stop at the end of the file; a file that may only
+  // be read gives none for writing. Bytes written into what heldToWrite gave
+  // take effect with wroteHeld, as a write() of them would.
+  std::span<const std::uint8_t> heldToRead(std::uint64_t offset) {
+    Block& block = slotFor(offset / kBlockSize);
+    if (block.index != offset / kBlockSize || offset >= size_) return {};
+    std::size_t within = static_cast<std::size_t>(offset % kBlockSize);
+    std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(kBlockSize - within, size_ - offset));
+    return {block.data.data() + within, length};
+  }
+  std::span<std::uint8_t> heldToWrite(std::uint64_t offset) {
+    Block& block = slotFor(offset / kBlockSize);
+    if (block.index != offset / kBlockSize || !writable_) return {};
+    std::size_t within = static_cast<std::size_t>(offset % kBlockSize);
+    return {block.data.data() + within, kBlockSize - within};
+  }
+  void wroteHeld(std::uint64_t offset, std::size_t length) {
+    slotFor(offset / kBlockSize).dirty = true;
+    if (offset + length > size_) size_ = offset + length;
   }
   // The file's length in bytes, writes still held here included.
   std::uint64_t size() const { return size_; }
@@ -65,15 +88,25 @@ class BlockFile {
 
   BlockFile(int fd, bool writable, std::uint64_t size, std::uint64_t device, std::uint64_t inode);
   // The records of the data base files are 8, 10 or 20 bytes: copies of a
-  // size known here compile to a few moves instead of a library call.
+  // size known here compile to a few moves instead of a library call. They
+  // move the 4-byte fields one by one, as the record routines fill and read
+  // them, so that a record just filled is read back without a stall.
   static void copyRecord(std::uint8_t* to, const std::uint8_t* from, std::size_t length) {
     switch (length) {
-      case 8: std::memcpy(to, from, 8); break;
-      case 10: std::memcpy(to, from, 10); break;
-      case 20: std::memcpy(to, from, 20); break;
+      case 8: copyFields<2>(to, from); break;
+      case 10: copyFields<2>(to, from); std::memcpy(to + 8, from + 8, 2); break;
+      case 20: copyFields<5>(to, from); break;
       default: std::memcpy(to, from, length); break;
     }
   }
+  template <int Fields>
+  static void copyFields(std::uint8_t* to, const std::uint8_t* from) {
+    for (int i = 0; i < Fields; ++i) std::memcpy(to + 4 * i, from + 4 * i, 4);
+  }
+  // Block 0, which holds a file's header record, has a slot of its own: an
+  // operation that rewrites the header after every entry would otherwise
+  // evict and reload it whenever the entries reach a block sharing its slot.
+  Block& slotFor(std::uint64_t index) { return index == 0 ? slots_[kSlots] : slots_[index % kSlots]; }
   Block& load(std::uint64_t index);
   void readAcrossBlocks(std::uint64_t offset, std::span<std::uint8_t> out);
   void writeAcrossBlocks(std::uint64_t offset, std::span<const std::uint8_t> in);
@@ -84,7 +117,7 @@ class BlockFile {
   std::uint64_t size_;  // the file's length including writes still held here
   std::uint64_t device_;
   std::uint64_t inode_;
-  std::array<Block, kSlots> slots_;
+  std::array<Block, kSlots + 1> slots_;  // the last one for block 0 alone
 };
 
 }  // namespace kestrel

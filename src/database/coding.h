@@ -5,6 +5,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "textio/run_error.h"
 
@@ -13,11 +14,12 @@ namespace kestrel {
 // Exponent bytes 0, 1 and 2 read as +0.0; otherwise the same sign and fraction
 // with the IEEE biased exponent e - 2. No rounding occurs.
 inline float decodeMbfSingle(const std::uint8_t* bytes) {
-  std::uint32_t exponent = bytes[3];
+  std::uint32_t mbf = std::uint32_t(bytes[0]) | (std::uint32_t(bytes[1]) << 8) | (std::uint32_t(bytes[2]) << 16) |
+                      (std::uint32_t(bytes[3]) << 24);
+  std::uint32_t exponent = mbf >> 24;
   if (exponent <= 2) return 0.0f;
-  std::uint32_t sign = (bytes[2] & 0x80u) << 24;
-  std::uint32_t fraction = (std::uint32_t(bytes[2] & 0x7Fu) << 16) | (std::uint32_t(bytes[1]) << 8) | bytes[0];
-  return std::bit_cast<float>(sign | ((exponent - 2) << 23) | fraction);
+  std::uint32_t sign = (mbf << 8) & 0x80000000u;
+  return std::bit_cast<float>(sign | ((exponent - 2) << 23) | (mbf & 0x7FFFFFu));
 }
 
 // Zeros and subnormals become four zero bytes; magnitudes of 2^127 and more,
@@ -30,10 +32,31 @@ inline void encodeMbfSingle(float value, std::uint8_t* bytes) {
     return;
   }
   if (exponent >= 254) raiseError(kOverflow);
-  bytes[0] = static_cast<std::uint8_t>(ieee);
-  bytes[1] = static_cast<std::uint8_t>(ieee >> 8);
-  bytes[2] = static_cast<std::uint8_t>(((ieee >> 16) & 0x7Fu) | ((ieee >> 24) & 0x80u));
-  bytes[3] = static_cast<std::uint8_t>(exponent + 2);
+  // Built as one word and stored at once: the record copy that follows reads
+  // the field whole, which a store of four separate bytes would stall.
+  std::uint32_t mbf = (ieee & 0x7FFFFFu) | ((ieee >> 8) & 0x800000u) | ((exponent + 2) << 24);
+  const std::uint8_t word[4] = {static_cast<std::uint8_t>(mbf), static_cast<std::uint8_t>(mbf >> 8),
+                                static_cast<std::uint8_t>(mbf >> 16), static_cast<std::uint8_t>(mbf >> 24)};
+  std::memcpy(bytes, word, 4);
+}
+
+// Writes what encodeMbfSingle(decodeMbfSingle(from + 4 * i), to + 4 * i)
+// writes for i = 0 to count - 1, without the floats between: a single read
+// has a biased exponent of at most 253, so it is never an Overflow and comes
+// back in the same four bytes, unless its exponent byte is 0, 1 or 2, which
+// reads as +0.0 and so writes four zero bytes. The two may not overlap.
+inline void copyMbfSingles(const std::uint8_t* __restrict from, std::uint8_t* __restrict to, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    std::uint32_t word;
+    std::memcpy(&word, from + 4 * i, 4);
+    std::uint32_t exponent = std::endian::native == std::endian::little ? word >> 24 : word & 0xFFu;
+    word = exponent <= 2 ? 0 : word;
+    std::memcpy(to + 4 * i, &word, 4);
+  }
+}
+template <std::size_t Count>
+void copyMbfSingles(const std::uint8_t* __restrict from, std::uint8_t* __restrict to) {
+  copyMbfSingles(from, to, Count);
 }
 
 inline std::int16_t decodeFixed16(const std::uint8_t* bytes) {

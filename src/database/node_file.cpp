@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <unordered_map>
 
 #include "database/coding.h"
 #include "database/coordinate_file_format.h"
@@ -19,35 +18,63 @@ namespace kestrel {
 namespace {
 
 // The table being built: nodes in the order first found, and where each
-// position stands in it. Adding 0.0f turns -0 into +0, so both find one node.
+// position stands in it, by open addressing in a table kept at most half
+// full. Adding 0.0f turns -0 into +0, so both find one node.
 class NodeTable {
  public:
   void enter(float x, float y) {
-    auto [slot, added] = index_.try_emplace(keyOf(x, y), nodes_.size());
-    if (!added) {
-      std::int16_t& endCount = nodes_[slot->second].endCount;
+    std::uint64_t key = keyOf(x, y);
+    std::size_t slot = slotOf(key);
+    for (; slots_[slot].node != kNoNode; slot = (slot + 1) & mask_) {
+      if (slots_[slot].key != key) continue;
+      std::int16_t& endCount = nodes_[slots_[slot].node].endCount;
       if (endCount == kMaxNodes) raiseError(kOverflow);  // a 16-bit endCount is full
       ++endCount;
       return;
     }
     if (nodes_.size() >= static_cast<std::size_t>(kMaxNodes)) raiseError(kOverflow);
+    slots_[slot] = {key, static_cast<std::int32_t>(nodes_.size())};
     nodes_.push_back({x, y, 1});
+    if (2 * nodes_.size() > slots_.size()) grow();
   }
   const std::vector<NodeRecord>& nodes() const { return nodes_; }
 
  private:
+  struct Slot {
+    std::uint64_t key = 0;
+    std::int32_t node = kNoNode;
+  };
+  static constexpr std::int32_t kNoNode = -1;
+
   static std::uint64_t keyOf(float x, float y) {
     return (std::uint64_t(std::bit_cast<std::uint32_t>(x + 0.0f)) << 32) | std::bit_cast<std::uint32_t>(y + 0.0f);
   }
+  // Ends on a grid share long runs of zero bits: the top bits of the key
+  // times 2^64 over the golden ratio depend on all 64 of its bits.
+  std::size_t slotOf(std::uint64_t key) const {
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_);
+  }
+  void grow() {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(2 * old.size(), Slot{});
+    mask_ = slots_.size() - 1;
+    --shift_;
+    for (const Slot& entry : old) {
+      if (entry.node == kNoNode) continue;
+      std::size_t slot = slotOf(entry.key);
+      while (slots_[slot].node != kNoNode) slot = (slot + 1) & mask_;
+      slots_[slot] = entry;
+    }
+  }
 
   std::vector<NodeRecord> nodes_;
-  std::unordered_map<std::uint64_t, std::size_t> index_;
+  std::vector<Slot> slots_ = std::vector<Slot>(64);
+  std::size_t mask_ = 63;
+  int shift_ = 64 - 6;  // the top log2(slots) bits make the slot
 };
 
-Position positionAt(RandomFile& coordinates, float record) {
-  coordinates.get(record);
-  return {decodeMbfSingle(coordinates.buffer().data() + kXOffset),
-          decodeMbfSingle(coordinates.buffer().data() + kYOffset)};
+Position positionIn(const std::uint8_t* record) {
+  return {decodeMbfSingle(record + kXOffset), decodeMbfSingle(record + kYOffset)};
 }
 
 }  // namespace
@@ -56,17 +83,37 @@ void buildNodeFile(const std::string& baseName, float entryCount) {
   NodeTable table;
   RandomFile& index = randomFile(kOutputIndexFile);
   RandomFile& coordinates = randomFile(kOutputCoordinateFile);
+  // Records are read in place, and the two record buffers filled at the end
+  // with the last records read, as reading each one with get() leaves them.
+  // Two names of one file on disk share blocks: there every read is a get().
+  bool inPlace = !index.sharesFileWith(coordinates);
+  RecordsToRead entries(index);
+  RecordsToRead positions(coordinates);
+  auto recordOf = [inPlace](RandomFile& file, RecordsToRead& held, float n) {
+    if (inPlace && isWholeRecordNumber(n)) {
+      if (const std::uint8_t* record = held.at(static_cast<std::uint32_t>(n))) return record;
+    }
+    held.forget();  // the general path may load a block
+    file.get(n);
+    return static_cast<const std::uint8_t*>(file.buffer().data());
+  };
+  float lastIndexRecord = 0;  // 0: none read
+  float lastCoordinateRecord = 0;
   forEachUpTo(entryCount, [&](float k) {
-    index.get(k + 1.0f);
-    const std::uint8_t* entry = index.buffer().data();
+    lastIndexRecord = k + 1.0f;
+    const std::uint8_t* entry = recordOf(index, entries, lastIndexRecord);
+    if (!isLineWork(decodeMbfSingle(entry + kCodeOffset))) return;
     float firstRecord = decodeMbfSingle(entry + kFirstRecordOffset);
     float lastRecord = decodeMbfSingle(entry + kLastRecordOffset);
-    if (!isLineWork(decodeMbfSingle(entry + kCodeOffset))) return;
-    Position first = positionAt(coordinates, firstRecord);
-    Position last = positionAt(coordinates, lastRecord);
+    Position first = positionIn(recordOf(coordinates, positions, firstRecord));
+    Position last = positionIn(recordOf(coordinates, positions, lastRecord));
+    lastCoordinateRecord = lastRecord;
     table.enter(first.x, first.y);
     table.enter(last.x, last.y);
   });
+  // The blocks of these records are still held: these gets load nothing.
+  if (inPlace && lastIndexRecord != 0) index.get(lastIndexRecord);
+  if (inPlace && lastCoordinateRecord != 0) coordinates.get(lastCoordinateRecord);
   const auto& nodes = table.nodes();
   writeNodeFile(baseName, static_cast<std::int16_t>(nodes.size()), nodes);
 }

@@ -13,8 +13,8 @@
 namespace kestrel {
 
 std::int16_t positionCount(const EntryRecord& entry) {
-  float span = entry.lastRecord - entry.firstRecord;
-  float count = span + 1.0f;
+  float count = (entry.lastRecord - entry.firstRecord) + 1.0f;
+  if (count >= -32768.0f && count <= 32767.0f && float(std::int16_t(count)) == count) return std::int16_t(count);
   double rounded = std::nearbyint(double(count));
   if (!(rounded >= -32768.0 && rounded <= 32767.0)) raiseError(kOverflow);
   return static_cast<std::int16_t>(rounded);

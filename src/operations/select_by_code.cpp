@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "database/coordinate_file_format.h"
+#include "database/entry_copier.h"
 #include "database/node_file.h"
 #include "database/record_routines.h"
 #include "shell/data_base_prompts.h"
@@ -25,17 +26,26 @@ struct Output {
 // Appends one input entry to the output. An entry whose lastRecord lies below
 // firstRecord - 1 is copied with no positions, so lastUsedRecord never moves
 // backwards over positions already written.
-void copyEntry(const EntryRecord& entry, Output& out) {
+void copyEntry(EntryCopier& copier, const EntryRecord& entry, Output& out) {
   std::int16_t count = positionCount(entry);
   if (count < 0) count = 0;
   float first = out.lastUsedRecord + 1.0f;
-  for (std::int16_t j = 1; j <= count; ++j) {
-    writePosition(first + float(j) - 1.0f, readPosition(entry.firstRecord + float(j) - 1.0f));
-  }
+  copier.copyPositions(entry.firstRecord, first, count);
   float last = float(count) + out.lastUsedRecord;
   out.lastUsedRecord = last;
   out.entryCount = out.entryCount + 1.0f;
-  writeEntry(out.entryCount, {first, last, entry.code, entry.valueA, entry.valueB});
+  copier.writeEntryOfLastRead(out.entryCount, first, last);  // the code and values of `entry`
+}
+
+// One pass over the input's entries 1 to bound, copying those of the chosen
+// code. The copier's work is compiled into the loop, which runs for every
+// entry of the data base.
+[[gnu::flatten]] void selectPass(float bound, float code, Output& out) {
+  EntryCopier copier;
+  forEachUpTo(bound, [&](float k) {
+    EntryRecord entry = copier.readEntry(k);
+    if (entry.firstRecord > 0 && (code < 0 || code == entry.code)) copyEntry(copier, entry, out);
+  });
 }
 
 }  // namespace
@@ -52,10 +62,7 @@ void selectByCode() {
   for (;;) {
     float code = askItem<float>("ENTER CODE TO BE SELECTED(-1=ALL,0=EXIT): ");
     if (code != 0) {
-      forEachUpTo(lastHeldEntry(head.header.entryCount), [&](float k) {
-        EntryRecord entry = readEntry(k);
-        if (entry.firstRecord > 0 && (code < 0 || code == entry.code)) copyEntry(entry, out);
-      });
+      selectPass(lastHeldEntry(head.header.entryCount), code, out);
     }
     if (!(code > 0)) break;
   }

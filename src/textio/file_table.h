@@ -54,3 +54,15 @@ File& kestrel::openFileAs(int number) {
   openFile(number);  // raises for a closed or wrong number
   raiseError(kBadFileNameOrNumber);  // open, but of the other kind
 }
+
+namespace kestrel {
+
+// openFileAs, or nullptr where it would raise.
+template <class File>
+File* findFileAs(int number) {
+  if (number < 1 || number > kFileNumbers) return nullptr;
+  OpenFile* file = openFiles[number].get();
+  return file != nullptr && file->kind() == File::kKind ? static_cast<File*>(file) : nullptr;
+}
+
+}  // namespace kestrel

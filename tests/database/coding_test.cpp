@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "textio/run_error.h"
 
@@ -77,6 +79,29 @@ TEST(Mbf, EveryExponentByteRoundTrips) {
       }
     }
   }
+}
+
+// Copying singles without decoding them must write what decoding and
+// encoding them writes, for every exponent byte, both signs and fractions
+// that reach each byte.
+TEST(Mbf, CopyingSinglesWritesWhatDecodingAndEncodingWrites) {
+  std::vector<std::uint8_t> from;
+  for (int exponent = 0; exponent <= 255; ++exponent) {
+    for (std::uint32_t fraction : {0u, 1u, 0x2A5A5Au, 0x7FFFFFu}) {
+      for (std::uint8_t sign : {0, 0x80}) {
+        from.insert(from.end(), {std::uint8_t(fraction), std::uint8_t(fraction >> 8),
+                                 std::uint8_t(((fraction >> 16) & 0x7F) | sign), std::uint8_t(exponent)});
+      }
+    }
+  }
+  std::size_t count = from.size() / 4;
+  std::vector<std::uint8_t> copied(from.size(), 0xEE), expected(from.size());
+  copyMbfSingles(from.data(), copied.data(), count);
+  for (std::size_t i = 0; i < count; ++i) encodeMbfSingle(decodeMbfSingle(&from[4 * i]), &expected[4 * i]);
+  EXPECT_EQ(copied, expected);
+  std::uint8_t three[12];
+  copyMbfSingles<3>(&from[4 * 23], three);  // the last with exponent byte 2, then two with 3
+  EXPECT_TRUE(std::equal(three, three + 12, &expected[4 * 23]));
 }
 
 TEST(Fixed16, LittleEndianTwosComplement) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <filesystem>
 #include <random>
@@ -53,6 +54,23 @@ TEST(BuildNodeFile, CountsTheEndsOfLinesAndPolygonsOnly) {
     EXPECT_EQ(buildFor(c.entries, &count), c.nodes) << c.what;
     EXPECT_EQ(count, std::int16_t(c.nodes.size())) << c.what;
   }
+}
+
+TEST(BuildNodeFile, LeavesTheRecordBuffersAsReadingEachRecordWould) {
+  TempDir dir;
+  TestDataBase db;
+  for (int k = 0; k < 5000; ++k) db.entries.push_back({5, {{float(k), 1}, {2, float(k)}, {float(k), 3}}});
+  db.entries.push_back({150, {{7, 7}}});  // read last, but no line-work: its position is not read
+  testing::writeDataBase("OUT", db);
+  openRandomFile(3, "OUT.NDX", 20);
+  openRandomFile(4, "OUT.LSF", 8);
+  buildNodeFile("OUT", float(db.entries.size()));
+  std::vector<unsigned char> index = testing::readBytes("OUT.NDX"), positions = testing::readBytes("OUT.LSF");
+  auto lastEntry = index.end() - 20;  // entry 5001
+  auto lastEnd = positions.begin() + (5 + 3 * 5000 - 1) * 8;  // the last position of entry 5000
+  EXPECT_TRUE(std::equal(lastEntry, index.end(), randomFile(3).buffer().begin()));
+  EXPECT_TRUE(std::equal(lastEnd, lastEnd + 8, randomFile(4).buffer().begin()));
+  closeAllFiles();
 }
 
 TEST(BuildNodeFile, RecordOneHoldsTheCountAndEightBlanks) {

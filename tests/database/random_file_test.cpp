@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <utility>
 
 #include "support/temp_dir.h"
 #include "textio/file_table.h"
@@ -102,7 +103,18 @@ TEST(RandomFile, BadRecordNumbersAreRefused) {
   EXPECT_EQ(errorMessage(kBadRecordNumber), "Bad record number");
   EXPECT_EQ(recordNumberOf(2.5f), 2u);
   EXPECT_EQ(recordNumberOf(3.5f), 4u);
+  EXPECT_EQ(recordNumberOf(16777216.0f), 16777216u);  // beyond the whole numbers taken as they are
+  EXPECT_EQ(recordNumberOf(1.5e9f), 1500000000u);
   closeFile(1);
+}
+
+TEST(RandomFile, WholeRecordNumbersAreThoseFromOneBelowTwoToThe24) {
+  const std::pair<float, bool> cases[] = {{1, true},      {2, true},           {16777215, true},
+                                          {16777216, false}, {0, false},       {0.5f, false},
+                                          {2.5f, false},  {-1, false},         {1e30f, false},
+                                          {std::numeric_limits<float>::infinity(), false},
+                                          {std::numeric_limits<float>::quiet_NaN(), false}};
+  for (auto [value, whole] : cases) EXPECT_EQ(isWholeRecordNumber(value), whole) << value;
 }
 
 TEST(FileTable, NumbersInUseAndClosedNumbers) {

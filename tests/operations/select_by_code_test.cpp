@@ -109,6 +109,19 @@ TEST_F(SelectByCode, AnEntryWhoseLastRecordLiesBelowItsFirstIsCopiedWithoutPosit
   EXPECT_EQ(out.entries[0].positions, (std::vector<Position>{{1, 1}, {2, 2}}));
 }
 
+TEST_F(SelectByCode, AnEntryOfAsManyPositionsAsACountHoldsIsCopiedWhole) {
+  TestDataBase db;
+  db.entries.push_back({150, {}});
+  for (int j = 0; j < 32767; ++j) db.entries[0].positions.push_back({float(j % 91), float(j / 91)});
+  db.entries.push_back({150, {{1, 2}}});
+  testing::writeDataBase("IN", db);
+  StoredDataBase out = select("-1\n");
+  ASSERT_EQ(out.entries.size(), 2u);
+  EXPECT_EQ(out.entries[0].record.lastRecord, 32772);
+  EXPECT_EQ(out.entries[0].positions, db.entries[0].positions);
+  EXPECT_EQ(out.entries[1].positions, (std::vector<Position>{{1, 2}}));
+}
+
 TEST_F(SelectByCode, AbandoningAPromptLeavesNothingOpenAndWritesNothing) {
   console_->type("\nOUT\n");
   selectByCode();
