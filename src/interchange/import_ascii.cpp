@@ -87,9 +87,7 @@ void importAscii() {
   closeFile(kInputIndexFile);
   buildNodeFile(output, header.entryCount);
   closeDataBases();
-  printItem(screenTarget(), "OUTPUT DATA BASE HAS ", Separator::kSemicolon);
-  printItem(screenTarget(), header.entryCount, Separator::kSemicolon);
-  printItem(screenTarget(), " ENTRIES", Separator::kEnd);
+  printOutputEntryCount(header.entryCount);
 }
 
 }  // namespace kestrel

@@ -84,9 +84,7 @@ void rotateDataBase() {
   });
   closeDataBases();
   rotateNodeFile(input, output, turn);
-  printItem(screenTarget(), "OUTPUT DATA BASE HAS ", Separator::kSemicolon);
-  printItem(screenTarget(), head.header.entryCount, Separator::kSemicolon);
-  printItem(screenTarget(), " ENTRIES", Separator::kEnd);
+  printOutputEntryCount(head.header.entryCount);
 }
 
 }  // namespace kestrel

@@ -71,9 +71,7 @@ void selectByCode() {
   closeFile(2);
   buildNodeFile(output, out.entryCount);
   closeDataBases();
-  printItem(screenTarget(), "OUTPUT DATA BASE HAS ", Separator::kSemicolon);
-  printItem(screenTarget(), out.entryCount, Separator::kSemicolon);
-  printItem(screenTarget(), " ENTRIES", Separator::kEnd);
+  printOutputEntryCount(out.entryCount);
 }
 
 }  // namespace kestrel

@@ -267,9 +267,7 @@ void trimOnBorder() {
   closeFile(kBorderCoordinateFile);
   buildNodeFile(output, out.entryCount);
   closeDataBases();
-  printItem(screenTarget(), "OUTPUT DATA BASE HAS ", Separator::kSemicolon);
-  printItem(screenTarget(), out.entryCount, Separator::kSemicolon);
-  printItem(screenTarget(), " ENTRIES", Separator::kEnd);
+  printOutputEntryCount(out.entryCount);
 }
 
 }  // namespace kestrel

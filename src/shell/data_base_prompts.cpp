@@ -95,4 +95,10 @@ void closeDataBases() {
   }
 }
 
+void printOutputEntryCount(float entryCount) {
+  printItem(screenTarget(), "OUTPUT DATA BASE HAS ", Separator::kSemicolon);
+  printItem(screenTarget(), entryCount, Separator::kSemicolon);
+  printItem(screenTarget(), " ENTRIES", Separator::kEnd);
+}
+
 }  // namespace kestrel

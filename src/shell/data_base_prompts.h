@@ -18,4 +18,8 @@ std::string askOutputDataBase();
 // Closes both data bases of an operation, whichever of them is open.
 void closeDataBases();
 
+// The closing line of an operation that wrote a data base:
+// "OUTPUT DATA BASE HAS ", the count in the numeric print format, " ENTRIES".
+void printOutputEntryCount(float entryCount);
+
 }  // namespace kestrel
