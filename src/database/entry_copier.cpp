@@ -17,14 +17,6 @@ namespace {
 constexpr std::size_t kSinglesPerPosition = kCoordinateRecordSize / 4;
 constexpr std::size_t kCodeAndValues = 3;  // the singles from kCodeOffset to the end of an entry
 
-// Whether first + float(j) - 1.0f for j = 1 to count, reckoned in singles, are
-// exactly the whole record numbers first to first + count - 1: so when first
-// is whole and from 1 up and first + count lies below 2^24, where sums of
-// whole singles are exact. (At 2^24 + 1 the sum would round to 2^24.)
-bool consecutiveRecords(float first, std::int16_t count) {
-  return isWholeRecordNumber(first) && first + float(count) < 16777216.0f;
-}
-
 }  // namespace
 
 EntryCopier::EntryCopier() {
@@ -97,6 +89,14 @@ void EntryCopier::copyPositions(float from, float to, std::int16_t count) {
     w += run;
     left -= run;
   }
+}
+
+void EntryCopier::forgetHeld() {
+  if (!files_) return;
+  files_->inEntries.forget();
+  files_->inPositions.forget();
+  files_->outEntries.forget();
+  files_->outPositions.forget();
 }
 
 void EntryCopier::writeEntryOfLastRead(float k, float firstRecord, float lastRecord) {

@@ -7,6 +7,7 @@
 
 #include "database/code_class.h"
 #include "database/coordinate_file_format.h"
+#include "database/entry_copier.h"
 #include "database/file_numbers.h"
 #include "database/node_file.h"
 #include "database/record_routines.h"
@@ -54,11 +55,9 @@ void writePiece(const Piece& piece, Output& out, const DataBaseHead& head) {
 
 // A cut position closes one piece and opens the next; the first position is
 // never a cut. After a cut at the last position no one-position piece is left.
-// An entry with no positions gives no output entry.
-void fragmentEntry(const EntryRecord& entry, const NodeSet& nodes, Piece& piece, Output& out,
-                   const DataBaseHead& head) {
-  int count = positionCount(entry);
-  if (count < 1) return;
+// Through the record routines, one position at a time, for any record numbers.
+void fragmentEntryThroughRoutines(const EntryRecord& entry, int count, const NodeSet& nodes, Piece& piece,
+                                  Output& out, const DataBaseHead& head) {
   piece.source = entry;
   piece.positions.clear();
   bool cutSeen = false;
@@ -74,6 +73,56 @@ void fragmentEntry(const EntryRecord& entry, const NodeSet& nodes, Piece& piece,
     }
   }
   if (!cutSeen || piece.positions.size() != 1) writePiece(piece, out, head);
+}
+
+// writePiece for the input positions from to from + length - 1 of the entry
+// read last, moved through the copier.
+void copyPiece(EntryCopier& copier, float from, std::int16_t length, Output& out, const DataBaseHead& head) {
+  out.entryCount = out.entryCount + 1.0f;
+  float first = out.lastUsedRecord + 1.0f;
+  float last = out.lastUsedRecord + float(length);
+  copier.copyPositions(from, first, length);
+  copier.writeEntryOfLastRead(out.entryCount, first, last);
+  out.lastUsedRecord = last;
+  writeHeader(out.entryCount, kFragmentSecondValue, out.lastUsedRecord, 1, head.title, head.corners);
+}
+
+// fragmentEntry for an entry whose positions, and the records its pieces can
+// take in the output (at most two a position), are consecutive whole record
+// numbers: each piece is a run of input records, found by reading up to the
+// next cut, and copied as it is closed, so that the files see the reads and
+// writes in the same order.
+void fragmentEntryInPlace(EntryCopier& copier, const EntryRecord& entry, std::int16_t count, const NodeSet& nodes,
+                          Output& out, const DataBaseHead& head) {
+  auto isCut = [&nodes](Position p) { return nodes.contains(p); };
+  auto total = static_cast<std::uint32_t>(count);
+  std::uint32_t start = 1;  // the piece being built starts at position `start`
+  bool cutSeen = false;
+  while (start < total) {
+    std::uint32_t found = copier.readPositionsUntil(entry.firstRecord + float(start), total - start, isCut);
+    if (found == 0) break;
+    std::uint32_t cut = start + found;
+    copyPiece(copier, entry.firstRecord + float(start - 1), static_cast<std::int16_t>(cut - start + 1), out, head);
+    cutSeen = true;
+    start = cut;
+  }
+  if (!cutSeen || start != total) {
+    copyPiece(copier, entry.firstRecord + float(start - 1), static_cast<std::int16_t>(total - start + 1), out, head);
+  }
+}
+
+// An entry with no positions gives no output entry.
+void fragmentEntry(EntryCopier& copier, const EntryRecord& entry, const NodeSet& nodes, Piece& piece, Output& out,
+                   const DataBaseHead& head) {
+  std::int16_t count = positionCount(entry);
+  if (count < 1) return;
+  if (consecutiveRecords(entry.firstRecord, count) &&
+      consecutiveRecords(out.lastUsedRecord + 1.0f, 2 * std::int32_t{count})) {
+    fragmentEntryInPlace(copier, entry, count, nodes, out, head);
+  } else {
+    fragmentEntryThroughRoutines(entry, count, nodes, piece, out, head);
+    copier.forgetHeld();  // the record routines may have loaded blocks in place of those it saw
+  }
 }
 
 }  // namespace
@@ -92,10 +141,11 @@ void fragmentLineWork() {
   {
     NodeSet nodes = NodeSet::load(input);
     Piece piece;
+    EntryCopier copier;
     // Entries past the end of the index file read as zeros and give nothing.
     forEachUpTo(lastHeldEntry(head.header.entryCount), [&](float k) {
-      EntryRecord entry = readEntry(k);
-      if (entry.firstRecord > 0 && isLineWork(entry.code)) fragmentEntry(entry, nodes, piece, out, head);
+      EntryRecord entry = copier.readEntry(k);
+      if (entry.firstRecord > 0 && isLineWork(entry.code)) fragmentEntry(copier, entry, nodes, piece, out, head);
     });
   }
   closeFile(kInputIndexFile);

@@ -41,14 +41,13 @@ class NodeSet {
            std::bit_cast<std::uint32_t>(p.y + 0.0f);
   }
   // Coordinates on a grid share long runs of zero bits, so the key is mixed
-  // through all 64 bits: the low bits pick the slot, the high bits the filter bit.
+  // through all 64 bits: the low bits pick the slot, the high bits the filter
+  // bit. One full 64 by 64 bit product, its two halves folded together, does
+  // that: every bit of the key reaches the high half, and the low half's top
+  // bits, which the filter takes, depend on every bit too.
   static std::uint64_t mix(std::uint64_t key) {
-    key ^= key >> 33;
-    key *= 0xFF51AFD7ED558CCDull;
-    key ^= key >> 33;
-    key *= 0xC4CEB9FE1A85EC53ull;
-    key ^= key >> 33;
-    return key;
+    auto product = static_cast<unsigned __int128>(key ^ 0x9E3779B97F4A7C15ull) * 0xD6E8FEB86659FD93ull;
+    return std::uint64_t(product >> 64) ^ std::uint64_t(product);
   }
   void place(std::uint64_t key);
   void reserve(std::size_t count);
