@@ -2,6 +2,7 @@
 // pieces at every interior position that lies exactly on a node of the
 // input's node file.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -129,17 +130,13 @@ void fragmentEntry(EntryCopier& copier, const EntryRecord& entry, const NodeSet&
 
 void fragmentLineWork() {
   clearScreen();
-  std::string input = askInputDataBase();
-  std::string output = askOutputDataBase();
-  if (input.empty() || output.empty()) {
-    closeDataBases();
-    return;
-  }
+  std::optional<DataBaseNames> names = askDataBases();
+  if (!names) return;
   DataBaseHead head = readHeader();
   Output out;
   writeHeader(out.entryCount, kFragmentSecondValue, out.lastUsedRecord, 0, head.title, head.corners);
   {
-    NodeSet nodes = NodeSet::load(input);
+    NodeSet nodes = NodeSet::load(names->input);
     Piece piece;
     EntryCopier copier;
     // Entries past the end of the index file read as zeros and give nothing.
@@ -150,7 +147,7 @@ void fragmentLineWork() {
   }
   closeFile(kInputIndexFile);
   closeFile(kInputCoordinateFile);
-  buildNodeFile(output, out.entryCount);
+  buildNodeFile(names->output, out.entryCount);
   closeDataBases();
 }
 

@@ -2,6 +2,7 @@
 // corner, position and node turned about the origin.
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,12 +69,8 @@ void rotateNodeFile(const std::string& input, const std::string& output, const T
 }  // namespace
 
 void rotateDataBase() {
-  std::string input = askInputDataBase();
-  std::string output = askOutputDataBase();
-  if (input.empty() || output.empty()) {
-    closeDataBases();
-    return;
-  }
+  std::optional<DataBaseNames> names = askDataBases();
+  if (!names) return;
   DataBaseHead head = readHeader();
   Turn turn = turnOf(askItem<float>("ENTER DEGREES OF ROTATION: "));
   for (Position& corner : head.corners) rotatePosition(corner.x, corner.y, turn.sine, turn.cosine);
@@ -83,7 +80,7 @@ void rotateDataBase() {
     rotateEntry(k, turn);
   });
   closeDataBases();
-  rotateNodeFile(input, output, turn);
+  rotateNodeFile(names->input, names->output, turn);
   printOutputEntryCount(head.header.entryCount);
 }
 

@@ -1,6 +1,7 @@
 // Menu choice 1: copies the entries of chosen codes, with their positions,
 // into a new data base.
 #include <cstdint>
+#include <optional>
 
 #include "database/coordinate_file_format.h"
 #include "database/entry_copier.h"
@@ -51,12 +52,8 @@ void copyEntry(EntryCopier& copier, const EntryRecord& entry, Output& out) {
 }  // namespace
 
 void selectByCode() {
-  std::string input = askInputDataBase();
-  std::string output = askOutputDataBase();
-  if (input.empty() || output.empty()) {
-    closeDataBases();
-    return;
-  }
+  std::optional<DataBaseNames> names = askDataBases();
+  if (!names) return;
   Output out;
   DataBaseHead head = readHeader();
   for (;;) {
@@ -69,7 +66,7 @@ void selectByCode() {
   writeHeader(out.entryCount, kSelectSecondValue, out.lastUsedRecord, 0, head.title, head.corners);
   closeFile(1);
   closeFile(2);
-  buildNodeFile(output, out.entryCount);
+  buildNodeFile(names->output, out.entryCount);
   closeDataBases();
   printOutputEntryCount(out.entryCount);
 }

@@ -3,6 +3,7 @@
 // crosses the border.
 #include <bit>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -253,19 +254,15 @@ IndexHeader trimOnEveryBorder(const DataBaseHead& head) {
 
 void trimOnBorder() {
   clearScreen();
-  std::string input = askInputDataBase();
-  std::string output = askOutputDataBase();
-  if (input.empty() || output.empty()) {
-    closeDataBases();
-    return;
-  }
+  std::optional<DataBaseNames> names = askDataBases();
+  if (!names) return;
   DataBaseHead head = readHeader();
   IndexHeader out = trimOnEveryBorder(head);
   closeFile(kInputIndexFile);
   closeFile(kInputCoordinateFile);
   closeFile(kBorderIndexFile);
   closeFile(kBorderCoordinateFile);
-  buildNodeFile(output, out.entryCount);
+  buildNodeFile(names->output, out.entryCount);
   closeDataBases();
   printOutputEntryCount(out.entryCount);
 }

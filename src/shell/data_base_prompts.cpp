@@ -95,6 +95,17 @@ void closeDataBases() {
   }
 }
 
+std::optional<DataBaseNames> askDataBases() {
+  DataBaseNames names;
+  names.input = askInputDataBase();
+  names.output = askOutputDataBase();
+  if (names.input.empty() || names.output.empty()) {
+    closeDataBases();
+    return std::nullopt;
+  }
+  return names;
+}
+
 void printOutputEntryCount(float entryCount) {
   printItem(screenTarget(), "OUTPUT DATA BASE HAS ", Separator::kSemicolon);
   printItem(screenTarget(), entryCount, Separator::kSemicolon);

@@ -3,6 +3,7 @@
 // name abandons the prompt and opens nothing.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace kestrel {
@@ -17,6 +18,15 @@ std::string askOutputDataBase();
 
 // Closes both data bases of an operation, whichever of them is open.
 void closeDataBases();
+
+struct DataBaseNames {
+  std::string input;
+  std::string output;
+};
+// Asks for the input data base, then for the output data base. When either
+// answer is empty the operation does not go on: whatever was opened is closed
+// again and there are no names.
+std::optional<DataBaseNames> askDataBases();
 
 // The closing line of an operation that wrote a data base:
 // "OUTPUT DATA BASE HAS ", the count in the numeric print format, " ENTRIES".
