@@ -157,23 +157,18 @@ TEST(SelectScript, WritesTheExpectedBytesThroughTheRealProgram) {
       << run.transcript;
 
   using testing::mbfBytes;
-  auto join = [](std::initializer_list<std::vector<unsigned char>> parts) {
-    std::vector<unsigned char> all;
-    for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
-    return all;
-  };
   // Header (2, 5, 9) and, in bytes 13-20, what the index buffer last held: entry 2's valueA and valueB.
-  auto expectedIndex = join({mbfBytes(2), mbfBytes(5), mbfBytes(9), mbfBytes(0), mbfBytes(-1),
+  auto expectedIndex = testing::joinBytes({mbfBytes(2), mbfBytes(5), mbfBytes(9), mbfBytes(0), mbfBytes(-1),
                              mbfBytes(6), mbfBytes(7), mbfBytes(5), mbfBytes(1), mbfBytes(2),
                              mbfBytes(8), mbfBytes(9), mbfBytes(5), mbfBytes(0), mbfBytes(-1)});
   EXPECT_EQ(testing::readBytes("OUT.NDX"), expectedIndex);
-  auto expectedCoordinates = join({{'R', 'O', 'A', 'D', 'S', ' ', ' ', ' '},
+  auto expectedCoordinates = testing::joinBytes({{'R', 'O', 'A', 'D', 'S', ' ', ' ', ' '},
                                    mbfBytes(0), mbfBytes(0), mbfBytes(4), mbfBytes(0), mbfBytes(4), mbfBytes(4),
                                    mbfBytes(0), mbfBytes(4), mbfBytes(0), mbfBytes(0), mbfBytes(1), mbfBytes(0.5f),
                                    mbfBytes(1), mbfBytes(0.5f), mbfBytes(4), mbfBytes(4)});
   EXPECT_EQ(testing::readBytes("OUT.LSF"), expectedCoordinates);
   std::vector<unsigned char> expectedNodes = {3, 0, ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-  auto nodes = join({expectedNodes, mbfBytes(0), mbfBytes(0), {1, 0}, mbfBytes(1), mbfBytes(0.5f), {2, 0},
+  auto nodes = testing::joinBytes({expectedNodes, mbfBytes(0), mbfBytes(0), {1, 0}, mbfBytes(1), mbfBytes(0.5f), {2, 0},
                      mbfBytes(4), mbfBytes(4), {1, 0}});
   EXPECT_EQ(testing::readBytes("OUT.NOD"), nodes);
 }

@@ -334,19 +334,14 @@ TEST(TrimScript, WritesTheExpectedBytesThroughTheRealProgram) {
       << run.transcript;
 
   using testing::mbfBytes;
-  auto join = [](std::initializer_list<std::vector<unsigned char>> parts) {
-    std::vector<unsigned char> all;
-    for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
-    return all;
-  };
   // Header (1, 5, 8), and in bytes 13-20 what the index buffer last held: the entry's valueA and valueB.
-  EXPECT_EQ(testing::readBytes("OUT.NDX"), join({mbfBytes(1), mbfBytes(5), mbfBytes(8), mbfBytes(1), mbfBytes(2),
+  EXPECT_EQ(testing::readBytes("OUT.NDX"), testing::joinBytes({mbfBytes(1), mbfBytes(5), mbfBytes(8), mbfBytes(1), mbfBytes(2),
                                                  mbfBytes(6), mbfBytes(8), mbfBytes(5), mbfBytes(1), mbfBytes(2)}));
   EXPECT_EQ(testing::readBytes("OUT.LSF"),
-            join({{'R', 'O', 'A', 'D', 'S', ' ', ' ', ' '}, mbfBytes(0), mbfBytes(0), mbfBytes(4), mbfBytes(0),
+            testing::joinBytes({{'R', 'O', 'A', 'D', 'S', ' ', ' ', ' '}, mbfBytes(0), mbfBytes(0), mbfBytes(4), mbfBytes(0),
                   mbfBytes(4), mbfBytes(4), mbfBytes(0), mbfBytes(4), mbfBytes(0), mbfBytes(5), mbfBytes(5),
                   mbfBytes(5), mbfBytes(10), mbfBytes(5)}));
-  EXPECT_EQ(testing::readBytes("OUT.NOD"), join({{2, 0, ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '}, mbfBytes(0),
+  EXPECT_EQ(testing::readBytes("OUT.NOD"), testing::joinBytes({{2, 0, ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '}, mbfBytes(0),
                                                  mbfBytes(5), {1, 0}, mbfBytes(10), mbfBytes(5), {1, 0}}));
 }
 

@@ -31,6 +31,12 @@ std::vector<unsigned char> mbfBytes(float value) {
   return bytes;
 }
 
+std::vector<unsigned char> joinBytes(std::initializer_list<std::vector<unsigned char>> parts) {
+  std::vector<unsigned char> all;
+  for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
 void writeDataBase(const std::string& base, TestDataBase db) {
   std::vector<unsigned char> index(20, 0), coordinates(40, 0);
   std::string title = db.title;

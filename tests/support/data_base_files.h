@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,8 @@ struct StoredDataBase {
 StoredDataBase readDataBase(const std::string& base);
 
 std::vector<unsigned char> mbfBytes(float value);
+// The parts one after the other, as the expected bytes of a file.
+std::vector<unsigned char> joinBytes(std::initializer_list<std::vector<unsigned char>> parts);
 // A node file as bytes: record 1 with the count and eight blanks, then nodes.
 std::vector<unsigned char> nodeFileBytes(std::int16_t nodeCount, const std::vector<NodeRecord>& nodes);
 // nodeCount and nodes of a node file, read byte by byte.
