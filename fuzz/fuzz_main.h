@@ -4,6 +4,9 @@
 
 namespace kestrel::fuzz {
 
-void enterScratchDirectory();
+// Makes the paths among the arguments (corpus directories, files to run,
+// path-valued flags such as -artifact_prefix=) absolute, since the fuzzer
+// uses them after the move, then moves into a new directory under TMPDIR.
+void enterScratchDirectory(int* argc, char*** argv);
 
 }  // namespace kestrel::fuzz

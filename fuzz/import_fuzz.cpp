@@ -6,8 +6,8 @@
 #include "fuzz_main.h"
 #include "fuzz_runs.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  kestrel::fuzz::enterScratchDirectory();
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  kestrel::fuzz::enterScratchDirectory(argc, argv);
   return 0;
 }
 
