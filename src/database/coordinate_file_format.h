@@ -4,6 +4,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+
+#include "database/coding.h"
+#include "database/data_base.h"
 
 namespace kestrel {
 
@@ -19,5 +23,10 @@ inline constexpr float kLastHeadRecord = 5;
 
 inline constexpr std::size_t kXOffset = 0;
 inline constexpr std::size_t kYOffset = 4;
+
+// The position an 8-byte coordinate record holds.
+inline Position decodePosition(const std::uint8_t* record) {
+  return {decodeMbfSingle(record + kXOffset), decodeMbfSingle(record + kYOffset)};
+}
 
 }  // namespace kestrel

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <string>
 
@@ -29,6 +30,13 @@ struct Position {
   // Positions match only when x and y are equal singles (+0 equals -0).
   friend bool operator==(const Position&, const Position&) = default;
 };
+
+// The bits of x and y side by side, as a hash key of positions that match as
+// == says: adding 0.0f turns -0 into +0. Singles read from the files are never
+// NaN, so equal keys mean equal positions.
+inline std::uint64_t exactPositionKey(Position p) {
+  return (std::uint64_t(std::bit_cast<std::uint32_t>(p.x + 0.0f)) << 32) | std::bit_cast<std::uint32_t>(p.y + 0.0f);
+}
 
 // Eight characters, trailing blanks and zero bytes included.
 using DataBaseTitle = std::string;

@@ -87,7 +87,7 @@ std::uint32_t EntryCopier::readPositionsUntil(float from, std::uint32_t count, c
     }
     std::uint32_t run = std::min(files_->inPositions.heldAfter(n), count - j);
     for (std::uint32_t i = 0; i < run; ++i, record += kCoordinateRecordSize) {
-      if (stop(Position{decodeMbfSingle(record + kXOffset), decodeMbfSingle(record + kYOffset)})) {
+      if (stop(decodePosition(record))) {
         found = j + i + 1;
         break;
       }

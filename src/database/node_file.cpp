@@ -19,11 +19,11 @@ namespace {
 
 // The table being built: nodes in the order first found, and where each
 // position stands in it, by open addressing in a table kept at most half
-// full. Adding 0.0f turns -0 into +0, so both find one node.
+// full. +0 and -0 find one node.
 class NodeTable {
  public:
   void enter(float x, float y) {
-    std::uint64_t key = keyOf(x, y);
+    std::uint64_t key = exactPositionKey({x, y});
     std::size_t slot = slotOf(key);
     for (; slots_[slot].node != kNoNode; slot = (slot + 1) & mask_) {
       if (slots_[slot].key != key) continue;
@@ -46,9 +46,6 @@ class NodeTable {
   };
   static constexpr std::int32_t kNoNode = -1;
 
-  static std::uint64_t keyOf(float x, float y) {
-    return (std::uint64_t(std::bit_cast<std::uint32_t>(x + 0.0f)) << 32) | std::bit_cast<std::uint32_t>(y + 0.0f);
-  }
   // Ends on a grid share long runs of zero bits: the top bits of the key
   // times 2^64 over the golden ratio depend on all 64 of its bits.
   std::size_t slotOf(std::uint64_t key) const {
@@ -72,10 +69,6 @@ class NodeTable {
   std::size_t mask_ = 63;
   int shift_ = 64 - 6;  // the top log2(slots) bits make the slot
 };
-
-Position positionIn(const std::uint8_t* record) {
-  return {decodeMbfSingle(record + kXOffset), decodeMbfSingle(record + kYOffset)};
-}
 
 }  // namespace
 
@@ -105,8 +98,8 @@ void buildNodeFile(const std::string& baseName, float entryCount) {
     if (!isLineWork(decodeMbfSingle(entry + kCodeOffset))) return;
     float firstRecord = decodeMbfSingle(entry + kFirstRecordOffset);
     float lastRecord = decodeMbfSingle(entry + kLastRecordOffset);
-    Position first = positionIn(recordOf(coordinates, positions, firstRecord));
-    Position last = positionIn(recordOf(coordinates, positions, lastRecord));
+    Position first = decodePosition(recordOf(coordinates, positions, firstRecord));
+    Position last = decodePosition(recordOf(coordinates, positions, lastRecord));
     lastCoordinateRecord = lastRecord;
     table.enter(first.x, first.y);
     table.enter(last.x, last.y);

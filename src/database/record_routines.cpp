@@ -30,10 +30,6 @@ void putSingle(std::span<std::uint8_t> buffer, std::size_t offset, float value) 
   encodeMbfSingle(value, buffer.data() + offset);
 }
 
-Position positionIn(std::span<const std::uint8_t> buffer) {
-  return {singleAt(buffer, kXOffset), singleAt(buffer, kYOffset)};
-}
-
 void putPosition(RandomFile& file, float n, Position position) {
   putSingle(file.buffer(), kXOffset, position.x);
   putSingle(file.buffer(), kYOffset, position.y);
@@ -55,7 +51,7 @@ DataBaseHead readHeader() {
   head.title.assign(coordinates.buffer().begin(), coordinates.buffer().begin() + kTitleLength);
   for (int i = 0; i < kCornerCount; ++i) {
     coordinates.get(kFirstCornerRecord + float(i));
-    head.corners[static_cast<std::size_t>(i)] = positionIn(coordinates.buffer());
+    head.corners[static_cast<std::size_t>(i)] = decodePosition(coordinates.buffer().data());
   }
   return head;
 }
@@ -68,8 +64,8 @@ EntryRecord readEntry(float k) {
           singleAt(buffer, kValueAOffset), singleAt(buffer, kValueBOffset)};
 }
 
-float lastHeldEntry(float entryCount) {
-  std::uint64_t records = randomFile(kInputIndexFile).recordsHeld();
+float lastHeldEntry(float entryCount, int indexFile) {
+  std::uint64_t records = randomFile(indexFile).recordsHeld();
   float held = records > 1 ? float(records - 1) : 0.0f;
   return held < entryCount ? held : entryCount;
 }
@@ -77,7 +73,7 @@ float lastHeldEntry(float entryCount) {
 Position readPosition(float n) {
   RandomFile& coordinates = randomFile(kInputCoordinateFile);
   coordinates.get(n);
-  return positionIn(coordinates.buffer());
+  return decodePosition(coordinates.buffer().data());
 }
 
 void writeHeader(float entryCount, float secondValue, float lastUsedRecord, std::int16_t headerOnly,

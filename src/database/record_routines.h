@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "database/data_base.h"
+#include "database/file_numbers.h"
 
 namespace kestrel {
 
@@ -13,12 +14,12 @@ namespace kestrel {
 DataBaseHead readHeader();
 // Index record k + 1 of the input.
 EntryRecord readEntry(float k);
-// The bound of a loop over the input's entries 1 to entryCount that passes
-// over entries whose firstRecord is 0 or less: entries past the end of the
-// index file read as all zeros, so the loop may stop at the last entry the
-// file holds. Thus a damaged header claiming 10^30 entries costs no more than
-// the file on disk.
-float lastHeldEntry(float entryCount);
+// The bound of a loop over the entries 1 to entryCount of an index file (the
+// input's, file 1, unless another is named) that passes over entries whose
+// firstRecord is 0 or less: entries past the end of the file read as all
+// zeros, so the loop may stop at the last entry the file holds. Thus a
+// damaged header claiming 10^30 entries costs no more than the file on disk.
+float lastHeldEntry(float entryCount, int indexFile = kInputIndexFile);
 // Coordinate record n of the input.
 Position readPosition(float n);
 

@@ -47,7 +47,7 @@ void NodeSet::reserve(std::size_t count) {
 }
 
 void NodeSet::insert(Position p) {
-  std::uint64_t key = keyOf(p);
+  std::uint64_t key = exactPositionKey(p);
   if (key == kEmpty) {
     holdsEmptyKey_ = true;
     return;

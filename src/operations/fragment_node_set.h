@@ -20,7 +20,7 @@ class NodeSet {
   void insert(Position p);
   // True when x and y equal those of a node exactly (+0 equals -0).
   bool contains(Position p) const {
-    std::uint64_t key = keyOf(p);
+    std::uint64_t key = exactPositionKey(p);
     if (key == kEmpty) return holdsEmptyKey_;
     std::uint64_t hash = mix(key);
     // Most positions are no node: the filter, a few bits a node and so small
@@ -34,12 +34,6 @@ class NodeSet {
   }
 
  private:
-  // The bits of x and y side by side. Adding 0.0f turns -0 into +0; singles
-  // read from the files are never NaN, so equal keys mean equal values.
-  static std::uint64_t keyOf(Position p) {
-    return (std::uint64_t(std::bit_cast<std::uint32_t>(p.x + 0.0f)) << 32) |
-           std::bit_cast<std::uint32_t>(p.y + 0.0f);
-  }
   // Coordinates on a grid share long runs of zero bits, so the key is mixed
   // through all 64 bits: the low bits pick the slot, the high bits the filter
   // bit. One full 64 by 64 bit product, its two halves folded together, does

@@ -213,11 +213,10 @@ bool loadBorder(TrimWork& work, float k) {
   RandomFile& coordinates = randomFile(kBorderCoordinateFile);
   for (int i = 1; i <= n; ++i) {
     coordinates.get(entry.firstRecord + float(i) - 1.0f);
-    float x = singleIn(coordinates, kXOffset);
-    float y = singleIn(coordinates, kYOffset);
-    border.borderX[i - 1] = x;
-    border.borderY[i - 1] = y;
-    foldIntoBorderBox(border.box, x, y);
+    Position vertex = decodePosition(coordinates.buffer().data());
+    border.borderX[i - 1] = vertex.x;
+    border.borderY[i - 1] = vertex.y;
+    foldIntoBorderBox(border.box, vertex.x, vertex.y);
   }
   border.vertexCount = n;
   return true;
@@ -229,11 +228,8 @@ float openBorderDataBase(const std::string& name) {
   openRandomFile(kBorderCoordinateFile, name + kCoordinateExtension, kCoordinateRecordSize);
   RandomFile& index = randomFile(kBorderIndexFile);
   index.get(1);
-  float borders = singleIn(index, kEntryCountOffset);
   // Border entries past the end of the index read as zeros and are passed over.
-  std::uint64_t records = index.recordsHeld();
-  float held = records > 1 ? float(records - 1) : 0.0f;
-  return held < borders ? held : borders;
+  return lastHeldEntry(singleIn(index, kEntryCountOffset), kBorderIndexFile);
 }
 
 // Trims the whole input against every border in turn and writes the final
