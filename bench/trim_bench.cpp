@@ -12,7 +12,7 @@
 #include <numbers>
 #include <vector>
 
-#include "operations/border_test.h"
+#include "operations/border_polygon.h"
 #include "operations/trim_crossing.h"
 #include "support/bench_data.h"
 

@@ -8,8 +8,8 @@
 #include "shell/program.h"
 #include "support/data_base_files.h"
 #include "support/temp_dir.h"
-#include "textio/console.h"
-#include "textio/run_error.h"
+#include "textio/console/console.h"
+#include "textio/errors/run_error.h"
 
 namespace kestrel::fuzz {
 

@@ -5,10 +5,8 @@
 
 #include "database/coding.h"
 #include "database/coordinate_file_format.h"
-#include "database/file_numbers.h"
 #include "database/index_file_format.h"
 #include "database/record_routines.h"
-#include "textio/file_table.h"
 
 namespace kestrel {
 
@@ -19,24 +17,19 @@ constexpr std::size_t kCodeAndValues = 3;  // the singles from kCodeOffset to th
 
 }  // namespace
 
-EntryCopier::EntryCopier() {
-  RandomFile* in = findFileAs<RandomFile>(kInputIndexFile);
-  RandomFile* inCoordinates = findFileAs<RandomFile>(kInputCoordinateFile);
-  RandomFile* out = findFileAs<RandomFile>(kOutputIndexFile);
-  RandomFile* outCoordinates = findFileAs<RandomFile>(kOutputCoordinateFile);
-  if (!in || !inCoordinates || !out || !outCoordinates) return;
-  if (in->recordLength() != kIndexRecordSize || out->recordLength() != kIndexRecordSize ||
-      inCoordinates->recordLength() != kCoordinateRecordSize ||
-      outCoordinates->recordLength() != kCoordinateRecordSize) {
+EntryCopier::EntryCopier(const DataBaseFiles& in, const DataBaseFiles& out) : in_(in), out_(out) {
+  if (in.index.recordLength() != kIndexRecordSize || out.index.recordLength() != kIndexRecordSize ||
+      in.coordinates.recordLength() != kCoordinateRecordSize ||
+      out.coordinates.recordLength() != kCoordinateRecordSize) {
     return;
   }
-  RandomFile* all[] = {in, inCoordinates, out, outCoordinates};
+  const RandomFile* all[] = {&in.index, &in.coordinates, &out.index, &out.coordinates};
   for (int i = 0; i < 4; ++i) {
     for (int j = i + 1; j < 4; ++j) {
       if (all[i]->sharesFileWith(*all[j])) return;
     }
   }
-  files_.emplace(*in, *inCoordinates, *out, *outCoordinates);
+  files_.emplace(in, out);
 }
 
 EntryRecord EntryCopier::readEntry(float k) {
@@ -50,7 +43,7 @@ EntryRecord EntryCopier::readEntry(float k) {
     }
   }
   if (files_) files_->inEntries.forget();  // the general path may load a block
-  return kestrel::readEntry(k);
+  return kestrel::readEntry(in_, k);
 }
 
 void EntryCopier::copyPositions(float from, float to, std::int16_t count) {
@@ -60,7 +53,9 @@ void EntryCopier::copyPositions(float from, float to, std::int16_t count) {
       files_->inPositions.forget();
       files_->outPositions.forget();
     }
-    for (int j = 1; j <= count; ++j) writePosition(to + float(j) - 1.0f, readPosition(from + float(j) - 1.0f));
+    for (int j = 1; j <= count; ++j) {
+      writePosition(out_, to + float(j) - 1.0f, readPosition(in_, from + float(j) - 1.0f));
+    }
     return;
   }
   Files& f = *files_;
@@ -75,7 +70,7 @@ void EntryCopier::copyPositions(float from, float to, std::int16_t count) {
       // A block to load, or a record past the end of the input: the general path.
       f.inPositions.forget();
       f.outPositions.forget();
-      writePosition(float(w), readPosition(float(r)));
+      writePosition(out_, float(w), readPosition(in_, float(r)));
     } else {
       run = std::min({f.inPositions.heldAfter(r), f.outPositions.heldAfter(w), left});
       copyMbfSingles(source, target, run * kSinglesPerPosition);
@@ -101,8 +96,8 @@ void EntryCopier::forgetHeld() {
 
 void EntryCopier::writeEntryOfLastRead(float k, float firstRecord, float lastRecord) {
   if (!files_) {
-    const std::uint8_t* read = randomFile(kInputIndexFile).buffer().data();
-    writeEntry(k, {firstRecord, lastRecord, decodeMbfSingle(read + kCodeOffset),
+    const std::uint8_t* read = in_.index.buffer().data();
+    writeEntry(out_, k, {firstRecord, lastRecord, decodeMbfSingle(read + kCodeOffset),
                    decodeMbfSingle(read + kValueAOffset), decodeMbfSingle(read + kValueBOffset)});
     return;
   }

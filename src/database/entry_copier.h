@@ -1,10 +1,10 @@
 // Reading input entries and writing output entries with their positions, for
-// an operation that copies many entries from the input data base (files 1 and
-// 2) to the output (files 3 and 4). Each call does what the record routine of
-// its name does, record buffers included; the four files are looked up once,
-// and records that lie in blocks already held are moved in place, without the
-// copies through the record buffers. While one is in use, files 1 to 4 stay
-// open, and the files on disk they name are read and written through it alone.
+// an operation that copies many entries from an input data base to an output
+// data base. Each call does what the record routine of its name does, record
+// buffers included; records that lie in blocks already held are moved in
+// place, without the copies through the record buffers. While one is in use,
+// the four files stay open, and the files on disk they name are read and
+// written through it alone.
 #pragma once
 
 #include <algorithm>
@@ -15,8 +15,8 @@
 #include "database/coding.h"
 #include "database/coordinate_file_format.h"
 #include "database/data_base.h"
-#include "database/random_file.h"
 #include "database/record_routines.h"
+#include "textio/files/random_file.h"
 
 namespace kestrel {
 
@@ -31,7 +31,7 @@ inline bool consecutiveRecords(float first, std::int32_t count) {
 
 class EntryCopier {
  public:
-  EntryCopier();
+  EntryCopier(const DataBaseFiles& in, const DataBaseFiles& out);
 
   EntryRecord readEntry(float k);
   // writePosition(to + j - 1, readPosition(from + j - 1)) for j = 1 to count,
@@ -42,7 +42,7 @@ class EntryCopier {
   // for which stop(position) is true: gives that j, or 0 when there was none.
   template <class Stop>
   std::uint32_t readPositionsUntil(float from, std::uint32_t count, const Stop& stop);
-  // After files 1 to 4 were read or written through the record routines
+  // After the four files were read or written through the record routines
   // themselves, which may load other blocks in place of those held here.
   void forgetHeld();
   // writeEntry(k, {firstRecord, lastRecord, code, valueA, valueB}) with the
@@ -51,11 +51,12 @@ class EntryCopier {
   void writeEntryOfLastRead(float k, float firstRecord, float lastRecord);
 
  private:
-  // Files 1 to 4 as random files of their record lengths, on four different
-  // files on disk, so that no read or write of one can move another's blocks.
+  // The four files as random files of their record lengths, on four
+  // different files on disk, so that no read or write of one can move
+  // another's blocks.
   struct Files {
-    Files(RandomFile& in, RandomFile& inPositionFile, RandomFile& out, RandomFile& outPositionFile)
-        : inIndex(in), inCoordinates(inPositionFile), outIndex(out), outCoordinates(outPositionFile) {}
+    Files(const DataBaseFiles& in, const DataBaseFiles& out)
+        : inIndex(in.index), inCoordinates(in.coordinates), outIndex(out.index), outCoordinates(out.coordinates) {}
     RandomFile& inIndex;
     RandomFile& inCoordinates;
     RandomFile& outIndex;
@@ -65,6 +66,8 @@ class EntryCopier {
     RecordsToWrite outEntries{outIndex};
     RecordsToWrite outPositions{outCoordinates};
   };
+  DataBaseFiles in_;
+  DataBaseFiles out_;
   std::optional<Files> files_;  // none: every call takes the record routine itself
 };
 
@@ -82,7 +85,7 @@ std::uint32_t EntryCopier::readPositionsUntil(float from, std::uint32_t count, c
       if (files_) files_->inPositions.forget();
       last = nullptr;
       ++j;
-      if (stop(kestrel::readPosition(float(n)))) found = j;
+      if (stop(kestrel::readPosition(in_, float(n)))) found = j;
       continue;
     }
     std::uint32_t run = std::min(files_->inPositions.heldAfter(n), count - j);

@@ -6,12 +6,11 @@
 #include "database/coding.h"
 #include "database/coordinate_file_format.h"
 #include "database/data_base.h"
-#include "database/file_numbers.h"
 #include "database/code_class.h"
 #include "database/index_file_format.h"
 #include "database/node_file_format.h"
-#include "database/random_file.h"
-#include "textio/run_error.h"
+#include "textio/files/random_file.h"
+#include "textio/errors/run_error.h"
 
 namespace kestrel {
 
@@ -37,7 +36,7 @@ class NodeTable {
     nodes_.push_back({x, y, 1});
     if (2 * nodes_.size() > slots_.size()) grow();
   }
-  const std::vector<NodeRecord>& nodes() const { return nodes_; }
+  std::vector<NodeRecord> takeNodes() { return std::move(nodes_); }
 
  private:
   struct Slot {
@@ -72,10 +71,10 @@ class NodeTable {
 
 }  // namespace
 
-void buildNodeFile(const std::string& baseName, float entryCount) {
+std::vector<NodeRecord> buildNodeTable(const DataBaseFiles& data, float entryCount) {
   NodeTable table;
-  RandomFile& index = randomFile(kOutputIndexFile);
-  RandomFile& coordinates = randomFile(kOutputCoordinateFile);
+  RandomFile& index = data.index;
+  RandomFile& coordinates = data.coordinates;
   // Records are read in place, and the two record buffers filled at the end
   // with the last records read, as reading each one with get() leaves them.
   // Two names of one file on disk share blocks: there every read is a get().
@@ -107,13 +106,14 @@ void buildNodeFile(const std::string& baseName, float entryCount) {
   // The blocks of these records are still held: these gets load nothing.
   if (inPlace && lastIndexRecord != 0) index.get(lastIndexRecord);
   if (inPlace && lastCoordinateRecord != 0) coordinates.get(lastCoordinateRecord);
-  const auto& nodes = table.nodes();
-  writeNodeFile(baseName, static_cast<std::int16_t>(nodes.size()), nodes);
+  return table.takeNodes();
 }
 
-std::vector<NodeRecord> readNodeFile(const std::string& baseName, std::int16_t& nodeCount) {
-  openRandomFile(kNodeFileNumber, baseName + kNodeExtension, kNodeRecordSize);
-  RandomFile& file = randomFile(kNodeFileNumber);
+RandomFile openNodeFile(SharedBlockFiles& shared, const std::string& baseName, FileAccess access) {
+  return RandomFile(shared.open(baseName + kNodeExtension, access), kNodeRecordSize);
+}
+
+std::vector<NodeRecord> readNodeFile(RandomFile& file, std::int16_t& nodeCount) {
   file.get(1);
   nodeCount = decodeFixed16(file.buffer().data() + kNodeCountOffset);
   std::vector<NodeRecord> nodes;
@@ -123,13 +123,10 @@ std::vector<NodeRecord> readNodeFile(const std::string& baseName, std::int16_t& 
     nodes.push_back({decodeMbfSingle(record + kNodeXOffset), decodeMbfSingle(record + kNodeYOffset),
                      decodeFixed16(record + kEndCountOffset)});
   }
-  closeFile(kNodeFileNumber);
   return nodes;
 }
 
-void writeNodeFile(const std::string& baseName, std::int16_t nodeCount, std::span<const NodeRecord> nodes) {
-  openRandomFile(kNodeFileNumber, baseName + kNodeExtension, kNodeRecordSize);
-  RandomFile& file = randomFile(kNodeFileNumber);
+void writeNodeFile(RandomFile& file, std::int16_t nodeCount, std::span<const NodeRecord> nodes) {
   std::uint8_t* record = file.buffer().data();
   for (std::size_t i = 0; i < nodes.size(); ++i) {
     encodeMbfSingle(nodes[i].x, record + kNodeXOffset);
@@ -140,7 +137,6 @@ void writeNodeFile(const std::string& baseName, std::int16_t nodeCount, std::spa
   encodeFixed16(nodeCount, record + kNodeCountOffset);
   std::fill_n(record + kNodeHeaderPadOffset, kNodeRecordSize - kNodeHeaderPadOffset, std::uint8_t{' '});
   file.put(1);
-  closeFile(kNodeFileNumber);
 }
 
 }  // namespace kestrel

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "database/data_base_files.h"
+
 namespace kestrel {
 
 struct NodeRecord {
@@ -17,16 +19,20 @@ struct NodeRecord {
   friend bool operator==(const NodeRecord&, const NodeRecord&) = default;
 };
 
-// Reads the output data base (files 3 and 4) for its first `entryCount`
-// entries and writes baseName + ".NOD" through file 7. Nodes are numbered in
-// the order first found; ends match on exactly equal singles (+0 equals -0).
-// More distinct ends than a node file can count end the run with Overflow.
-void buildNodeFile(const std::string& baseName, float entryCount);
+// The node table of a data base just written, from its first `entryCount`
+// entries: the ends of its line-work in the order first found, ends matching
+// on exactly equal singles (+0 equals -0). More distinct ends than a node file
+// can count end the run with Overflow. The record buffers are left holding
+// the last records read, as reading each with the record routines leaves them.
+std::vector<NodeRecord> buildNodeTable(const DataBaseFiles& data, float entryCount);
 
-// Reads baseName + ".NOD" through file 7 (created empty when missing): the
-// nodeCount of record 1 and nodes 1 to nodeCount (none when it is below 1).
-std::vector<NodeRecord> readNodeFile(const std::string& baseName, std::int16_t& nodeCount);
+// The node file of a data base: base name + ".NOD", 10-byte records.
+RandomFile openNodeFile(SharedBlockFiles& shared, const std::string& baseName,
+                        FileAccess access = FileAccess::kReadWrite);
+
+// The nodeCount of record 1 and nodes 1 to nodeCount (none when it is below 1).
+std::vector<NodeRecord> readNodeFile(RandomFile& file, std::int16_t& nodeCount);
 // Writes node records 2 onward, then record 1 with `nodeCount` and eight spaces.
-void writeNodeFile(const std::string& baseName, std::int16_t nodeCount, std::span<const NodeRecord> nodes);
+void writeNodeFile(RandomFile& file, std::int16_t nodeCount, std::span<const NodeRecord> nodes);
 
 }  // namespace kestrel

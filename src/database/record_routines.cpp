@@ -5,10 +5,9 @@
 
 #include "database/coding.h"
 #include "database/coordinate_file_format.h"
-#include "database/file_numbers.h"
 #include "database/index_file_format.h"
-#include "database/random_file.h"
-#include "textio/run_error.h"
+#include "textio/files/random_file.h"
+#include "textio/errors/run_error.h"
 
 namespace kestrel {
 
@@ -38,15 +37,15 @@ void putPosition(RandomFile& file, float n, Position position) {
 
 }  // namespace
 
-DataBaseHead readHeader() {
+DataBaseHead readHeader(const DataBaseFiles& in) {
   DataBaseHead head;
-  RandomFile& index = randomFile(kInputIndexFile);
+  RandomFile& index = in.index;
   index.get(1);
   head.header.entryCount = singleAt(index.buffer(), kEntryCountOffset);
   head.header.secondValue = std::fabs(singleAt(index.buffer(), kSecondValueOffset));
   head.header.lastUsedRecord = std::fabs(singleAt(index.buffer(), kLastUsedRecordOffset));
 
-  RandomFile& coordinates = randomFile(kInputCoordinateFile);
+  RandomFile& coordinates = in.coordinates;
   coordinates.get(kTitleRecord);
   head.title.assign(coordinates.buffer().begin(), coordinates.buffer().begin() + kTitleLength);
   for (int i = 0; i < kCornerCount; ++i) {
@@ -56,36 +55,36 @@ DataBaseHead readHeader() {
   return head;
 }
 
-EntryRecord readEntry(float k) {
-  RandomFile& index = randomFile(kInputIndexFile);
+EntryRecord readEntry(const DataBaseFiles& in, float k) {
+  RandomFile& index = in.index;
   index.get(k + 1.0f);
   auto buffer = index.buffer();
   return {singleAt(buffer, kFirstRecordOffset), singleAt(buffer, kLastRecordOffset), singleAt(buffer, kCodeOffset),
           singleAt(buffer, kValueAOffset), singleAt(buffer, kValueBOffset)};
 }
 
-float lastHeldEntry(float entryCount, int indexFile) {
-  std::uint64_t records = randomFile(indexFile).recordsHeld();
+float lastHeldEntry(RandomFile& index, float entryCount) {
+  std::uint64_t records = index.recordsHeld();
   float held = records > 1 ? float(records - 1) : 0.0f;
   return held < entryCount ? held : entryCount;
 }
 
-Position readPosition(float n) {
-  RandomFile& coordinates = randomFile(kInputCoordinateFile);
+Position readPosition(const DataBaseFiles& in, float n) {
+  RandomFile& coordinates = in.coordinates;
   coordinates.get(n);
   return decodePosition(coordinates.buffer().data());
 }
 
-void writeHeader(float entryCount, float secondValue, float lastUsedRecord, std::int16_t headerOnly,
+void writeHeader(const DataBaseFiles& out, float entryCount, float secondValue, float lastUsedRecord, HeaderPart part,
                  const DataBaseTitle& title, const CornerPositions& corners) {
-  RandomFile& index = randomFile(kOutputIndexFile);
+  RandomFile& index = out.index;
   putSingle(index.buffer(), kEntryCountOffset, entryCount);
   putSingle(index.buffer(), kSecondValueOffset, secondValue);
   putSingle(index.buffer(), kLastUsedRecordOffset, lastUsedRecord);
   index.put(1);
-  if (headerOnly != 0) return;
+  if (part == HeaderPart::kIndexRecordOnly) return;
 
-  RandomFile& coordinates = randomFile(kOutputCoordinateFile);
+  RandomFile& coordinates = out.coordinates;
   std::size_t length = std::min(title.size(), kTitleLength);
   std::copy_n(title.begin(), length, coordinates.buffer().begin());
   coordinates.put(kTitleRecord);
@@ -94,13 +93,13 @@ void writeHeader(float entryCount, float secondValue, float lastUsedRecord, std:
   }
 }
 
-void writeHeader(const IndexHeader& header, std::int16_t headerOnly, const DataBaseTitle& title,
+void writeHeader(const DataBaseFiles& out, const IndexHeader& header, HeaderPart part, const DataBaseTitle& title,
                  const CornerPositions& corners) {
-  writeHeader(header.entryCount, header.secondValue, header.lastUsedRecord, headerOnly, title, corners);
+  writeHeader(out, header.entryCount, header.secondValue, header.lastUsedRecord, part, title, corners);
 }
 
-void writeEntry(float k, const EntryRecord& entry) {
-  RandomFile& index = randomFile(kOutputIndexFile);
+void writeEntry(const DataBaseFiles& out, float k, const EntryRecord& entry) {
+  RandomFile& index = out.index;
   auto buffer = index.buffer();
   putSingle(buffer, kFirstRecordOffset, entry.firstRecord);
   putSingle(buffer, kLastRecordOffset, entry.lastRecord);
@@ -110,6 +109,6 @@ void writeEntry(float k, const EntryRecord& entry) {
   index.put(k + 1.0f);
 }
 
-void writePosition(float n, Position position) { putPosition(randomFile(kOutputCoordinateFile), n, position); }
+void writePosition(const DataBaseFiles& out, float n, Position position) { putPosition(out.coordinates, n, position); }
 
 }  // namespace kestrel

@@ -4,15 +4,14 @@
 #include <cstdint>
 #include <string>
 
-#include "database/file_numbers.h"
-#include "shell/operations.h"
-#include "textio/file_table.h"
-#include "textio/format_strings.h"
-#include "textio/keyboard.h"
-#include "textio/print.h"
-#include "textio/run_error.h"
-#include "textio/screen_control.h"
-#include "textio/text_fields.h"
+#include "interchange/interchange.h"
+#include "prompts/file_numbers.h"
+#include "textio/console/keyboard.h"
+#include "textio/console/screen_control.h"
+#include "textio/console/screen_print.h"
+#include "textio/errors/run_error.h"
+#include "textio/files/text_fields.h"
+#include "textio/format/format_strings.h"
 
 namespace kestrel {
 
@@ -32,14 +31,13 @@ std::int16_t nextNumber(std::int16_t number) {
 }
 
 // One "EOT" field for every record already in the file.
-std::int16_t countTerminators(const std::string& name) {
-  openTextFile(kTextFile, name, TextMode::kInput);
-  TextFile& file = textFile(kTextFile);
+std::int16_t countTerminators(FileTable& files, const std::string& name) {
+  TextFile& file = openTextFile(files, kTextFile, name, TextMode::kInput);
   std::int16_t count = 0;
   while (!atEnd(file)) {
     if (readField<std::string>(file) == kTerminator) count = nextNumber(count);
   }
-  closeFile(kTextFile);
+  files.close(kTextFile);
   return count;
 }
 
@@ -105,18 +103,15 @@ std::int16_t askOption(std::int16_t& textNumber) {
 
 }  // namespace
 
-void formatTextFile() {
+void formatTextFile(FileTable& files) {
   clearScreen();
   std::string append = upperCase(askItem<std::string>("DO YOU WANT TO APPEND DATA TO EXISTING FILE?(Y/N): "));
   std::string name = askItem<std::string>("ENTER FILENAME: ");
   std::int16_t textNumber = 0;
   if (append == "Y") {
-    textNumber = countTerminators(name);
-    openTextFile(kTextFile, name, TextMode::kAppend);
-  } else {
-    openTextFile(kTextFile, name, TextMode::kOutput);
+    textNumber = countTerminators(files, name);
   }
-  TextFile& file = textFile(kTextFile);
+  TextFile& file = openTextFile(files, kTextFile, name, append == "Y" ? TextMode::kAppend : TextMode::kOutput);
   for (;;) {
     clearScreen();
     std::int16_t option = askOption(textNumber);
@@ -127,7 +122,7 @@ void formatTextFile() {
       multipleLineRecord(file, textNumber);
     }
   }
-  closeFile(kTextFile);
+  files.close(kTextFile);
 }
 
 }  // namespace kestrel

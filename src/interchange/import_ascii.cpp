@@ -3,20 +3,19 @@
 // of the lines. Entries are numbered from 1 and their positions packed from
 // coordinate record 6 on.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "database/coordinate_file_format.h"
-#include "database/file_numbers.h"
-#include "database/node_file.h"
 #include "database/record_routines.h"
-#include "shell/data_base_prompts.h"
-#include "shell/operations.h"
-#include "textio/file_table.h"
-#include "textio/keyboard.h"
-#include "textio/print.h"
-#include "textio/run_error.h"
-#include "textio/screen_control.h"
-#include "textio/text_fields.h"
+#include "interchange/interchange.h"
+#include "prompts/data_base_prompts.h"
+#include "prompts/file_numbers.h"
+#include "prompts/node_files.h"
+#include "textio/console/keyboard.h"
+#include "textio/console/screen_control.h"
+#include "textio/errors/run_error.h"
+#include "textio/files/text_fields.h"
 
 namespace kestrel {
 
@@ -47,7 +46,7 @@ FileHead readFileHead(TextFile& file) {
   raiseError(kOverflow, "Negative position count in entry " + std::to_string(entryNumber));
 }
 
-void importEntry(TextFile& file, IndexHeader& header) {
+void importEntry(TextFile& file, const DataBaseFiles& out, IndexHeader& header) {
   std::int16_t entryNumber = readField<std::int16_t>(file);  // checked, not kept
   std::int16_t count = readField<std::int16_t>(file);
   float code = readField<float>(file);
@@ -59,34 +58,34 @@ void importEntry(TextFile& file, IndexHeader& header) {
     Position position;
     position.x = readField<float>(file);
     position.y = readField<float>(file);
-    writePosition(first + float(j) - 1.0f, position);
+    writePosition(out, first + float(j) - 1.0f, position);
   }
   header.entryCount = header.entryCount + 1.0f;
   float last = float(count) + header.lastUsedRecord;
   header.lastUsedRecord = last;
-  writeEntry(header.entryCount, {first, last, code, valueA, valueB});
+  writeEntry(out, header.entryCount, {first, last, code, valueA, valueB});
 }
 
 }  // namespace
 
-void importAscii() {
+void importAscii(FileTable& files) {
   clearScreen();
   std::string fileName = askItem<std::string>("ENTER FILENAME FOR INPUT ASCII FILE: ");
-  openTextFile(kInputIndexFile, fileName, TextMode::kInput);
-  TextFile& file = textFile(kInputIndexFile);
+  TextFile& file = openTextFile(files, kInputIndexFile, fileName, TextMode::kInput);
   FileHead head = readFileHead(file);
-  std::string output = askOutputDataBase();
-  if (output.empty()) {
-    closeFile(kInputIndexFile);
+  std::optional<NamedDataBase> output = askOutputDataBase(files);
+  if (!output) {
+    files.close(kInputIndexFile);
     return;
   }
+  const DataBaseFiles& out = output->files;
   IndexHeader header{0, kImportSecondValue, kLastHeadRecord};
-  writeHeader(header, 0, head.title, head.corners);
-  while (!atEnd(file)) importEntry(file, header);
-  writeHeader(header, 1, head.title, head.corners);
-  closeFile(kInputIndexFile);
-  buildNodeFile(output, header.entryCount);
-  closeDataBases();
+  writeHeader(out, header, HeaderPart::kWithTitleAndCorners, head.title, head.corners);
+  while (!atEnd(file)) importEntry(file, out, header);
+  writeHeader(out, header, HeaderPart::kIndexRecordOnly, head.title, head.corners);
+  files.close(kInputIndexFile);
+  buildNodeFile(files, out, output->name, header.entryCount);
+  closeDataBases(files);
   printOutputEntryCount(header.entryCount);
 }
 

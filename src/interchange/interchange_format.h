@@ -3,7 +3,7 @@
 // with CR LF; numbers are rounded half away from zero into their fields.
 #pragma once
 
-#include "textio/format_strings.h"
+#include "textio/format/format_strings.h"
 
 namespace kestrel {
 

@@ -9,14 +9,13 @@
 #include "database/code_class.h"
 #include "database/coordinate_file_format.h"
 #include "database/entry_copier.h"
-#include "database/file_numbers.h"
-#include "database/node_file.h"
 #include "database/record_routines.h"
-#include "operations/fragment_node_set.h"
-#include "shell/data_base_prompts.h"
-#include "shell/operations.h"
-#include "textio/file_table.h"
-#include "textio/screen_control.h"
+#include "operations/node_set.h"
+#include "operations/operations.h"
+#include "prompts/data_base_prompts.h"
+#include "prompts/file_numbers.h"
+#include "prompts/node_files.h"
+#include "textio/console/screen_control.h"
 
 namespace kestrel {
 
@@ -24,10 +23,18 @@ namespace {
 
 constexpr float kFragmentSecondValue = 5;
 
-// The output header as it stands after the entries written so far.
+// The output data base with its header as it stands after the entries
+// written so far.
 struct Output {
+  Output(const DataBaseFiles& files, const DataBaseHead& head) : files(files), head(head) {}
+  const DataBaseFiles& files;
+  const DataBaseHead& head;  // the input's title and corners
   float entryCount = 0;
   float lastUsedRecord = kLastHeadRecord;
+
+  void writeHeader(HeaderPart part) const {
+    kestrel::writeHeader(files, entryCount, kFragmentSecondValue, lastUsedRecord, part, head.title, head.corners);
+  }
 };
 
 // The positions of the output entry being built, and the fields it takes
@@ -39,53 +46,53 @@ struct Piece {
 
 // Appends the piece as the next output entry, packed after the last record
 // used, and rewrites the header alone so that it describes the entries so far.
-void writePiece(const Piece& piece, Output& out, const DataBaseHead& head) {
+void writePiece(const Piece& piece, Output& out) {
   auto pieceLength = static_cast<std::int16_t>(piece.positions.size());
   out.entryCount = out.entryCount + 1.0f;
   float first = out.lastUsedRecord + 1.0f;
   float last = out.lastUsedRecord + float(pieceLength);
   float record = first;
   for (Position p : piece.positions) {
-    writePosition(record, p);
+    writePosition(out.files, record, p);
     record = record + 1.0f;
   }
-  writeEntry(out.entryCount, {first, last, piece.source.code, piece.source.valueA, piece.source.valueB});
+  writeEntry(out.files, out.entryCount, {first, last, piece.source.code, piece.source.valueA, piece.source.valueB});
   out.lastUsedRecord = last;
-  writeHeader(out.entryCount, kFragmentSecondValue, out.lastUsedRecord, 1, head.title, head.corners);
+  out.writeHeader(HeaderPart::kIndexRecordOnly);
 }
 
 // A cut position closes one piece and opens the next; the first position is
 // never a cut. After a cut at the last position no one-position piece is left.
 // Through the record routines, one position at a time, for any record numbers.
-void fragmentEntryThroughRoutines(const EntryRecord& entry, int count, const NodeSet& nodes, Piece& piece,
-                                  Output& out, const DataBaseHead& head) {
+void fragmentEntryThroughRoutines(const DataBaseFiles& in, const EntryRecord& entry, int count, const NodeSet& nodes,
+                                  Piece& piece, Output& out) {
   piece.source = entry;
   piece.positions.clear();
   bool cutSeen = false;
   float record = entry.firstRecord;
   for (int j = 1; j <= count; ++j) {
-    Position p = readPosition(record);
+    Position p = readPosition(in, record);
     record = record + 1.0f;
     piece.positions.push_back(p);
     if (j > 1 && nodes.contains(p)) {
       cutSeen = true;
-      writePiece(piece, out, head);
+      writePiece(piece, out);
       piece.positions.assign(1, p);
     }
   }
-  if (!cutSeen || piece.positions.size() != 1) writePiece(piece, out, head);
+  if (!cutSeen || piece.positions.size() != 1) writePiece(piece, out);
 }
 
 // writePiece for the input positions from to from + length - 1 of the entry
 // read last, moved through the copier.
-void copyPiece(EntryCopier& copier, float from, std::int16_t length, Output& out, const DataBaseHead& head) {
+void copyPiece(EntryCopier& copier, float from, std::int16_t length, Output& out) {
   out.entryCount = out.entryCount + 1.0f;
   float first = out.lastUsedRecord + 1.0f;
   float last = out.lastUsedRecord + float(length);
   copier.copyPositions(from, first, length);
   copier.writeEntryOfLastRead(out.entryCount, first, last);
   out.lastUsedRecord = last;
-  writeHeader(out.entryCount, kFragmentSecondValue, out.lastUsedRecord, 1, head.title, head.corners);
+  out.writeHeader(HeaderPart::kIndexRecordOnly);
 }
 
 // fragmentEntry for an entry whose positions, and the records its pieces can
@@ -94,7 +101,7 @@ void copyPiece(EntryCopier& copier, float from, std::int16_t length, Output& out
 // next cut, and copied as it is closed, so that the files see the reads and
 // writes in the same order.
 void fragmentEntryInPlace(EntryCopier& copier, const EntryRecord& entry, std::int16_t count, const NodeSet& nodes,
-                          Output& out, const DataBaseHead& head) {
+                          Output& out) {
   auto isCut = [&nodes](Position p) { return nodes.contains(p); };
   auto total = static_cast<std::uint32_t>(count);
   std::uint32_t start = 1;  // the piece being built starts at position `start`
@@ -103,52 +110,55 @@ void fragmentEntryInPlace(EntryCopier& copier, const EntryRecord& entry, std::in
     std::uint32_t found = copier.readPositionsUntil(entry.firstRecord + float(start), total - start, isCut);
     if (found == 0) break;
     std::uint32_t cut = start + found;
-    copyPiece(copier, entry.firstRecord + float(start - 1), static_cast<std::int16_t>(cut - start + 1), out, head);
+    copyPiece(copier, entry.firstRecord + float(start - 1), static_cast<std::int16_t>(cut - start + 1), out);
     cutSeen = true;
     start = cut;
   }
   if (!cutSeen || start != total) {
-    copyPiece(copier, entry.firstRecord + float(start - 1), static_cast<std::int16_t>(total - start + 1), out, head);
+    copyPiece(copier, entry.firstRecord + float(start - 1), static_cast<std::int16_t>(total - start + 1), out);
   }
 }
 
 // An entry with no positions gives no output entry.
-void fragmentEntry(EntryCopier& copier, const EntryRecord& entry, const NodeSet& nodes, Piece& piece, Output& out,
-                   const DataBaseHead& head) {
+void fragmentEntry(const DataBaseFiles& in, EntryCopier& copier, const EntryRecord& entry, const NodeSet& nodes,
+                   Piece& piece, Output& out) {
   std::int16_t count = positionCount(entry);
   if (count < 1) return;
   if (consecutiveRecords(entry.firstRecord, count) &&
       consecutiveRecords(out.lastUsedRecord + 1.0f, 2 * std::int32_t{count})) {
-    fragmentEntryInPlace(copier, entry, count, nodes, out, head);
+    fragmentEntryInPlace(copier, entry, count, nodes, out);
   } else {
-    fragmentEntryThroughRoutines(entry, count, nodes, piece, out, head);
+    fragmentEntryThroughRoutines(in, entry, count, nodes, piece, out);
     copier.forgetHeld();  // the record routines may have loaded blocks in place of those it saw
   }
 }
 
 }  // namespace
 
-void fragmentLineWork() {
+void fragmentLineWork(FileTable& files) {
   clearScreen();
-  std::optional<DataBaseNames> names = askDataBases();
-  if (!names) return;
-  DataBaseHead head = readHeader();
-  Output out;
-  writeHeader(out.entryCount, kFragmentSecondValue, out.lastUsedRecord, 0, head.title, head.corners);
+  std::optional<DataBasePair> bases = askDataBases(files);
+  if (!bases) return;
+  const DataBaseFiles& in = bases->input.files;
+  DataBaseHead head = readHeader(in);
+  Output out(bases->output.files, head);
+  out.writeHeader(HeaderPart::kWithTitleAndCorners);
   {
-    NodeSet nodes = NodeSet::load(names->input);
+    // A missing node file or a nodeCount below 1 gives no nodes.
+    std::int16_t nodeCount = 0;
+    NodeSet nodes(readNodeFile(files, bases->input.name, nodeCount));
     Piece piece;
-    EntryCopier copier;
+    EntryCopier copier(in, out.files);
     // Entries past the end of the index file read as zeros and give nothing.
-    forEachUpTo(lastHeldEntry(head.header.entryCount), [&](float k) {
+    forEachUpTo(lastHeldEntry(in, head.header.entryCount), [&](float k) {
       EntryRecord entry = copier.readEntry(k);
-      if (entry.firstRecord > 0 && isLineWork(entry.code)) fragmentEntry(copier, entry, nodes, piece, out, head);
+      if (entry.firstRecord > 0 && isLineWork(entry.code)) fragmentEntry(in, copier, entry, nodes, piece, out);
     });
   }
-  closeFile(kInputIndexFile);
-  closeFile(kInputCoordinateFile);
-  buildNodeFile(names->output, out.entryCount);
-  closeDataBases();
+  files.close(kInputIndexFile);
+  files.close(kInputCoordinateFile);
+  buildNodeFile(files, out.files, bases->output.name, out.entryCount);
+  closeDataBases(files);
 }
 
 }  // namespace kestrel

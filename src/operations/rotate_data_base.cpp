@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "database/node_file.h"
 #include "database/record_routines.h"
+#include "operations/operations.h"
 #include "operations/rotate_position.h"
-#include "shell/data_base_prompts.h"
-#include "shell/operations.h"
-#include "textio/keyboard.h"
-#include "textio/print.h"
-#include "textio/screen_control.h"
+#include "prompts/data_base_prompts.h"
+#include "prompts/node_files.h"
+#include "textio/console/keyboard.h"
+#include "textio/console/screen_control.h"
+#include "textio/console/screen_print.h"
 
 namespace kestrel {
 
@@ -44,43 +44,45 @@ void showProgress(float k) {
 
 // Entry k keeps its number and its five fields; its positions are read from
 // record |firstRecord| onward and written to the same record numbers.
-void rotateEntry(float k, const Turn& turn) {
-  EntryRecord entry = readEntry(k);
+void rotateEntry(const DataBasePair& bases, float k, const Turn& turn) {
+  const DataBaseFiles& in = bases.input.files;
+  const DataBaseFiles& out = bases.output.files;
+  EntryRecord entry = readEntry(in, k);
   std::int16_t count = positionCount(entry);
   float record = std::fabs(entry.firstRecord);
   for (int j = 1; j <= count; ++j) {
-    Position p = readPosition(record);
+    Position p = readPosition(in, record);
     rotatePosition(p.x, p.y, turn.sine, turn.cosine);
-    writePosition(record, p);
+    writePosition(out, record, p);
     record = record + 1.0f;
   }
-  writeEntry(k, entry);
+  writeEntry(out, k, entry);
 }
 
 // A missing node file reads as nodeCount 0; a nodeCount below 1 is written
 // back as it stands, with no node records.
-void rotateNodeFile(const std::string& input, const std::string& output, const Turn& turn) {
+void rotateNodeFile(FileTable& files, const std::string& input, const std::string& output, const Turn& turn) {
   std::int16_t nodeCount = 0;
-  std::vector<NodeRecord> nodes = readNodeFile(input, nodeCount);
+  std::vector<NodeRecord> nodes = readNodeFile(files, input, nodeCount);
   for (NodeRecord& node : nodes) rotatePosition(node.x, node.y, turn.sine, turn.cosine);
-  writeNodeFile(output, nodeCount, nodes);
+  writeNodeFile(files, output, nodeCount, nodes);
 }
 
 }  // namespace
 
-void rotateDataBase() {
-  std::optional<DataBaseNames> names = askDataBases();
-  if (!names) return;
-  DataBaseHead head = readHeader();
+void rotateDataBase(FileTable& files) {
+  std::optional<DataBasePair> bases = askDataBases(files);
+  if (!bases) return;
+  DataBaseHead head = readHeader(bases->input.files);
   Turn turn = turnOf(askItem<float>("ENTER DEGREES OF ROTATION: "));
   for (Position& corner : head.corners) rotatePosition(corner.x, corner.y, turn.sine, turn.cosine);
-  writeHeader(head.header, 0, head.title, head.corners);
+  writeHeader(bases->output.files, head.header, HeaderPart::kWithTitleAndCorners, head.title, head.corners);
   forEachUpTo(head.header.entryCount, [&](float k) {
     showProgress(k);
-    rotateEntry(k, turn);
+    rotateEntry(*bases, k, turn);
   });
-  closeDataBases();
-  rotateNodeFile(names->input, names->output, turn);
+  closeDataBases(files);
+  rotateNodeFile(files, bases->input.name, bases->output.name, turn);
   printOutputEntryCount(head.header.entryCount);
 }
 

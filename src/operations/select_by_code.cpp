@@ -5,13 +5,12 @@
 
 #include "database/coordinate_file_format.h"
 #include "database/entry_copier.h"
-#include "database/node_file.h"
 #include "database/record_routines.h"
-#include "shell/data_base_prompts.h"
-#include "shell/operations.h"
-#include "textio/keyboard.h"
-#include "textio/file_table.h"
-#include "textio/print.h"
+#include "operations/operations.h"
+#include "prompts/data_base_prompts.h"
+#include "prompts/file_numbers.h"
+#include "prompts/node_files.h"
+#include "textio/console/keyboard.h"
 
 namespace kestrel {
 
@@ -41,8 +40,8 @@ void copyEntry(EntryCopier& copier, const EntryRecord& entry, Output& out) {
 // One pass over the input's entries 1 to bound, copying those of the chosen
 // code. The copier's work is compiled into the loop, which runs for every
 // entry of the data base.
-[[gnu::flatten]] void selectPass(float bound, float code, Output& out) {
-  EntryCopier copier;
+[[gnu::flatten]] void selectPass(const DataBasePair& bases, float bound, float code, Output& out) {
+  EntryCopier copier(bases.input.files, bases.output.files);
   forEachUpTo(bound, [&](float k) {
     EntryRecord entry = copier.readEntry(k);
     if (entry.firstRecord > 0 && (code < 0 || code == entry.code)) copyEntry(copier, entry, out);
@@ -51,23 +50,25 @@ void copyEntry(EntryCopier& copier, const EntryRecord& entry, Output& out) {
 
 }  // namespace
 
-void selectByCode() {
-  std::optional<DataBaseNames> names = askDataBases();
-  if (!names) return;
+void selectByCode(FileTable& files) {
+  std::optional<DataBasePair> bases = askDataBases(files);
+  if (!bases) return;
   Output out;
-  DataBaseHead head = readHeader();
+  DataBaseHead head = readHeader(bases->input.files);
   for (;;) {
     float code = askItem<float>("ENTER CODE TO BE SELECTED(-1=ALL,0=EXIT): ");
     if (code != 0) {
-      selectPass(lastHeldEntry(head.header.entryCount), code, out);
+      selectPass(*bases, lastHeldEntry(bases->input.files, head.header.entryCount), code, out);
     }
     if (!(code > 0)) break;
   }
-  writeHeader(out.entryCount, kSelectSecondValue, out.lastUsedRecord, 0, head.title, head.corners);
-  closeFile(1);
-  closeFile(2);
-  buildNodeFile(names->output, out.entryCount);
-  closeDataBases();
+  const DataBaseFiles& output = bases->output.files;
+  writeHeader(output, out.entryCount, kSelectSecondValue, out.lastUsedRecord, HeaderPart::kWithTitleAndCorners,
+              head.title, head.corners);
+  files.close(kInputIndexFile);
+  files.close(kInputCoordinateFile);
+  buildNodeFile(files, output, bases->output.name, out.entryCount);
+  closeDataBases(files);
   printOutputEntryCount(out.entryCount);
 }
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "database/data_base.h"
-#include "operations/border_test.h"
+#include "operations/border_polygon.h"
 
 namespace kestrel {
 

@@ -11,20 +11,19 @@
 #include "database/code_class.h"
 #include "database/coding.h"
 #include "database/coordinate_file_format.h"
-#include "database/file_numbers.h"
 #include "database/index_file_format.h"
-#include "database/node_file.h"
-#include "database/random_file.h"
 #include "database/record_routines.h"
-#include "operations/border_test.h"
+#include "operations/border_polygon.h"
+#include "operations/operations.h"
 #include "operations/trim_crossing.h"
-#include "shell/data_base_prompts.h"
-#include "shell/operations.h"
-#include "textio/file_table.h"
-#include "textio/keyboard.h"
-#include "textio/number_text.h"
-#include "textio/print.h"
-#include "textio/screen_control.h"
+#include "prompts/data_base_prompts.h"
+#include "prompts/file_numbers.h"
+#include "prompts/node_files.h"
+#include "textio/console/keyboard.h"
+#include "textio/console/screen_control.h"
+#include "textio/console/screen_print.h"
+#include "textio/files/random_file.h"
+#include "textio/format/number_text.h"
 
 namespace kestrel {
 
@@ -44,11 +43,14 @@ constexpr std::size_t kProgressWidth = 78;
 // the output's header values, held here until the finish writes them. The
 // arrays are sized once for the largest entry, so no entry is refused or cut.
 struct TrimWork {
-  TrimWork() : entryX(kMostPositions), entryY(kMostPositions), runX(kMostPositions), runY(kMostPositions) {
+  TrimWork(const DataBaseFiles& in, const DataBaseFiles& out)
+      : in(in), out(out), entryX(kMostPositions), entryY(kMostPositions), runX(kMostPositions), runY(kMostPositions) {
     border.borderX.resize(kMostPositions);
     border.borderY.resize(kMostPositions);
   }
 
+  const DataBaseFiles& in;
+  const DataBaseFiles& out;
   BorderPolygon border;
   EntryRecord entry;
   std::int16_t positions = 0;  // of the entry in hand
@@ -105,13 +107,13 @@ void writeRun(TrimWork& work, std::string_view label) {
   IndexHeader& out = work.output;
   float first = out.lastUsedRecord + 1.0f;
   for (int i = 1; i <= work.runCount; ++i) {
-    writePosition(first + float(i) - 1.0f, {work.runX[i - 1], work.runY[i - 1]});
+    writePosition(work.out, first + float(i) - 1.0f, {work.runX[i - 1], work.runY[i - 1]});
   }
   float last = float(work.runCount) + out.lastUsedRecord;
   out.lastUsedRecord = last;
   out.entryCount = out.entryCount + 1.0f;
   const EntryRecord& from = work.entry;
-  writeEntry(out.entryCount, {first, last, from.code, from.valueA, from.valueB});
+  writeEntry(work.out, out.entryCount, {first, last, from.code, from.valueA, from.valueB});
   showCount(kProgressRow, kNewEntryColumn, label, out.entryCount);
   work.runCount = 0;
 }
@@ -180,13 +182,13 @@ void collectRun(TrimWork& work) {
 }
 
 void trimEntry(TrimWork& work, float e) {
-  work.entry = readEntry(e);
+  work.entry = readEntry(work.in, e);
   if (work.entry.firstRecord <= 0) return;
   showInputEntry(work, e);
   std::int16_t n = positionCount(work.entry);
   work.positions = n < 1 ? std::int16_t{0} : n;  // a damaged entry may claim fewer than none
   for (int j = 1; j <= work.positions; ++j) {
-    Position p = readPosition(work.entry.firstRecord + float(j) - 1.0f);
+    Position p = readPosition(work.in, work.entry.firstRecord + float(j) - 1.0f);
     work.entryX[j - 1] = p.x;
     work.entryY[j - 1] = p.y;
   }
@@ -198,11 +200,11 @@ void trimEntry(TrimWork& work, float e) {
 
 float singleIn(RandomFile& file, std::size_t offset) { return decodeMbfSingle(file.buffer().data() + offset); }
 
-// Loads border entry k from files 5 and 6 with its box. An entry whose
-// firstRecord is 0 or less is passed over, as every operation passes over
-// such entries, so record 0 is never asked for.
-bool loadBorder(TrimWork& work, float k) {
-  RandomFile& index = randomFile(kBorderIndexFile);
+// Loads border entry k with its box. An entry whose firstRecord is 0 or less
+// is passed over, as every operation passes over such entries, so record 0 is
+// never asked for.
+bool loadBorder(TrimWork& work, const DataBaseFiles& borders, float k) {
+  RandomFile& index = borders.index;
   index.get(k + 1.0f);
   EntryRecord entry{singleIn(index, kFirstRecordOffset), singleIn(index, kLastRecordOffset)};
   if (entry.firstRecord <= 0) return false;
@@ -210,7 +212,7 @@ bool loadBorder(TrimWork& work, float k) {
   BorderPolygon& border = work.border;
   border.box = BorderBox{};
   work.lastTest = {};
-  RandomFile& coordinates = randomFile(kBorderCoordinateFile);
+  RandomFile& coordinates = borders.coordinates;
   for (int i = 1; i <= n; ++i) {
     coordinates.get(entry.firstRecord + float(i) - 1.0f);
     Position vertex = decodePosition(coordinates.buffer().data());
@@ -222,44 +224,44 @@ bool loadBorder(TrimWork& work, float k) {
   return true;
 }
 
-// The name is used as typed: an empty one opens ".NDX" and ".LSF".
-float openBorderDataBase(const std::string& name) {
-  openRandomFile(kBorderIndexFile, name + kIndexExtension, kIndexRecordSize);
-  openRandomFile(kBorderCoordinateFile, name + kCoordinateExtension, kCoordinateRecordSize);
-  RandomFile& index = randomFile(kBorderIndexFile);
-  index.get(1);
-  // Border entries past the end of the index read as zeros and are passed over.
-  return lastHeldEntry(singleIn(index, kEntryCountOffset), kBorderIndexFile);
+// The border entries to go through. Those past the end of the index read as
+// zeros and are passed over.
+float borderEntries(const DataBaseFiles& borders) {
+  borders.index.get(1);
+  return lastHeldEntry(borders, singleIn(borders.index, kEntryCountOffset));
 }
 
 // Trims the whole input against every border in turn and writes the final
-// header; returns it. The work arrays live only while this runs.
-IndexHeader trimOnEveryBorder(const DataBaseHead& head) {
-  TrimWork work;
-  writeHeader(work.output, 0, head.title, head.corners);
-  float borders = openBorderDataBase(askItem<std::string>("ENTER NAME OF DATA BASE CONTAINING BORDER: "));
-  forEachUpTo(borders, [&](float k) {
-    if (!loadBorder(work, k)) return;
-    forEachUpTo(lastHeldEntry(head.header.entryCount), [&](float e) { trimEntry(work, e); });
+// header; returns it. The work arrays live only while this runs. The border
+// data base is opened as files 5 and 6, by its name as typed: an empty one
+// opens ".NDX" and ".LSF".
+IndexHeader trimOnEveryBorder(FileTable& files, const DataBasePair& bases, const DataBaseHead& head) {
+  TrimWork work(bases.input.files, bases.output.files);
+  writeHeader(work.out, work.output, HeaderPart::kWithTitleAndCorners, head.title, head.corners);
+  std::string name = askItem<std::string>("ENTER NAME OF DATA BASE CONTAINING BORDER: ");
+  DataBaseFiles borders = openDataBase(files, kBorderIndexFile, kBorderCoordinateFile, name);
+  forEachUpTo(borderEntries(borders), [&](float k) {
+    if (!loadBorder(work, borders, k)) return;
+    forEachUpTo(lastHeldEntry(work.in, head.header.entryCount), [&](float e) { trimEntry(work, e); });
   });
-  writeHeader(work.output, 0, head.title, head.corners);
+  writeHeader(work.out, work.output, HeaderPart::kWithTitleAndCorners, head.title, head.corners);
   return work.output;
 }
 
 }  // namespace
 
-void trimOnBorder() {
+void trimOnBorder(FileTable& files) {
   clearScreen();
-  std::optional<DataBaseNames> names = askDataBases();
-  if (!names) return;
-  DataBaseHead head = readHeader();
-  IndexHeader out = trimOnEveryBorder(head);
-  closeFile(kInputIndexFile);
-  closeFile(kInputCoordinateFile);
-  closeFile(kBorderIndexFile);
-  closeFile(kBorderCoordinateFile);
-  buildNodeFile(names->output, out.entryCount);
-  closeDataBases();
+  std::optional<DataBasePair> bases = askDataBases(files);
+  if (!bases) return;
+  DataBaseHead head = readHeader(bases->input.files);
+  IndexHeader out = trimOnEveryBorder(files, *bases, head);
+  files.close(kInputIndexFile);
+  files.close(kInputCoordinateFile);
+  files.close(kBorderIndexFile);
+  files.close(kBorderCoordinateFile);
+  buildNodeFile(files, bases->output.files, bases->output.name, out.entryCount);
+  closeDataBases(files);
   printOutputEntryCount(out.entryCount);
 }
 

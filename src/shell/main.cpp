@@ -5,10 +5,10 @@
 #include <memory>
 
 #include "shell/program.h"
-#include "textio/console.h"
-#include "textio/interrupt.h"
-#include "textio/script_console.h"
-#include "textio/terminal_console.h"
+#include "textio/console/console.h"
+#include "textio/errors/interrupt.h"
+#include "textio/console/script_console.h"
+#include "textio/terminal/terminal_console.h"
 
 int main() {
   using namespace kestrel;

@@ -3,11 +3,12 @@
 #include <chrono>
 #include <cstdint>
 
-#include "shell/operations.h"
-#include "textio/console.h"
-#include "textio/keyboard.h"
-#include "textio/print.h"
-#include "textio/screen_control.h"
+#include "interchange/interchange.h"
+#include "operations/operations.h"
+#include "textio/console/console.h"
+#include "textio/console/keyboard.h"
+#include "textio/console/screen_control.h"
+#include "textio/console/screen_print.h"
 
 namespace kestrel {
 
@@ -55,7 +56,7 @@ constexpr const char* kMenuLines[] = {
     "",
 };
 
-constexpr void (*kOperations[])() = {selectByCode,   exportAscii,      trimOnBorder,  rotateDataBase,
+constexpr void (*kOperations[])(FileTable&) = {selectByCode,   exportAscii,      trimOnBorder,  rotateDataBase,
                                      importAscii,    fragmentLineWork, formatTextFile};
 
 }  // namespace
@@ -73,14 +74,14 @@ void drawMainMenu() {
   for (const char* line : kMenuLines) printLine(line);
 }
 
-void runMainMenu() {
+void runMainMenu(FileTable& files) {
   drawTitleScreen();
   console().pauseForKey(kTitlePause);
   for (;;) {
     drawMainMenu();
     std::int16_t choice = askItem<std::int16_t>("                                 ENTER CHOICE BY NUMBER: ");
     if (choice >= 1 && choice <= 7) {
-      kOperations[choice - 1]();
+      kOperations[choice - 1](files);
     } else if (choice == 8) {
       clearScreen();
       return;

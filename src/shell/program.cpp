@@ -1,57 +1,54 @@
 #include "shell/program.h"
 
 #include <cstdio>
+#include <optional>
 
+#include "shell/fatal_report.h"
 #include "shell/main_menu.h"
-#include "textio/console.h"
-#include "textio/fatal_report.h"
-#include "textio/file_table.h"
-#include "textio/run_error.h"
+#include "textio/console/console.h"
+#include "textio/errors/run_error.h"
+#include "textio/files/file_table.h"
 
 namespace kestrel {
 
 namespace {
 
-// Closes every file with what was written kept; a failure while doing so is
-// reported in place of the error that ended the run only when that was no
-// fatal error itself (end of input, interruption).
-void closeFilesAtEnd(const RunError*& failure, RunError& closingFailure) {
-  try {
-    closeAllFiles();
-  } catch (const RunError& error) {
-    closingFailure = error;
-    if (failure == nullptr || failure->number() < 0) failure = &closingFailure;
+// How a run ends on the error that ended it: end of input and interruption
+// with a line on standard error, every other error with the report.
+int endOnError(const RunError& failure) {
+  if (failure.number() == kKeyboardInputEnded) {
+    console().present();
+    std::fputs("kestrel: the keyboard input ended before the run did\n", stderr);
+    return kExitAtEndOfKeyboardInput;
   }
+  if (failure.number() == kInterrupted) {
+    console().present();
+    std::fputs("kestrel: interrupted\n", stderr);
+    return kExitInterrupted;
+  }
+  reportFatalError(failure);
+  return kExitAfterFatalError;
 }
 
 }  // namespace
 
 int runProgram() {
+  FileTable files;
+  std::optional<RunError> failure;
   try {
-    runMainMenu();
-    const RunError* failure = nullptr;
-    RunError closingFailure(0, CallSite::current());
-    closeFilesAtEnd(failure, closingFailure);
-    if (failure == nullptr) return kExitAfterChoice8;
-    reportFatalError(*failure);
-    return kExitAfterFatalError;
+    runMainMenu(files);
   } catch (const RunError& error) {
-    const RunError* failure = &error;
-    RunError closingFailure(0, CallSite::current());
-    closeFilesAtEnd(failure, closingFailure);
-    if (failure->number() == kKeyboardInputEnded) {
-      console().present();
-      std::fputs("kestrel: the keyboard input ended before the run did\n", stderr);
-      return kExitAtEndOfKeyboardInput;
-    }
-    if (failure->number() == kInterrupted) {
-      console().present();
-      std::fputs("kestrel: interrupted\n", stderr);
-      return kExitInterrupted;
-    }
-    reportFatalError(*failure);
-    return kExitAfterFatalError;
+    failure = error;
   }
+  // Every file is closed with what was written kept. A failure while doing so
+  // is reported in place of the error that ended the run only when that was
+  // no fatal error itself (end of input, interruption).
+  try {
+    files.closeAll();
+  } catch (const RunError& closing) {
+    if (!failure || failure->number() < 0) failure = closing;
+  }
+  return failure ? endOnError(*failure) : kExitAfterChoice8;
 }
 
 }  // namespace kestrel

@@ -8,7 +8,7 @@
 #include <limits>
 #include <vector>
 
-#include "textio/run_error.h"
+#include "textio/errors/run_error.h"
 
 namespace kestrel {
 namespace {

@@ -11,7 +11,7 @@
 #include "database/record_routines.h"
 #include "support/data_base_files.h"
 #include "support/temp_dir.h"
-#include "textio/file_table.h"
+#include "textio/files/file_table.h"
 
 namespace kestrel {
 namespace {

@@ -7,11 +7,11 @@
 #include <filesystem>
 #include <random>
 
-#include "database/random_file.h"
+#include "textio/files/random_file.h"
 #include "support/data_base_files.h"
 #include "support/temp_dir.h"
-#include "textio/file_table.h"
-#include "textio/run_error.h"
+#include "textio/files/file_table.h"
+#include "textio/errors/run_error.h"
 
 namespace kestrel {
 namespace {

@@ -1,4 +1,4 @@
-#include "database/random_file.h"
+#include "textio/files/random_file.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <utility>
 
 #include "support/temp_dir.h"
-#include "textio/file_table.h"
-#include "textio/run_error.h"
+#include "textio/files/file_table.h"
+#include "textio/errors/run_error.h"
 
 namespace kestrel {
 namespace {

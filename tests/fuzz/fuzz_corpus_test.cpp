@@ -9,7 +9,7 @@
 
 #include "fuzz_runs.h"
 #include "support/temp_dir.h"
-#include "textio/file_table.h"
+#include "textio/files/file_table.h"
 
 namespace kestrel {
 namespace {

@@ -5,9 +5,9 @@
 #include "shell/operations.h"
 #include "support/data_base_files.h"
 #include "support/temp_dir.h"
-#include "textio/file_table.h"
-#include "textio/run_error.h"
-#include "textio/virtual_console.h"
+#include "textio/files/file_table.h"
+#include "textio/errors/run_error.h"
+#include "support/virtual_console.h"
 
 namespace kestrel {
 namespace {

@@ -1,4 +1,4 @@
-#include "operations/border_test.h"
+#include "operations/border_polygon.h"
 
 #include <gtest/gtest.h>
 

@@ -5,14 +5,14 @@
 #include <vector>
 
 #include "database/data_base.h"
-#include "operations/fragment_node_set.h"
+#include "operations/node_set.h"
 #include "shell/main_menu.h"
 #include "shell/operations.h"
 #include "support/data_base_files.h"
 #include "support/temp_dir.h"
-#include "textio/file_table.h"
-#include "textio/run_error.h"
-#include "textio/virtual_console.h"
+#include "textio/files/file_table.h"
+#include "textio/errors/run_error.h"
+#include "support/virtual_console.h"
 
 namespace kestrel {
 namespace {

@@ -6,15 +6,15 @@
 #include <vector>
 
 #include "database/data_base.h"
-#include "operations/border_test.h"
+#include "operations/border_polygon.h"
 #include "operations/trim_crossing.h"
 #include "shell/operations.h"
 #include "support/data_base_files.h"
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
-#include "textio/file_table.h"
-#include "textio/run_error.h"
-#include "textio/virtual_console.h"
+#include "textio/files/file_table.h"
+#include "textio/errors/run_error.h"
+#include "support/virtual_console.h"
 
 namespace kestrel {
 namespace {

@@ -1,12 +1,12 @@
-#include "shell/data_base_prompts.h"
+#include "prompts/data_base_prompts.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "support/temp_dir.h"
-#include "textio/file_table.h"
-#include "textio/virtual_console.h"
+#include "textio/files/file_table.h"
+#include "support/virtual_console.h"
 
 namespace kestrel {
 namespace {

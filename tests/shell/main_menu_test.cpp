@@ -8,8 +8,8 @@
 
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
-#include "textio/run_error.h"
-#include "textio/virtual_console.h"
+#include "textio/errors/run_error.h"
+#include "support/virtual_console.h"
 
 namespace kestrel {
 namespace {

@@ -1,11 +1,11 @@
-#include "textio/format_strings.h"
+#include "textio/format/format_strings.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "textio/run_error.h"
+#include "textio/errors/run_error.h"
 
 namespace kestrel {
 namespace {

@@ -1,10 +1,10 @@
-#include "textio/keyboard.h"
+#include "textio/console/keyboard.h"
 
 #include <gtest/gtest.h>
 
-#include "textio/console.h"
-#include "textio/run_error.h"
-#include "textio/virtual_console.h"
+#include "textio/console/console.h"
+#include "textio/errors/run_error.h"
+#include "support/virtual_console.h"
 
 namespace kestrel {
 namespace {

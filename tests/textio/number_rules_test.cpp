@@ -1,11 +1,11 @@
-#include "textio/number_rules.h"
+#include "textio/format/number_rules.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "textio/keyboard.h"
-#include "textio/run_error.h"
+#include "textio/console/keyboard.h"
+#include "textio/errors/run_error.h"
 
 namespace kestrel {
 namespace {

@@ -1,4 +1,4 @@
-#include "textio/number_text.h"
+#include "textio/format/number_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "textio/screen.h"
+#include "textio/console/screen.h"
 
 #include <gtest/gtest.h>
 
-#include "textio/print.h"
-#include "textio/run_error.h"
-#include "textio/virtual_console.h"
+#include "textio/format/print.h"
+#include "textio/errors/run_error.h"
+#include "support/virtual_console.h"
 
 namespace kestrel {
 namespace {

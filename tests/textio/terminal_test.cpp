@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "support/temp_dir.h"
-#include "textio/console.h"
-#include "textio/terminal_console.h"
-#include "textio/terminal_keys.h"
+#include "textio/console/console.h"
+#include "textio/terminal/terminal_console.h"
+#include "textio/terminal/terminal_keys.h"
 
 namespace kestrel::testing {
 namespace {

@@ -1,4 +1,4 @@
-#include "textio/text_fields.h"
+#include "textio/files/text_fields.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 
 #include "support/temp_dir.h"
-#include "textio/file_table.h"
-#include "textio/run_error.h"
+#include "textio/files/file_table.h"
+#include "textio/errors/run_error.h"
 
 namespace kestrel {
 namespace {

@@ -1,0 +1,13 @@
+// The text interchange operations of the main menu. Each runs to completion
+// on the numbered files of the menu run and returns to the menu.
+#pragma once
+
+#include "textio/files/file_table.h"
+
+namespace kestrel {
+
+void exportAscii(FileTable& files);     // 2
+void importAscii(FileTable& files);     // 5
+void formatTextFile(FileTable& files);  // 7
+
+}  // namespace kestrel

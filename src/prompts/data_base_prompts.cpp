@@ -1,0 +1,110 @@
+#include "prompts/data_base_prompts.h"
+
+#include <sys/stat.h>
+
+#include "database/coordinate_file_format.h"
+#include "database/index_file_format.h"
+#include "prompts/file_numbers.h"
+#include "textio/console/keyboard.h"
+#include "textio/console/screen_control.h"
+#include "textio/console/screen_print.h"
+#include "textio/files/random_file.h"
+#include "textio/files/text_file.h"
+
+namespace kestrel {
+
+namespace {
+
+// The existence test: 0 when the ".NDX" can be opened for reading as file
+// `number`, else the error number of the refusal.
+int existenceTest(const FileTable& table, int number, const std::string& baseName) {
+  if (table.isOpen(number)) return kFileAlreadyOpen;
+  return probeReadable(baseName + kIndexExtension);
+}
+
+bool sameFileOnDisk(const std::string& a, const std::string& b) {
+  struct stat first {}, second {};
+  return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
+}
+
+void printOutputErrorLine(int error) {
+  PrintTarget& screen = screenTarget();
+  if (screen.column() != 1) screen.lineEnd();
+  printItem(screen, "AN ERROR ", Separator::kComma);
+  printItem(screen, static_cast<std::int16_t>(error), Separator::kComma);
+  printItem(screen, " HAS OCCURRED (SEE BASICA MANUAL)", Separator::kEnd);
+}
+
+}  // namespace
+
+
+DataBaseFiles openDataBase(FileTable& table, int indexNumber, int coordinateNumber, const std::string& baseName) {
+  RandomFile& index = openRandomFile(table, indexNumber, baseName + kIndexExtension, kIndexRecordSize);
+  RandomFile& coordinates = openRandomFile(table, coordinateNumber, baseName + kCoordinateExtension,
+                                           kCoordinateRecordSize);
+  return {index, coordinates};
+}
+
+std::optional<NamedDataBase> askInputDataBase(FileTable& table) {
+  clearScreen();
+  for (;;) {
+    std::string name = askItem<std::string>("ENTER INPUT DATA BASE NAME: ");
+    if (name.empty()) return std::nullopt;
+    if (existenceTest(table, kInputIndexFile, name) == 0) {
+      return NamedDataBase{name, openDataBase(table, kInputIndexFile, kInputCoordinateFile, name)};
+    }
+    printLine("AN ERROR HAS OCCURRED OPENING DATA BASE " + name);
+    printLine("CHECK DATA BASE NAME. HIT ANY KEY TO RETRY");
+    waitKey();
+  }
+}
+
+std::optional<NamedDataBase> askOutputDataBase(FileTable& table, const NamedDataBase* input) {
+  clearScreen();
+  for (;;) {
+    std::string name = askItem<std::string>("ENTER OUTPUT DATA BASE NAME: ");
+    if (name.empty()) return std::nullopt;
+    // Writing the data base being read would overwrite the records still to be read.
+    if (input && sameFileOnDisk(input->name + kIndexExtension, name + kIndexExtension)) {
+      printLine("INPUT AND OUTPUT DATA BASE MUST DIFFER. HIT ANY KEY TO RETRY");
+      waitKey();
+      continue;
+    }
+    int outcome = existenceTest(table, kOutputIndexFile, name);
+    if (outcome == 0) {
+      printLine("A FILE WITH THE NAME OF " + name + " ALREADY EXISTS");
+      if (upperCase(askItem<std::string>("DO YOU WANT TO CONTINUE(Y/N)? ")) != "Y") continue;
+    } else if (outcome != kFileNotFound) {
+      printOutputErrorLine(outcome);
+      printLine("HIT ANY KEY TO RETRY");
+      waitKey();
+      continue;
+    }
+    return NamedDataBase{name, openDataBase(table, kOutputIndexFile, kOutputCoordinateFile, name)};
+  }
+}
+
+void closeDataBases(FileTable& table) {
+  for (int number : {kInputIndexFile, kInputCoordinateFile, kOutputIndexFile, kOutputCoordinateFile}) {
+    table.close(number);
+  }
+}
+
+std::optional<DataBasePair> askDataBases(FileTable& table) {
+  std::optional<NamedDataBase> input = askInputDataBase(table);
+  std::optional<NamedDataBase> output = askOutputDataBase(table, input ? &*input : nullptr);
+  if (!input || !output) {
+    closeDataBases(table);
+    return std::nullopt;
+  }
+  return DataBasePair{*input, *output};
+}
+
+void printOutputEntryCount(float entryCount) {
+  printItem(screenTarget(), "OUTPUT DATA BASE HAS ", Separator::kSemicolon);
+  printItem(screenTarget(), entryCount, Separator::kSemicolon);
+  printItem(screenTarget(), " ENTRIES", Separator::kEnd);
+}
+
+}  // namespace kestrel

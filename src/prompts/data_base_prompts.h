@@ -1,0 +1,47 @@
+// The prompts that name, test and open the input and the output data base of
+// a menu operation, on the numbered files of the menu run. Each clears the
+// screen once, asks for a base name and opens the data base it names; an
+// empty name abandons the prompt and opens nothing.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "database/data_base_files.h"
+#include "textio/files/file_table.h"
+
+namespace kestrel {
+
+struct NamedDataBase {
+  std::string name;  // the base name as typed
+  DataBaseFiles files;
+};
+
+// Opens the index file as file 1 (20-byte records) and the coordinate file as
+// file 2 (8-byte records). A name whose ".NDX" cannot be read is reported and
+// asked for again.
+std::optional<NamedDataBase> askInputDataBase(FileTable& table);
+// Opens files 3 and 4. An existing data base is used only when the operator
+// confirms with Y; the data base open as `input` is refused.
+std::optional<NamedDataBase> askOutputDataBase(FileTable& table, const NamedDataBase* input = nullptr);
+
+// Closes both data bases of an operation, whichever of them is open.
+void closeDataBases(FileTable& table);
+
+struct DataBasePair {
+  NamedDataBase input;
+  NamedDataBase output;
+};
+// Asks for the input data base, then for the output data base. When either
+// answer is empty the operation does not go on: whatever was opened is closed
+// again and there are none.
+std::optional<DataBasePair> askDataBases(FileTable& table);
+
+// Opens baseName + ".NDX" and ".LSF" as the two numbered files given.
+DataBaseFiles openDataBase(FileTable& table, int indexNumber, int coordinateNumber, const std::string& baseName);
+
+// The closing line of an operation that wrote a data base:
+// "OUTPUT DATA BASE HAS ", the count in the numeric print format, " ENTRIES".
+void printOutputEntryCount(float entryCount);
+
+}  // namespace kestrel

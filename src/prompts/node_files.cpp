@@ -1,0 +1,34 @@
+#include "prompts/node_files.h"
+
+#include "database/node_file_format.h"
+#include "prompts/file_numbers.h"
+#include "textio/files/random_file.h"
+
+namespace kestrel {
+
+namespace {
+
+RandomFile& openNodeFileNumber(FileTable& table, const std::string& baseName) {
+  return openRandomFile(table, kNodeFileNumber, baseName + kNodeExtension, kNodeRecordSize);
+}
+
+}  // namespace
+
+void buildNodeFile(FileTable& table, const DataBaseFiles& data, const std::string& baseName, float entryCount) {
+  std::vector<NodeRecord> nodes = buildNodeTable(data, entryCount);
+  writeNodeFile(table, baseName, static_cast<std::int16_t>(nodes.size()), nodes);
+}
+
+std::vector<NodeRecord> readNodeFile(FileTable& table, const std::string& baseName, std::int16_t& nodeCount) {
+  std::vector<NodeRecord> nodes = readNodeFile(openNodeFileNumber(table, baseName), nodeCount);
+  table.close(kNodeFileNumber);
+  return nodes;
+}
+
+void writeNodeFile(FileTable& table, const std::string& baseName, std::int16_t nodeCount,
+                   std::span<const NodeRecord> nodes) {
+  writeNodeFile(openNodeFileNumber(table, baseName), nodeCount, nodes);
+  table.close(kNodeFileNumber);
+}
+
+}  // namespace kestrel

@@ -1,0 +1,24 @@
+// The node files of the menu operations, read and written through file 7,
+// which is open only while one is.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "database/data_base_files.h"
+#include "database/node_file.h"
+#include "textio/files/file_table.h"
+
+namespace kestrel {
+
+// Builds the node table of the data base just written (its first
+// `entryCount` entries) and writes it as baseName + ".NOD".
+void buildNodeFile(FileTable& table, const DataBaseFiles& data, const std::string& baseName, float entryCount);
+// baseName + ".NOD" (created empty when missing): its nodeCount and nodes.
+std::vector<NodeRecord> readNodeFile(FileTable& table, const std::string& baseName, std::int16_t& nodeCount);
+void writeNodeFile(FileTable& table, const std::string& baseName, std::int16_t nodeCount,
+                   std::span<const NodeRecord> nodes);
+
+}  // namespace kestrel

@@ -1,0 +1,15 @@
+// The fatal-error report that ends a run on a failure nothing traps.
+#pragma once
+
+#include "textio/errors/run_error.h"
+
+namespace kestrel {
+
+// Prints the message with the place of the failure, "Hit any key to return to
+// system", and waits for a key. The caller has closed the files and ends the run.
+void reportFatalError(const RunError& error);
+
+// The report's first line: message, " in module KESTREL  at address SSSS:OOOO".
+std::string fatalErrorLine(const RunError& error);
+
+}  // namespace kestrel

@@ -1,0 +1,29 @@
+#include "textio/console/console.h"
+
+#include "textio/console/line_editor.h"
+#include "textio/errors/run_error.h"
+
+namespace kestrel {
+
+namespace {
+Console* current = nullptr;
+}
+
+Console& console() {
+  if (current == nullptr) raiseError(kDeviceIOError, "no console");
+  return *current;
+}
+
+void setConsole(Console* console) { current = console; }
+
+std::string Console::editLine() {
+  LineEditor editor(screen_);
+  for (;;) {
+    editor.draw();
+    present();
+    if (editor.handleKey(readKey())) break;
+  }
+  return editor.finish();
+}
+
+}  // namespace kestrel

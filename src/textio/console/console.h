@@ -1,0 +1,57 @@
+// The text console: the screen model plus a keyboard. Three backends stand
+// behind this one interface, chosen once at start-up: a terminal (ncurses),
+// a script (keys from standard input, transcript on standard output) and a
+// virtual console for tests.
+#pragma once
+
+#include <chrono>
+#include <string>
+
+#include "textio/console/screen.h"
+
+namespace kestrel {
+
+// Key codes: bytes 0-255 as typed, named keys above 255.
+enum Key : int {
+  kKeyBackspace = 8,
+  kKeyTab = 9,
+  kKeyEnter = 13,
+  kKeyLeft = 1000,
+  kKeyRight,
+  kKeyHome,
+  kKeyEnd,
+  kKeyDelete,
+  kKeyInsert,
+};
+
+inline constexpr int kMaxLineLength = 255;
+
+class Console {
+ public:
+  virtual ~Console() = default;
+
+  Screen& screen() { return screen_; }
+
+  // Waits for one key. At the end of scripted input it raises kKeyboardInputEnded.
+  virtual int readKey() = 0;
+  // Ends when a key is waiting or `limit` has passed; the key stays unread.
+  virtual void pauseForKey(std::chrono::milliseconds limit) = 0;
+  // Throws away keys typed ahead (before the fatal-error report's key wait).
+  virtual void discardTypeahead() {}
+  // Brings the display up to date with the model (when input is awaited).
+  virtual void present() {}
+  // True when a person at a keyboard answers (the terminal form).
+  virtual bool interactive() const { return false; }
+
+  // Whole-line input with editing, echoed on the screen; no line end is printed.
+  std::string editLine();
+
+ protected:
+  Screen screen_;
+};
+
+// The console of the run; set once at start-up (or by a test).
+Console& console();
+void setConsole(Console* console);
+
+}  // namespace kestrel

@@ -1,0 +1,62 @@
+#include "textio/console/screen.h"
+
+#include "textio/errors/interrupt.h"
+#include "textio/errors/run_error.h"
+
+namespace kestrel {
+
+Screen::Screen() {
+  for (auto& row : cells_) row.fill(' ');
+}
+
+void Screen::put(std::string_view text) {
+  checkInterrupt();
+  while (!text.empty()) {
+    std::size_t room = static_cast<std::size_t>(kScreenColumns + 1 - column_);
+    std::string_view piece = text.substr(0, room);
+    for (std::size_t i = 0; i < piece.size(); ++i) cells_[row_ - 1][column_ - 1 + i] = piece[i];
+    column_ += static_cast<int>(piece.size());
+    if (listener_) listener_->onText(piece);
+    text.remove_prefix(piece.size());
+    if (column_ > kScreenColumns) lineEnd();
+  }
+}
+
+void Screen::lineEnd() {
+  if (row_ < kWindowRows) {
+    ++row_;
+  } else {
+    scrollWindow();
+    row_ = kWindowRows;
+  }
+  column_ = 1;
+  if (listener_) listener_->onLineEnd();
+}
+
+void Screen::scrollWindow() {
+  for (int r = 0; r + 1 < kWindowRows; ++r) cells_[r] = cells_[r + 1];
+  cells_[kWindowRows - 1].fill(' ');
+}
+
+void Screen::clear() {
+  for (int r = 0; r < kWindowRows; ++r) cells_[r].fill(' ');
+  row_ = 1;
+  column_ = 1;
+  if (listener_) listener_->onCursorMoved();
+}
+
+void Screen::moveCursor(int row, int column) {
+  if (row < 1 || row > kScreenRows || column < 1 || column > kScreenColumns) {
+    raiseError(kIllegalFunctionCall);
+  }
+  row_ = row;
+  column_ = column;
+  if (listener_) listener_->onCursorMoved();
+}
+
+std::string Screen::rowText(int row) const {
+  const auto& cells = cells_[row - 1];
+  return std::string(cells.begin(), cells.end());
+}
+
+}  // namespace kestrel

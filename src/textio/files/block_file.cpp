@@ -1,0 +1,128 @@
+#include "textio/files/block_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "textio/files/file_errors.h"
+#include "textio/errors/interrupt.h"
+#include "textio/errors/run_error.h"
+
+namespace kestrel {
+
+std::shared_ptr<BlockFile> BlockFile::open(const std::string& path, FileAccess access) {
+  if (path.empty()) raiseError(kBadFileNameOrNumber);
+  if (int bad = nameErrorNumber(path)) raiseError(bad);
+  bool writable = access == FileAccess::kReadWrite;
+  int fd = writable ? ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666) : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0 && writable && (errno == EACCES || errno == EROFS)) {
+    writable = false;
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  }
+  if (fd < 0) raiseError(openErrorNumber(errno, path));
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    raiseError(kPathFileAccessError);
+  }
+  return std::shared_ptr<BlockFile>(
+      new BlockFile(fd, writable, std::uint64_t(info.st_size), std::uint64_t(info.st_dev), std::uint64_t(info.st_ino)));
+}
+
+std::shared_ptr<BlockFile> SharedBlockFiles::open(const std::string& path, FileAccess access) {
+  std::shared_ptr<BlockFile> file = BlockFile::open(path, access);
+  std::weak_ptr<BlockFile>& known = open_[file->identity()];
+  if (std::shared_ptr<BlockFile> shared = known.lock()) return shared;  // the new one holds nothing yet
+  known = file;
+  std::erase_if(open_, [](const auto& entry) { return entry.second.expired(); });
+  return file;
+}
+
+BlockFile::BlockFile(int fd, bool writable, std::uint64_t size, std::uint64_t device, std::uint64_t inode)
+    : fd_(fd), writable_(writable), size_(size), device_(device), inode_(inode) {}
+
+BlockFile::~BlockFile() {
+  try {
+    flush();
+  } catch (const RunError&) {
+    // The owner's close() reports write failures; a destructor must not throw.
+  }
+  ::close(fd_);
+}
+
+void BlockFile::writeBack(Block& block) {
+  if (!block.dirty) return;
+  std::uint64_t start = block.index * kBlockSize;
+  std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(kBlockSize, size_ - start));
+  std::size_t done = 0;
+  while (done < length) {
+    ssize_t n = ::pwrite(fd_, block.data.data() + done, length - done, static_cast<off_t>(start + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) raiseError(transferErrorNumber(errno));
+    done += static_cast<std::size_t>(n);
+  }
+  block.dirty = false;
+}
+
+BlockFile::Block& BlockFile::load(std::uint64_t index) {
+  Block& block = slotFor(index);
+  if (block.index == index) return block;
+  checkInterrupt();
+  writeBack(block);
+  block.data.resize(kBlockSize);
+  block.index = kNoBlock;
+  std::uint64_t start = index * kBlockSize;
+  std::size_t done = 0;
+  while (start + done < size_ && done < kBlockSize) {
+    ssize_t n = ::pread(fd_, block.data.data() + done, kBlockSize - done, static_cast<off_t>(start + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) raiseError(transferErrorNumber(errno));
+    if (n == 0) break;  // the rest lies in blocks still held, or beyond the end
+    done += static_cast<std::size_t>(n);
+  }
+  std::fill(block.data.begin() + static_cast<std::ptrdiff_t>(done), block.data.end(), std::uint8_t{0});
+  block.index = index;
+  return block;
+}
+
+void BlockFile::readAcrossBlocks(std::uint64_t offset, std::span<std::uint8_t> out) {
+  std::size_t done = 0;
+  while (done < out.size()) {
+    std::uint64_t at = offset + done;
+    if (at >= size_) {
+      std::fill(out.begin() + static_cast<std::ptrdiff_t>(done), out.end(), std::uint8_t{0});
+      return;
+    }
+    Block& block = load(at / kBlockSize);
+    std::size_t within = static_cast<std::size_t>(at % kBlockSize);
+    std::size_t n = std::min(out.size() - done, kBlockSize - within);
+    std::memcpy(out.data() + done, block.data.data() + within, n);
+    done += n;
+  }
+}
+
+void BlockFile::writeAcrossBlocks(std::uint64_t offset, std::span<const std::uint8_t> in) {
+  if (!writable_) raiseError(kPermissionDenied);
+  std::size_t done = 0;
+  while (done < in.size()) {
+    std::uint64_t at = offset + done;
+    Block& block = load(at / kBlockSize);
+    std::size_t within = static_cast<std::size_t>(at % kBlockSize);
+    std::size_t n = std::min(in.size() - done, kBlockSize - within);
+    std::memcpy(block.data.data() + within, in.data() + done, n);
+    block.dirty = true;
+    done += n;
+    size_ = std::max(size_, at + n);
+  }
+}
+
+void BlockFile::flush() {
+  for (Block& block : slots_) writeBack(block);
+}
+
+}  // namespace kestrel

@@ -1,0 +1,213 @@
+#include "textio/files/text_fields.h"
+
+#include <cstdint>
+#include <string_view>
+
+#include "textio/format/number_rules.h"
+#include "textio/errors/run_error.h"
+
+namespace kestrel {
+
+namespace {
+
+constexpr int kCarriageReturn = 13;
+constexpr int kLineFeed = 10;
+constexpr char kQuote = '"';
+
+bool isLineEnd(int byte) { return byte == kCarriageReturn || byte == kLineFeed; }
+// Passed to takeUntil as objects, so the scan inlines them.
+constexpr auto endsNumber = [](char c) { return c == ' ' || c == ',' || isLineEnd(c); };
+constexpr auto endsPlainString = [](char c) { return c == ',' || isLineEnd(c); };
+
+// CR LF is one line end; a bare CR and a lone LF are one each.
+void takeLineEnd(TextFile& file) {
+  if (file.takeByte() == kCarriageReturn && file.peekByte() == kLineFeed) file.takeByte();
+}
+
+// Takes bytes up to the first one for which `stop` is true (or the end of the
+// file) and returns them. Bytes that lie wholly in the read buffer are viewed
+// there, valid until the next byte is read; a run across a refill is gathered
+// in `spill`.
+template <class Stop>
+std::string_view takeUntil(TextFile& file, Stop stop, std::string& spill) {
+  std::string_view bytes = file.buffered();
+  std::size_t i = 0;
+  while (i < bytes.size() && !stop(bytes[i])) ++i;
+  file.skipBytes(i);
+  if (i < bytes.size() || bytes.empty()) return bytes.substr(0, i);
+  spill.assign(bytes);
+  for (bytes = file.buffered(); !bytes.empty(); bytes = file.buffered()) {
+    i = 0;
+    while (i < bytes.size() && !stop(bytes[i])) ++i;
+    spill.append(bytes.substr(0, i));
+    file.skipBytes(i);
+    if (i < bytes.size()) break;
+  }
+  return spill;
+}
+
+void skipBlanks(TextFile& file) {
+  for (std::string_view bytes = file.buffered(); !bytes.empty(); bytes = file.buffered()) {
+    std::size_t i = 0;
+    while (i < bytes.size() && bytes[i] == ' ') ++i;
+    file.skipBytes(i);
+    if (i < bytes.size()) return;
+  }
+}
+
+// False for an empty field: the line end that stood first has been taken.
+bool beginField(TextFile& file) {
+  skipBlanks(file);
+  if (file.atEnd()) raiseError(kInputPastEndOfFile);
+  if (!isLineEnd(file.peekByte())) return true;
+  takeLineEnd(file);
+  return false;
+}
+
+// One comma or one line end after the field goes with it; anything else
+// stays for the next field.
+void endField(TextFile& file) {
+  skipBlanks(file);
+  int byte = file.peekByte();
+  if (byte == ',') {
+    file.takeByte();
+  } else if (isLineEnd(byte)) {
+    takeLineEnd(file);
+  }
+}
+
+// Powers of ten that a single holds exactly (5^10 is below 2^24).
+constexpr float kExactPowersOfTen[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+constexpr int kLongestPlainNumber = 10;
+// Integers up to 2^24 are singles exactly.
+constexpr std::uint64_t kLargestExactInteger = 16777216;
+
+// A plain decimal: an optional sign, then at most 10 characters of digits
+// and at most one point, with at least one digit. `digits` is the integer
+// the digits make, the point left out, and `decimals` how many stand after
+// the point.
+struct PlainDecimal {
+  bool negative = false;
+  std::uint64_t digits = 0;
+  int decimals = 0;
+};
+
+// Such a number as a single: one exact single divided by another, so the
+// division rounds it to single precision once, as the number rules do.
+bool plainValue(const PlainDecimal& number, float& value) {
+  if (number.digits > kLargestExactInteger) return false;
+  if (number.digits == 0) {
+    value = 0.0f;  // a zero reads as +0, whatever its sign
+    return true;
+  }
+  float magnitude = float(number.digits);
+  if (number.decimals > 0) magnitude = magnitude / kExactPowersOfTen[number.decimals];
+  value = number.negative ? -magnitude : magnitude;
+  return true;
+}
+
+// Such a number as a 16-bit integer, when it is whole and in range.
+bool plainValue(const PlainDecimal& number, std::int16_t& value) {
+  if (number.decimals > 0 || number.digits > 32768) return false;
+  std::int32_t signedValue = number.negative ? -std::int32_t(number.digits) : std::int32_t(number.digits);
+  if (signedValue > INT16_MAX) return false;
+  value = static_cast<std::int16_t>(signedValue);
+  return true;
+}
+
+// The usual number field in one pass over the read buffer: blanks, a plain
+// decimal, blanks and the comma or line end after it, all within the bytes
+// already read. Takes them and gives the value; for anything else (an empty
+// field, other number text, a field that runs past the buffer) takes
+// nothing and returns false, and the general path reads the field.
+template <class Kind>
+bool takePlainNumber(TextFile& file, Kind& value) {
+  std::string_view bytes = file.buffered();
+  std::size_t size = bytes.size();
+  std::size_t i = 0;
+  while (i < size && bytes[i] == ' ') ++i;
+  if (i < size && (bytes[i] == '+' || bytes[i] == '-')) ++i;
+  std::size_t start = i;
+  PlainDecimal number;
+  number.negative = start > 0 && bytes[start - 1] == '-';
+  bool seenPoint = false;
+  for (; i < size && !endsNumber(bytes[i]); ++i) {
+    unsigned digit = static_cast<unsigned char>(bytes[i]) - unsigned('0');
+    if (digit <= 9) {
+      number.digits = number.digits * 10 + digit;
+      if (seenPoint) ++number.decimals;
+    } else if (bytes[i] == '.' && !seenPoint) {
+      seenPoint = true;
+    } else {
+      return false;
+    }
+  }
+  std::size_t length = i - start;
+  if (length == 0 || length > kLongestPlainNumber || length == (seenPoint ? 1u : 0u)) return false;
+  while (i < size && bytes[i] == ' ') ++i;
+  if (i == size) return false;
+  if (bytes[i] == ',' || bytes[i] == kLineFeed) {
+    ++i;
+  } else if (bytes[i] == kCarriageReturn) {
+    if (++i == size) return false;  // whether an LF follows is not known yet
+    if (bytes[i] == kLineFeed) ++i;
+  }
+  if (!plainValue(number, value)) return false;
+  file.skipBytes(i);
+  return true;
+}
+
+template <class Kind, class Convert>
+Kind readNumberField(TextFile& file, Convert convert) {
+  Kind value{};
+  if (takePlainNumber(file, value)) return value;
+  if (!beginField(file)) return Kind{};
+  std::string spill;
+  std::string_view text = takeUntil(file, endsNumber, spill);
+  // The number is read before anything more is taken from the file, and the
+  // end of the field is taken before a bad number ends the run.
+  NumberScan number = scanNumber(text);
+  endField(file);
+  if (number.error != 0) raiseError(number.error);
+  if (int error = convert(number, value)) raiseError(error);
+  return value;
+}
+
+std::string quotedString(TextFile& file) {
+  file.takeByte();
+  std::string spill;
+  std::string value(takeUntil(file, [](char c) { return c == kQuote; }, spill));
+  file.takeByte();  // the closing quote, when the file has one
+  return value;
+}
+
+std::string plainString(TextFile& file) {
+  std::string spill;
+  std::string value(takeUntil(file, endsPlainString, spill));
+  while (!value.empty() && value.back() == ' ') value.pop_back();
+  return value;
+}
+
+}  // namespace
+
+template <>
+std::string readField<std::string>(TextFile& file) {
+  if (!beginField(file)) return {};
+  std::string value = file.peekByte() == kQuote ? quotedString(file) : plainString(file);
+  endField(file);
+  return value;
+}
+
+template <>
+std::int16_t readField<std::int16_t>(TextFile& file) {
+  return readNumberField<std::int16_t>(file, convertToInteger16);
+}
+
+template <>
+float readField<float>(TextFile& file) {
+  return readNumberField<float>(file, convertToSingle);
+}
+
+bool atEnd(TextFile& file) { return file.atEnd(); }
+
+}  // namespace kestrel

@@ -1,0 +1,33 @@
+#include "support/virtual_console.h"
+
+#include "textio/errors/run_error.h"
+
+namespace kestrel {
+
+VirtualConsole::VirtualConsole()
+    : recorder_(screen_, [this](std::string_view text) { transcript_ += text; }) {
+  screen_.setListener(&recorder_);
+}
+
+VirtualConsole::~VirtualConsole() { screen_.setListener(nullptr); }
+
+void VirtualConsole::type(std::string_view keys) {
+  for (char c : keys) keys_.push_back(c == '\n' ? int{kKeyEnter} : int{static_cast<unsigned char>(c)});
+}
+
+int VirtualConsole::readKey() {
+  if (keys_.empty()) raiseError(kKeyboardInputEnded);
+  int key = keys_.front();
+  keys_.pop_front();
+  return key;
+}
+
+void VirtualConsole::pauseForKey(std::chrono::milliseconds) { ++pauses_; }
+
+std::string VirtualConsole::row(int row) const {
+  std::string text = screen_.rowText(row);
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+}  // namespace kestrel
