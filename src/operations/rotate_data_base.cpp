@@ -14,6 +14,7 @@
 #include "textio/console/keyboard.h"
 #include "textio/console/screen_control.h"
 #include "textio/console/screen_print.h"
+#include "textio/format/print.h"
 
 namespace kestrel {
 
