@@ -16,13 +16,20 @@ class ScriptConsole : public Console {
   ScriptConsole(int inputFd, std::FILE* output);
   ~ScriptConsole() override;
 
+  // Every wait for input, and every refill of the buffer, looks at the
+  // interrupt flag, so Ctrl-C or SIGTERM ends the run at once even while an
+  // endless stream of bytes is read.
   int readKey() override;
+  int readLineKey(std::size_t keysTaken) override;
+  void dropKeysOfFullLine() override;
   void pauseForKey(std::chrono::milliseconds limit) override;
   void present() override;
 
  private:
   bool fill();      // false at the end of the input
   int nextByte();   // -1 at the end of the input
+  // Until input is waiting or `limit` has passed; false when it has passed.
+  bool waitForInput(std::chrono::milliseconds limit);
 
   int inputFd_;
   std::FILE* output_;
