@@ -28,8 +28,6 @@ class ScriptConsole : public Console {
  private:
   bool fill();      // false at the end of the input
   int nextByte();   // -1 at the end of the input
-  // Until input is waiting or `limit` has passed; false when it has passed.
-  bool waitForInput(std::chrono::milliseconds limit);
 
   int inputFd_;
   std::FILE* output_;
