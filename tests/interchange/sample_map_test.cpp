@@ -29,6 +29,28 @@ TEST(SampleMap, EachExampleFileComesBackByteForByteThroughImportAndExport) {
   EXPECT_EQ(test::readText("border.out"), example("border.txt"));
 }
 
+// The input of an earlier operation is no input of the operations after it:
+// an import into it is asked about as any existing data base is.
+TEST(SampleMap, AnImportMayOverwriteTheInputOfAnEarlierOperation) {
+  test::TempDir dir;
+  test::writeText("harbour.txt", example("harbour.txt"));
+  test::ScriptRun run = test::runScript(
+      "5\nharbour.txt\nHARBOUR\n"
+      "1\nHARBOUR\nROADS\n10\n0\n"
+      "5\nharbour.txt\nHARBOUR\nY\n8\n");
+  ASSERT_EQ(run.status, 0) << run.transcript << run.errors;
+  EXPECT_EQ(run.transcript.find("INPUT AND OUTPUT DATA BASE MUST DIFFER"), std::string::npos) << run.transcript;
+  std::size_t asked = run.transcript.find("ENTER OUTPUT DATA BASE NAME: HARBOUR\n"
+                                          "A FILE WITH THE NAME OF HARBOUR ALREADY EXISTS\n"
+                                          "DO YOU WANT TO CONTINUE(Y/N)? Y\n");
+  ASSERT_NE(asked, std::string::npos) << run.transcript;
+  EXPECT_NE(run.transcript.find("OUTPUT DATA BASE HAS  11  ENTRIES", asked), std::string::npos) << run.transcript;
+  // Written over with the same file, it exports to the same text.
+  test::ScriptRun back = test::runScript("2\nHARBOUR\nharbour.out\n-1\n8\n");
+  ASSERT_EQ(back.status, 0) << back.transcript << back.errors;
+  EXPECT_EQ(test::readText("harbour.out"), example("harbour.txt"));
+}
+
 // The answers of the guided tour, one menu choice after another.
 const char kTourAnswers[] =
     "5\nharbour.txt\nHARBOUR\n"               // import the map
