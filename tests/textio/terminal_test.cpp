@@ -21,7 +21,7 @@
 #include "textio/terminal/terminal_console.h"
 #include "textio/terminal/terminal_keys.h"
 
-namespace kestrel::testing {
+namespace kestrel::test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -495,4 +495,4 @@ TEST(DISABLED_TerminalConsoleChild, EndsAbruptly) {
 }
 
 }  // namespace
-}  // namespace kestrel::testing
+}  // namespace kestrel::test
