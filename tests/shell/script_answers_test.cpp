@@ -26,8 +26,8 @@ namespace {
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
 
-testing::TestDataBase threeLines() {
-  testing::TestDataBase db;
+test::TestDataBase threeLines() {
+  test::TestDataBase db;
   db.title = "LINES";
   for (int k = 0; k < 3; ++k) db.entries.push_back({10, {{float(k), 0}, {float(k), 1}}});
   return db;
@@ -39,7 +39,7 @@ struct EndOfAnswersCase {
 };
 
 TEST(ScriptAnswers, ALastLineWithoutLineEndIsAnAnswerAndNothingReadEndsWithStatus2) {
-  testing::TempDir dir;
+  test::TempDir dir;
   const EndOfAnswersCase cases[] = {
       {"8", 0},
       {"8\n", 0},
@@ -51,19 +51,19 @@ TEST(ScriptAnswers, ALastLineWithoutLineEndIsAnAnswerAndNothingReadEndsWithStatu
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(std::string(c.answers)));
-    testing::ScriptRun run = testing::runScript(c.answers);
+    test::ScriptRun run = test::runScript(c.answers);
     EXPECT_EQ(run.status, c.status) << run.transcript;
     EXPECT_EQ(run.errors, c.status == 2 ? "kestrel: the keyboard input ended before the run did\n" : "");
   }
 }
 
 TEST(ScriptAnswers, ASelectWhoseLastAnswerLacksItsLineEndCompletes) {
-  testing::TempDir dir;
-  testing::writeDataBase("IN", threeLines());
-  testing::ScriptRun run = testing::runScript("1\nIN\nOUT\n-1\n8");
+  test::TempDir dir;
+  test::writeDataBase("IN", threeLines());
+  test::ScriptRun run = test::runScript("1\nIN\nOUT\n-1\n8");
   EXPECT_EQ(run.status, 0) << run.errors;
   EXPECT_NE(run.transcript.find("OUTPUT DATA BASE HAS  3  ENTRIES"), std::string::npos) << run.transcript;
-  EXPECT_EQ(testing::readDataBase("OUT").entries.size(), 3u);
+  EXPECT_EQ(test::readDataBase("OUT").entries.size(), 3u);
 }
 
 // The text of choice 7 is written to the file exactly as typed, so it shows
@@ -87,10 +87,10 @@ TEST(ScriptAnswers, AnAnswerIsAtMost255CharactersAndTheRestOfItsLineIsDropped) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed.size());
-    testing::TempDir dir;
-    testing::ScriptRun run = testing::runScript("7\nN\nTEXTS.TXT\n1\n" + c.typed + "\n3\n8\n");
+    test::TempDir dir;
+    test::ScriptRun run = test::runScript("7\nN\nTEXTS.TXT\n1\n" + c.typed + "\n3\n8\n");
     EXPECT_EQ(run.status, 0) << run.errors;
-    EXPECT_EQ(testing::readText("TEXTS.TXT"), "   1,\"" + c.taken + "\"\r\n     \"EOT\"\r\n");
+    EXPECT_EQ(test::readText("TEXTS.TXT"), "   1,\"" + c.taken + "\"\r\n     \"EOT\"\r\n");
   }
 }
 
@@ -143,7 +143,7 @@ class PipedRun {
 
   bool waitForTranscript(const std::string& text) const {
     auto deadline = steady_clock::now() + std::chrono::seconds(20);
-    while (testing::readText("transcript.txt").find(text) == std::string::npos) {
+    while (test::readText("transcript.txt").find(text) == std::string::npos) {
       if (steady_clock::now() > deadline) return false;
       std::this_thread::sleep_for(milliseconds(5));
     }
@@ -199,8 +199,8 @@ class PipedRun {
 TEST(ScriptAnswers, AnInterruptWhileAnEndlessAnswerIsReadEndsTheRunAtOnceInBoundedMemory) {
   for (int number : {SIGTERM, SIGINT}) {
     SCOPED_TRACE(strsignal(number));
-    testing::TempDir dir;
-    testing::writeDataBase("IN", threeLines());
+    test::TempDir dir;
+    test::writeDataBase("IN", threeLines());
     PipedRun run;
     run.send("1\nIN\nOUT\n");
     ASSERT_TRUE(run.waitForTranscript("ENTER CODE TO BE SELECTED"));
@@ -217,7 +217,7 @@ TEST(ScriptAnswers, AnInterruptWhileAnEndlessAnswerIsReadEndsTheRunAtOnceInBound
     std::optional<int> status = run.exitWithin(milliseconds(1000));
     ASSERT_TRUE(status) << "the program went on after the signal";
     EXPECT_EQ(*status, 130);
-    EXPECT_EQ(testing::readText("errors.txt"), "kestrel: interrupted\n");
+    EXPECT_EQ(test::readText("errors.txt"), "kestrel: interrupted\n");
     EXPECT_TRUE(std::filesystem::exists("OUT.NDX"));
   }
 }
@@ -237,7 +237,7 @@ TEST(ScriptAnswers, TerminationWhileWaitingForMoreInputEndsTheRun) {
   };
   for (const auto& wait : waits) {
     SCOPED_TRACE(wait.what);
-    testing::TempDir dir;
+    test::TempDir dir;
     PipedRun run;
     if (!wait.typed.empty()) run.send(wait.typed);
     ASSERT_TRUE(run.waitForTranscript(wait.shown));
@@ -245,7 +245,7 @@ TEST(ScriptAnswers, TerminationWhileWaitingForMoreInputEndsTheRun) {
     std::optional<int> status = run.exitWithin(milliseconds(1000));
     ASSERT_TRUE(status) << "the program went on after SIGTERM";
     EXPECT_EQ(*status, 130);
-    EXPECT_EQ(testing::readText("errors.txt"), "kestrel: interrupted\n");
+    EXPECT_EQ(test::readText("errors.txt"), "kestrel: interrupted\n");
   }
 }
 
