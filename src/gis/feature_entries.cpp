@@ -1,7 +1,7 @@
 #include "gis/feature_entries.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 
 #include <ogr_geometry.h>
 
@@ -15,10 +15,11 @@ namespace {
 
 constexpr std::size_t kMostPositions = 32767;  // positionCount is a 16-bit integer
 
+// The shortest text that reads back as the same double.
 std::string number(double value) {
   char text[40];
-  std::snprintf(text, sizeof text, "%.17g", value);
-  return text;
+  auto result = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, result.ptr);
 }
 
 const char* className(CodeClass codeClass) {
