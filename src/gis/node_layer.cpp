@@ -85,8 +85,9 @@ std::vector<NodeRecord> readHeldNodes(RandomFile& file, std::uint64_t wholeRecor
     CPLError(CE_Warning, CPLE_AppDefined, "KESTREL: %s: the node count is %d: no nodes are read", path.c_str(),
              int(nodeCount));
   } else if (nodes.size() > held) {
-    CPLError(CE_Warning, CPLE_AppDefined, "KESTREL: %s: the node count is %d, the file holds %llu: the rest are not read",
-             path.c_str(), int(nodeCount), static_cast<unsigned long long>(held));
+    CPLError(CE_Warning, CPLE_AppDefined,
+             "KESTREL: %s: the node count is %d, the file holds %llu: the rest are not read", path.c_str(),
+             int(nodeCount), static_cast<unsigned long long>(held));
     nodes.resize(held);
   }
   return nodes;

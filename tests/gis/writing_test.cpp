@@ -26,8 +26,9 @@ void writeGeoJson(const std::string& path, const std::string& features) {
   kestrel::testing::writeText(path, "{\"type\": \"FeatureCollection\", \"features\": [" + features + "]}");
 }
 
-std::string geoJsonFeature(const std::string& properties, const std::string& geometry) {
-  return "{\"type\": \"Feature\", \"properties\": {" + properties + "}, \"geometry\": " + geometry + "}";
+std::string feature(const std::string& properties, const std::string& type, const std::string& coordinates) {
+  return "{\"type\": \"Feature\", \"properties\": {" + properties + "}, \"geometry\": {\"type\": \"" + type +
+         "\", \"coordinates\": " + coordinates + "}}";
 }
 
 // Features written from Python come out byte for byte as the import writes
@@ -94,10 +95,9 @@ source = None
 TEST(Writing, EntriesFollowTheirEntryFieldAcrossLayers) {
   SKIP_WITHOUT_GDAL_TOOLS();
   kestrel::testing::TempDir dir;
-  writeGeoJson("points.geojson", geoJsonFeature("\"entry\": 3, \"code\": 150", "{\"type\": \"Point\", \"coordinates\": [3, 3]}") +
-                                     "," + geoJsonFeature("\"entry\": 1, \"code\": 150", "{\"type\": \"Point\", \"coordinates\": [1, 1]}"));
-  writeGeoJson("lines.geojson", geoJsonFeature("\"entry\": 2, \"code\": 10",
-                                               "{\"type\": \"LineString\", \"coordinates\": [[2, 2], [2.5, 2]]}"));
+  writeGeoJson("points.geojson", feature("\"entry\": 3, \"code\": 150", "Point", "[3, 3]") + "," +
+                                     feature("\"entry\": 1, \"code\": 150", "Point", "[1, 1]"));
+  writeGeoJson("lines.geojson", feature("\"entry\": 2, \"code\": 10", "LineString", "[[2, 2], [2.5, 2]]"));
   kestrel::testing::writeText("both.vrt",
                               "<OGRVRTDataSource><OGRVRTLayer name='points'><SrcDataSource>points.geojson"
                               "</SrcDataSource></OGRVRTLayer><OGRVRTLayer name='lines'><SrcDataSource>"
@@ -116,10 +116,9 @@ TEST(Writing, DefaultCodesComeFromTheCreationOptions) {
   SKIP_WITHOUT_GDAL_TOOLS();
   kestrel::testing::TempDir dir;
   writeGeoJson("plain.geojson",
-               geoJsonFeature("", "{\"type\": \"LineString\", \"coordinates\": [[0, 0], [1, 1]]}") + "," +
-                   geoJsonFeature("", "{\"type\": \"Point\", \"coordinates\": [2, 2]}") + "," +
-                   geoJsonFeature("", "{\"type\": \"MultiPoint\", \"coordinates\": [[3, 3]]}") + "," +
-                   geoJsonFeature("", "{\"type\": \"Polygon\", \"coordinates\": [[[0, 0], [1, 0], [0, 1], [0, 0]]]}"));
+               feature("", "LineString", "[[0, 0], [1, 1]]") + "," + feature("", "Point", "[2, 2]") + "," +
+                   feature("", "MultiPoint", "[[3, 3]]") + "," +
+                   feature("", "Polygon", "[[[0, 0], [1, 0], [0, 1], [0, 0]]]"));
   CommandRun run = runWithPlugin(
       "ogr2ogr -f KESTREL OUT.NDX plain.geojson -dsco LINE_CODE=605 -dsco POINT_CODE=250 -dsco MULTIPOINT_CODE=599 "
       "-dsco POLYGON_CODE=450.5");
@@ -141,11 +140,10 @@ TEST(Writing, DefaultCodesComeFromTheCreationOptions) {
 TEST(Writing, ARefusedFeatureLeavesAValidDataBaseOfTheOnesBefore) {
   SKIP_WITHOUT_GDAL_TOOLS();
   kestrel::testing::TempDir dir;
-  writeGeoJson("holes.geojson",
-               geoJsonFeature("\"code\": 10", "{\"type\": \"LineString\", \"coordinates\": [[0, 0], [4, 0]]}") + "," +
-                   geoJsonFeature("\"code\": 400", "{\"type\": \"Polygon\", \"coordinates\": [[[0, 0], [9, 0], "
-                                                   "[0, 9], [0, 0]], [[1, 1], [2, 1], [1, 2], [1, 1]]]}") +
-                   "," + geoJsonFeature("\"code\": 10", "{\"type\": \"LineString\", \"coordinates\": [[5, 5], [6, 6]]}"));
+  std::string withHole = "[[[0, 0], [9, 0], [0, 9], [0, 0]], [[1, 1], [2, 1], [1, 2], [1, 1]]]";
+  writeGeoJson("holes.geojson", feature("\"code\": 10", "LineString", "[[0, 0], [4, 0]]") + "," +
+                                    feature("\"code\": 400", "Polygon", withHole) + "," +
+                                    feature("\"code\": 10", "LineString", "[[5, 5], [6, 6]]"));
   CommandRun run = runWithPlugin("ogr2ogr -f KESTREL OUT.NDX holes.geojson");
   EXPECT_NE(run.status, 0);
   EXPECT_NE(run.output.find("OUT.NDX: layer 'holes', feature 2: a polygon with holes cannot be written"),
