@@ -92,6 +92,19 @@ source = None
   expectSameFiles("SAME", "PY");
 }
 
+// No feature at all: the header and the node file of an empty data base.
+TEST(Writing, NoFeaturesMakeTheEmptyDataBaseTheImportMakes) {
+  SKIP_WITHOUT_GDAL_TOOLS();
+  kestrel::testing::TempDir dir;
+  writeGeoJson("none.geojson", "");
+  CommandRun run =
+      runWithPlugin("ogr2ogr -f KESTREL OUT.NDX none.geojson -dsco TITLE=EMPTY -dsco CORNERS=0,0,1,0,1,1,0,1");
+  ASSERT_EQ(run.status, 0) << run.output;
+  kestrel::testing::writeText("empty.txt", "EMPTY\n0 0\n1 0\n1 1\n0 1\n");
+  importWithProgram("empty.txt", "EMPTY");
+  expectSameFiles("EMPTY", "OUT");
+}
+
 TEST(Writing, EntriesFollowTheirEntryFieldAcrossLayers) {
   SKIP_WITHOUT_GDAL_TOOLS();
   kestrel::testing::TempDir dir;
