@@ -5,12 +5,10 @@
 namespace kestrel::gis {
 
 void reportFailure(const Place& place, const std::string& message) {
-  if (place.entry > 0) {
-    CPLError(CE_Failure, CPLE_AppDefined, "KESTREL: %s: entry %ld: %s", place.file.c_str(), place.entry,
-             message.c_str());
-  } else {
-    CPLError(CE_Failure, CPLE_AppDefined, "KESTREL: %s: %s", place.file.c_str(), message.c_str());
-  }
+  std::string where = place.file;
+  if (place.entry > 0) where += ": entry " + std::to_string(place.entry);
+  if (place.during != nullptr) where += std::string(": ") + place.during;
+  CPLError(CE_Failure, CPLE_AppDefined, "KESTREL: %s: %s", where.c_str(), message.c_str());
 }
 
 }  // namespace kestrel::gis

@@ -15,7 +15,8 @@ namespace kestrel::gis {
 // Where the work is, kept up to date by the work itself for the message.
 struct Place {
   std::string file;
-  long entry = 0;  // 0: no entry in particular
+  long entry = 0;                // 0: no entry in particular
+  const char* during = nullptr;  // what the work was doing, when it is not plain
 };
 
 void reportFailure(const Place& place, const std::string& message);

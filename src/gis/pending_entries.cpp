@@ -4,8 +4,10 @@
 #include <limits>
 #include <numeric>
 
+#include "database/code_class.h"
 #include "database/coordinate_file_format.h"
 #include "database/node_file.h"
+#include "database/node_file_format.h"
 #include "database/record_routines.h"
 
 namespace kestrel::gis {
@@ -20,7 +22,46 @@ constexpr std::size_t kLastExactRecord = 16777216;
 constexpr std::size_t kMostEntries = kLastExactRecord - 1;
 constexpr std::size_t kMostPositions = kLastExactRecord - 5;
 
+// The two ends of each part of line-work with positions, first then last.
+template <class Visit>
+void forEachEnd(const FeatureEntries& feature, Visit visit) {
+  if (!isLineWork(feature.code)) return;
+  for (const auto& part : feature.parts) {
+    if (part.empty()) continue;
+    visit(part.front());
+    visit(part.back());
+  }
+}
+
 }  // namespace
+
+bool PendingEntries::endsFit(const FeatureEntries& feature, std::string& why) {
+  newEnds_.clear();
+  forEachEnd(feature, [this](Position end) { newEnds_.push_back(exactPositionKey(end)); });
+  std::sort(newEnds_.begin(), newEnds_.end());
+  std::size_t newNodes = 0;
+  for (std::size_t i = 0; i < newEnds_.size();) {
+    std::size_t run = i;
+    while (run < newEnds_.size() && newEnds_[run] == newEnds_[i]) ++run;
+    auto known = endsAt_.find(newEnds_[i]);
+    std::size_t total = run - i + (known == endsAt_.end() ? 0 : std::size_t(known->second));
+    if (known == endsAt_.end()) ++newNodes;
+    if (total > std::size_t(kMaxNodes)) {
+      why = "more line ends would meet at one position than a node file counts (32767)";
+      return false;
+    }
+    i = run;
+  }
+  if (endsAt_.size() + newNodes > std::size_t(kMaxNodes)) {
+    why = "the node file would hold more nodes than it can count (32767)";
+    return false;
+  }
+  return true;
+}
+
+void PendingEntries::countEnds(const FeatureEntries& feature) {
+  forEachEnd(feature, [this](Position end) { ++endsAt_[exactPositionKey(end)]; });
+}
 
 bool PendingEntries::add(FeatureEntries feature, std::string& why) {
   std::size_t parts = std::max<std::size_t>(feature.parts.size(), 1);
@@ -34,6 +75,8 @@ bool PendingEntries::add(FeatureEntries feature, std::string& why) {
     why = "the data base is full: it numbers at most " + std::to_string(kMostPositions) + " positions";
     return false;
   }
+  if (!endsFit(feature, why)) return false;
+  countEnds(feature);
   double order = feature.entryNumber.value_or(std::numeric_limits<double>::max());
   if (feature.parts.empty()) feature.parts.emplace_back();  // an empty geometry: one entry of no position
   for (const auto& part : feature.parts) {
@@ -71,8 +114,11 @@ void PendingEntries::writeTo(DataBaseAt& db, const DataBaseTitle& title, const C
   writeHeader(out, header, HeaderPart::kIndexRecordOnly, title, corners);
 
   place.file = db.paths().nodes;
+  place.during = "building the node file";
   std::vector<NodeRecord> nodes = buildNodeTable(out, header.entryCount);
   writeNodeFile(*db.nodeFile(), static_cast<std::int16_t>(nodes.size()), nodes);
+  place.file = db.paths().index;
+  place.during = "writing out the data base";
   db.close();
 }
 

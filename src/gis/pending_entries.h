@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "database/data_base.h"
@@ -30,7 +31,8 @@ class PendingEntries {
  public:
   // Adds the entries of one feature after the ones added so far; refuses
   // (false, with why) what would pass the most entries or positions a data
-  // base can number, and then adds nothing.
+  // base can number, or the nodes a node file can count, and then adds
+  // nothing.
   bool add(FeatureEntries feature, std::string& why);
 
   // Entries with an entry number come first, in the order of their numbers,
@@ -51,8 +53,18 @@ class PendingEntries {
     std::size_t firstPosition;  // index into positions_
     std::int16_t count;
   };
+  // Whether the ends of this feature's line-work still fit a node file: at
+  // most 32767 distinct positions, at most 32767 ends at each. The node set
+  // does not depend on the order of the entries, so this holds when they are
+  // sorted; only an entry of line-work without positions, whose ends the node
+  // builder reads from the records around it, is not counted here.
+  bool endsFit(const FeatureEntries& feature, std::string& why);
+  void countEnds(const FeatureEntries& feature);
+
   std::vector<Entry> entries_;
   std::vector<Position> positions_;
+  std::unordered_map<std::uint64_t, int> endsAt_;  // by exactPositionKey
+  std::vector<std::uint64_t> newEnds_;             // endsFit's own, kept to spare allocations
 };
 
 }  // namespace kestrel::gis

@@ -171,6 +171,47 @@ TEST(Writing, ARefusedFeatureLeavesAValidDataBaseOfTheOnesBefore) {
   EXPECT_EQ(info.output.find("Warning"), std::string::npos) << info.output;
 }
 
+// A node file counts at most 32767 nodes and 32767 ends at each: the line
+// that would pass either is refused, so the data base written is complete.
+TEST(Writing, LineWorkBeyondWhatANodeFileCountsIsRefused) {
+  SKIP_WITHOUT_PYTHON_GDAL();
+  kestrel::testing::TempDir dir;
+  CommandRun run = runPython(R"py(
+from osgeo import ogr
+def write(name, line_of):
+    source = ogr.GetDriverByName("KESTREL").CreateDataSource(name)
+    layer = source.CreateLayer("lines", geom_type=ogr.wkbLineString)
+    for k in range(16384):
+        feature = ogr.Feature(layer.GetLayerDefn())
+        feature.SetGeometry(ogr.CreateGeometryFromWkt(line_of(k)))
+        if layer.CreateFeature(feature) != 0:
+            print("refused", k + 1)
+write("MANY.NDX", lambda k: "LINESTRING (%d 0, %d 1)" % (k, k))
+write("MEET.NDX", lambda k: "LINESTRING (0 0, %d 1, 0 0)" % k)
+)py");
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("MANY.NDX: layer 'lines', feature 16384: the node file would hold more nodes than it "
+                            "can count (32767)\nrefused 16384\n"),
+            std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("MEET.NDX: layer 'lines', feature 16384: more line ends would meet at one position "
+                            "than a node file counts (32767)\nrefused 16384\n"),
+            std::string::npos)
+      << run.output;
+  EXPECT_EQ(kestrel::testing::readDataBase("MANY").entries.size(), 16383u);
+  EXPECT_EQ(kestrel::testing::readNodes("MANY").size(), 32766u);
+  EXPECT_EQ(kestrel::testing::readNodes("MEET").front().endCount, 32766);
+}
+
+TEST(Writing, AFolderThatIsNotThereIsReported) {
+  SKIP_WITHOUT_GDAL_TOOLS();
+  kestrel::testing::TempDir dir;
+  writeGeoJson("one.geojson", feature("", "Point", "[1, 1]"));
+  CommandRun run = runWithPlugin("ogr2ogr -f KESTREL missing/OUT.NDX one.geojson");
+  EXPECT_NE(run.status, 0);
+  EXPECT_NE(run.output.find("KESTREL: missing/OUT.NDX: Path not found"), std::string::npos) << run.output;
+}
+
 TEST(Writing, AnExistingDataBaseIsReplacedOnlyWithOverwrite) {
   SKIP_WITHOUT_GDAL_TOOLS();
   kestrel::testing::TempDir dir;
