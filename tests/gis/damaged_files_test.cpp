@@ -15,8 +15,8 @@
 namespace kestrel::gis::testing {
 namespace {
 
-using kestrel::testing::TestDataBase;
-using kestrel::testing::TestEntry;
+using kestrel::test::TestDataBase;
+using kestrel::test::TestEntry;
 
 // Entry 1 a line of records 6 and 7, entry 3 a single position at record 8;
 // entry 2, written with the records `first` and `last` as stored, holds no
@@ -31,15 +31,15 @@ void writeThreeEntries(float first, float last, float code = 10) {
   damaged.lastRecord = last;
   db.entries.push_back(damaged);
   db.entries.push_back({150, {{5, 5}}});
-  kestrel::testing::writeDataBase("MAP", db);
-  kestrel::testing::writeBytes("MAP.NOD", kestrel::testing::nodeFileBytes(0, {}));
+  kestrel::test::writeDataBase("MAP", db);
+  kestrel::test::writeBytes("MAP.NOD", kestrel::test::nodeFileBytes(0, {}));
 }
 
 void patchBytes(const std::string& path, std::size_t offset, const std::vector<unsigned char>& bytes) {
-  std::vector<unsigned char> content = kestrel::testing::readBytes(path);
+  std::vector<unsigned char> content = kestrel::test::readBytes(path);
   if (content.size() < offset + bytes.size()) content.resize(offset + bytes.size(), 0);
   std::memcpy(content.data() + offset, bytes.data(), bytes.size());
-  kestrel::testing::writeBytes(path, content);
+  kestrel::test::writeBytes(path, content);
 }
 
 struct DamageCase {
@@ -65,33 +65,33 @@ const DamageCase kCases[] = {
     {"AbsurdEntryCount",
      [] {
        writeThreeEntries(8, 8, 150);
-       patchBytes("MAP.NDX", 0, kestrel::testing::mbfBytes(1e30f));
+       patchBytes("MAP.NDX", 0, kestrel::test::mbfBytes(1e30f));
      },
      "lines 1; single_positions 2 3", "the header claims 1.00000002e+30 entries, the index file holds 3"},
     {"NegativeEntryCount",
      [] {
        writeThreeEntries(8, 8, 150);
-       patchBytes("MAP.NDX", 0, kestrel::testing::mbfBytes(-3));
+       patchBytes("MAP.NDX", 0, kestrel::test::mbfBytes(-3));
      },
      "", "the header's entry count is -3"},
     {"EmptyCoordinateFile",
      [] {
        writeThreeEntries(8, 8, 150);
-       kestrel::testing::writeBytes("MAP.LSF", {});
+       kestrel::test::writeBytes("MAP.LSF", {});
      },
      "", "entry 1: records 6 to 7 lie past the end of the coordinate file (0 records)"},
     {"NodeCountBeyondTheNodeFile",
      [] {
        writeThreeEntries(8, 8, 150);
-       std::vector<unsigned char> nodes = kestrel::testing::nodeFileBytes(2, {{1, 1, 1}, {2, 2, 1}});
-       kestrel::testing::writeBytes("MAP.NOD", nodes);
+       std::vector<unsigned char> nodes = kestrel::test::nodeFileBytes(2, {{1, 1, 1}, {2, 2, 1}});
+       kestrel::test::writeBytes("MAP.NOD", nodes);
        patchBytes("MAP.NOD", 0, {0xF4, 0x01});  // 500 nodes
      },
      "lines 1; single_positions 2 3; nodes 1 2", "MAP.NOD: the node count is 500, the file holds 2"},
     {"NegativeNodeCount",
      [] {
        writeThreeEntries(8, 8, 150);
-       kestrel::testing::writeBytes("MAP.NOD", kestrel::testing::nodeFileBytes(-1, {{1, 1, 1}}));
+       kestrel::test::writeBytes("MAP.NOD", kestrel::test::nodeFileBytes(-1, {{1, 1, 1}}));
      },
      "lines 1; single_positions 2 3", "MAP.NOD: the node count is -1"},
     {"NoNodeFile",
@@ -105,7 +105,7 @@ const DamageCase kCases[] = {
 class DamagedFiles : public ::testing::TestWithParam<DamageCase> {};
 
 TEST_P(DamagedFiles, ReadWhatTheFilesHoldAndWarnOfTheRest) {
-  kestrel::testing::TempDir dir;
+  kestrel::test::TempDir dir;
   GetParam().write();
   CollectedMessages messages;
   EXPECT_EQ(featureIds("MAP.NDX"), GetParam().features);
@@ -115,7 +115,7 @@ TEST_P(DamagedFiles, ReadWhatTheFilesHoldAndWarnOfTheRest) {
 
 TEST_P(DamagedFiles, OgrinfoReadsThemThrough) {
   SKIP_WITHOUT_GDAL_TOOLS();
-  kestrel::testing::TempDir dir;
+  kestrel::test::TempDir dir;
   GetParam().write();
   CommandRun run = runWithPlugin("ogrinfo -al MAP.NDX");
   EXPECT_EQ(run.status, 0) << run.output;
@@ -127,14 +127,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, DamagedFiles, ::testing::ValuesIn(kCases),
 
 // A file damaged throughout names its first damaged entries and counts the rest.
 TEST(DamagedFilesThroughout, NameTheFirstTenEntriesAndCountTheRest) {
-  kestrel::testing::TempDir dir;
+  kestrel::test::TempDir dir;
   TestDataBase db;
   for (int k = 0; k < 50; ++k) {
     TestEntry entry{10, {}};
     entry.explicitRecords = true;
     db.entries.push_back(entry);  // firstRecord 0
   }
-  kestrel::testing::writeDataBase("MAP", db);
+  kestrel::test::writeDataBase("MAP", db);
   CollectedMessages messages;
   EXPECT_EQ(featureIds("MAP.NDX"), "");
   EXPECT_NE(messages.text().find("entry 10: firstRecord is 0"), std::string::npos) << messages.text();

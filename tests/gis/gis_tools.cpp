@@ -19,8 +19,8 @@ namespace kestrel::gis::testing {
 
 namespace {
 
-using kestrel::testing::StoredDataBase;
-using kestrel::testing::StoredEntry;
+using kestrel::test::StoredDataBase;
+using kestrel::test::StoredEntry;
 
 // `text` as one word of the shell, whatever quotes it holds.
 std::string quoted(const std::string& text) {
@@ -98,7 +98,7 @@ CommandRun runWithPlugin(const std::string& command) {
   int raw = std::system(full.c_str());
   CommandRun run;
   run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  run.output = kestrel::testing::readText(stem + ".out");
+  run.output = kestrel::test::readText(stem + ".out");
   std::remove((stem + ".out").c_str());
   return run;
 }
@@ -114,7 +114,7 @@ std::string pythonScript(const std::string& script) {
 }
 
 void importWithProgram(const std::string& asciiFile, const std::string& base) {
-  kestrel::testing::ScriptRun run = kestrel::testing::runScript("5\n" + asciiFile + "\n" + base + "\n8\n");
+  kestrel::test::ScriptRun run = kestrel::test::runScript("5\n" + asciiFile + "\n" + base + "\n8\n");
   ASSERT_EQ(run.status, 0) << run.transcript << run.errors;
 }
 
@@ -124,7 +124,7 @@ void copySample(const std::string& relativePath) {
 }
 
 std::string expectedDump(const std::string& base) {
-  StoredDataBase db = kestrel::testing::readDataBase(base);
+  StoredDataBase db = kestrel::test::readDataBase(base);
   std::string title = db.title;
   while (!title.empty() && title.back() == '\0') title.pop_back();
   std::string dump;
@@ -150,7 +150,7 @@ std::string expectedDump(const std::string& base) {
     dump += std::string("LAYER ") + layer.name + " " + geometryName(layer.codeClass, singlesHoldMore) + " " +
             std::to_string(count) + "\n" + features;
   }
-  std::vector<NodeRecord> nodes = kestrel::testing::readNodes(base);
+  std::vector<NodeRecord> nodes = kestrel::test::readNodes(base);
   dump += "LAYER nodes Point " + std::to_string(nodes.size()) + "\n";
   for (std::size_t i = 0; i < nodes.size(); ++i) {
     std::string k = std::to_string(i + 1);
@@ -164,6 +164,6 @@ CommandRun pythonDump(const std::string& path) {
   return runWithPlugin(pythonScript("dump_data_base.py") + " " + quoted(path));
 }
 
-std::string fileBytes(const std::string& path) { return kestrel::testing::readText(path); }
+std::string fileBytes(const std::string& path) { return kestrel::test::readText(path); }
 
 }  // namespace kestrel::gis::testing

@@ -18,13 +18,13 @@ void expectDumpMatchesFiles(const std::string& base) {
 
 TEST(ProgramOutputs, ReadBackExactlyInPython) {
   SKIP_WITHOUT_PYTHON_GDAL();
-  kestrel::testing::TempDir dir;
+  kestrel::test::TempDir dir;
   copySample("examples/harbour.txt");
   copySample("examples/border.txt");
   copySample("tests/gis/data/edges.txt");
   // The tour: import, select, fragment, trim and rotate (by an angle whose
   // results fill every bit of the singles).
-  kestrel::testing::ScriptRun run = kestrel::testing::runScript(
+  kestrel::test::ScriptRun run = kestrel::test::runScript(
       "5\nharbour.txt\nHARBOUR\n5\nborder.txt\nBORDER\n5\nedges.txt\nEDGES\n"
       "1\nHARBOUR\nROADS\n10\n20\n0\n6\nHARBOUR\nPIECES\n3\nHARBOUR\nINSIDE\nBORDER\n"
       "4\nHARBOUR\nTURNED\n33.3\n4\nEDGES\nTURNEDEDGES\n-71\n8\n");

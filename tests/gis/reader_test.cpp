@@ -10,7 +10,7 @@
 namespace kestrel::gis::testing {
 namespace {
 
-using kestrel::testing::TestDataBase;
+using kestrel::test::TestDataBase;
 
 // Entries 1 and 3 lines, 2 an open polygon, 4 a single position, 5 a text.
 void writeSmallDataBase(const std::string& base) {
@@ -20,8 +20,8 @@ void writeSmallDataBase(const std::string& base) {
                 {605, {{0, 5}, {5, 5}, {5, 10}}},
                 {150, {{7, 7}}},
                 {510, {{1, 2}, {3, 4}}}};
-  kestrel::testing::writeDataBase(base, db);
-  kestrel::testing::writeBytes(base + ".NOD", kestrel::testing::nodeFileBytes(0, {}));
+  kestrel::test::writeDataBase(base, db);
+  kestrel::test::writeBytes(base + ".NOD", kestrel::test::nodeFileBytes(0, {}));
 }
 
 bool claimed(const std::string& path) {
@@ -30,7 +30,7 @@ bool claimed(const std::string& path) {
 }
 
 TEST(Identify, ClaimsAnIndexFileWithItsCoordinateFileInAnyLetterCase) {
-  kestrel::testing::TempDir dir;
+  kestrel::test::TempDir dir;
   writeSmallDataBase("UPPER");
   writeSmallDataBase("lower");
   std::filesystem::rename("lower.NDX", "lower.ndx");
@@ -53,14 +53,14 @@ TEST(Identify, ClaimsAnIndexFileWithItsCoordinateFileInAnyLetterCase) {
 }
 
 TEST(Identify, LeavesOtherFilesAlone) {
-  kestrel::testing::TempDir dir;
+  kestrel::test::TempDir dir;
   writeSmallDataBase("MAP");
   openWithDriver("MAP.NDX");
   // An index file of another program, with no coordinate file beside it.
-  kestrel::testing::writeBytes("OTHER.NDX", std::vector<unsigned char>(512, 1));
+  kestrel::test::writeBytes("OTHER.NDX", std::vector<unsigned char>(512, 1));
   // Too short to hold a header.
-  kestrel::testing::writeBytes("SHORT.NDX", std::vector<unsigned char>(8, 0));
-  kestrel::testing::writeBytes("SHORT.LSF", {});
+  kestrel::test::writeBytes("SHORT.NDX", std::vector<unsigned char>(8, 0));
+  kestrel::test::writeBytes("SHORT.LSF", {});
   std::filesystem::copy_file("MAP.NDX", "MAP.dat");
   std::filesystem::create_directory("FOLDER.NDX");
   for (const char* path : {"OTHER.NDX", "SHORT.NDX", "MAP.dat", "MAP.LSF", "FOLDER.NDX", "MISSING.NDX"}) {
@@ -69,7 +69,7 @@ TEST(Identify, LeavesOtherFilesAlone) {
 }
 
 TEST(Reading, NeverOpensForUpdate) {
-  kestrel::testing::TempDir dir;
+  kestrel::test::TempDir dir;
   writeSmallDataBase("MAP");
   CollectedMessages messages;
   EXPECT_FALSE(openWithDriver("MAP.NDX", GDAL_OF_VECTOR | GDAL_OF_UPDATE));
@@ -78,7 +78,7 @@ TEST(Reading, NeverOpensForUpdate) {
 }
 
 TEST(Reading, ReadsAnEntryByItsNumberInItsOwnLayerOnly) {
-  kestrel::testing::TempDir dir;
+  kestrel::test::TempDir dir;
   writeSmallDataBase("MAP");
   GDALDatasetUniquePtr dataset = openWithDriver("MAP.NDX");
   ASSERT_TRUE(dataset);
@@ -98,7 +98,7 @@ TEST(Reading, ReadsAnEntryByItsNumberInItsOwnLayerOnly) {
 }
 
 TEST(Reading, CountsFastUntilFilteredAndFiltersAsOgrDoes) {
-  kestrel::testing::TempDir dir;
+  kestrel::test::TempDir dir;
   writeSmallDataBase("MAP");
   GDALDatasetUniquePtr dataset = openWithDriver("MAP.NDX");
   ASSERT_TRUE(dataset);

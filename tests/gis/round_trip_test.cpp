@@ -39,7 +39,7 @@ class RoundTrip : public ::testing::TestWithParam<Sample> {};
 
 TEST_P(RoundTrip, ThroughGeoPackageGivesBackTheSameFilesByteForByte) {
   SKIP_WITHOUT_GDAL_TOOLS();
-  kestrel::testing::TempDir dir;
+  kestrel::test::TempDir dir;
   importSample(GetParam());
   std::string base = GetParam().base;
   CommandRun out = runWithPlugin("ogr2ogr -f GPKG map.gpkg " + base + ".NDX");
@@ -59,7 +59,7 @@ const char kHeadOptions[] = " -dsco 'TITLE=MAP 1' -dsco CORNERS=-5,-2.5,200,-2.5
 
 TEST(RoundTripThrough, ShapefileGivesBackTheSameFiles) {
   SKIP_WITHOUT_GDAL_TOOLS();
-  kestrel::testing::TempDir dir;
+  kestrel::test::TempDir dir;
   importSample(kSamples[1]);
   ASSERT_EQ(runWithPlugin("ogr2ogr -f 'ESRI Shapefile' shapes EDGES.NDX").status, 0);
   CommandRun back = runWithPlugin(std::string("ogr2ogr -f KESTREL BACK.NDX shapes") + kHeadOptions);
@@ -69,7 +69,7 @@ TEST(RoundTripThrough, ShapefileGivesBackTheSameFiles) {
 
 TEST(RoundTripThrough, GeoJsonGivesBackTheSameFiles) {
   SKIP_WITHOUT_GDAL_TOOLS();
-  kestrel::testing::TempDir dir;
+  kestrel::test::TempDir dir;
   importSample(kSamples[1]);
   // One GeoJSON file a layer, gathered again by a virtual data source.
   std::string layers;
@@ -78,7 +78,7 @@ TEST(RoundTripThrough, GeoJsonGivesBackTheSameFiles) {
     layers += std::string("<OGRVRTLayer name='") + layer + "'><SrcDataSource>" + layer +
               ".geojson</SrcDataSource></OGRVRTLayer>";
   }
-  kestrel::testing::writeText("all.vrt", "<OGRVRTDataSource>" + layers + "</OGRVRTDataSource>");
+  kestrel::test::writeText("all.vrt", "<OGRVRTDataSource>" + layers + "</OGRVRTDataSource>");
   CommandRun back = runWithPlugin(std::string("ogr2ogr -f KESTREL BACK.NDX all.vrt") + kHeadOptions);
   ASSERT_EQ(back.status, 0) << back.output;
   expectSameFiles("EDGES", "BACK");
@@ -88,11 +88,11 @@ TEST(RoundTripThrough, GeoJsonGivesBackTheSameFiles) {
 // blank-padded, and the corners are the data's extent.
 TEST(RoundTripThrough, ShapefileWithoutOptionsTitlesByLayerAndCornersByExtent) {
   SKIP_WITHOUT_GDAL_TOOLS();
-  kestrel::testing::TempDir dir;
+  kestrel::test::TempDir dir;
   importSample(kSamples[0]);
   ASSERT_EQ(runWithPlugin("ogr2ogr -f 'ESRI Shapefile' shapes HARBOUR.NDX lines").status, 0);
   ASSERT_EQ(runWithPlugin("ogr2ogr -f KESTREL BACK.NDX shapes").status, 0);
-  kestrel::testing::StoredDataBase db = kestrel::testing::readDataBase("BACK");
+  kestrel::test::StoredDataBase db = kestrel::test::readDataBase("BACK");
   EXPECT_EQ(db.title, "lines   ");
   CornerPositions extent{Position{0, 0}, Position{120, 0}, Position{120, 80}, Position{0, 80}};
   EXPECT_EQ(db.corners, extent);

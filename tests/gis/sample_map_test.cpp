@@ -10,7 +10,7 @@ namespace {
 
 TEST(SampleMap, OgrinfoListsTheLayersCountsAndValuesOfTheTour) {
   SKIP_WITHOUT_GDAL_TOOLS();
-  kestrel::testing::TempDir dir;
+  kestrel::test::TempDir dir;
   copySample("examples/harbour.txt");
   importWithProgram("harbour.txt", "HARBOUR");
   CommandRun run = runWithPlugin("ogrinfo -al HARBOUR.NDX");

@@ -11,7 +11,7 @@ namespace kestrel::gis::testing {
 namespace {
 
 CommandRun runPython(const std::string& code) {
-  kestrel::testing::writeText("script.py", code);
+  kestrel::test::writeText("script.py", code);
   return runWithPlugin("/usr/bin/python3 script.py");
 }
 
@@ -23,7 +23,7 @@ void expectSameFiles(const std::string& original, const std::string& copy) {
 
 // A GeoJSON file of these features.
 void writeGeoJson(const std::string& path, const std::string& features) {
-  kestrel::testing::writeText(path, "{\"type\": \"FeatureCollection\", \"features\": [" + features + "]}");
+  kestrel::test::writeText(path, "{\"type\": \"FeatureCollection\", \"features\": [" + features + "]}");
 }
 
 std::string feature(const std::string& properties, const std::string& type, const std::string& coordinates) {
@@ -37,7 +37,7 @@ std::string feature(const std::string& properties, const std::string& type, cons
 // the order written; the refused ones are named and leave the rest intact.
 TEST(Writing, FromPythonAsTheImportWritesTheSameEntries) {
   SKIP_WITHOUT_PYTHON_GDAL();
-  kestrel::testing::TempDir dir;
+  kestrel::test::TempDir dir;
   CommandRun run = runPython(R"py(
 from osgeo import ogr
 source = ogr.GetDriverByName("KESTREL").CreateDataSource("PY.NDX", ["TITLE=ROADS", "CORNERS=0,0,100,0,100,50,0,50"])
@@ -78,7 +78,7 @@ source = None
             std::string::npos)
       << run.output;
 
-  kestrel::testing::writeText("same.txt",
+  kestrel::test::writeText("same.txt",
                               "ROADS\n0 0\n100 0\n100 50\n0 50\n"
                               "1 2 1 2.5 0\n0 0\n0.1 0.333\n"
                               "2 2 1 0 0\n10 0\n20 5\n"
@@ -95,29 +95,29 @@ source = None
 // No feature at all: the header and the node file of an empty data base.
 TEST(Writing, NoFeaturesMakeTheEmptyDataBaseTheImportMakes) {
   SKIP_WITHOUT_GDAL_TOOLS();
-  kestrel::testing::TempDir dir;
+  kestrel::test::TempDir dir;
   writeGeoJson("none.geojson", "");
   CommandRun run =
       runWithPlugin("ogr2ogr -f KESTREL OUT.NDX none.geojson -dsco TITLE=EMPTY -dsco CORNERS=0,0,1,0,1,1,0,1");
   ASSERT_EQ(run.status, 0) << run.output;
-  kestrel::testing::writeText("empty.txt", "EMPTY\n0 0\n1 0\n1 1\n0 1\n");
+  kestrel::test::writeText("empty.txt", "EMPTY\n0 0\n1 0\n1 1\n0 1\n");
   importWithProgram("empty.txt", "EMPTY");
   expectSameFiles("EMPTY", "OUT");
 }
 
 TEST(Writing, EntriesFollowTheirEntryFieldAcrossLayers) {
   SKIP_WITHOUT_GDAL_TOOLS();
-  kestrel::testing::TempDir dir;
+  kestrel::test::TempDir dir;
   writeGeoJson("points.geojson", feature("\"entry\": 3, \"code\": 150", "Point", "[3, 3]") + "," +
                                      feature("\"entry\": 1, \"code\": 150", "Point", "[1, 1]"));
   writeGeoJson("lines.geojson", feature("\"entry\": 2, \"code\": 10", "LineString", "[[2, 2], [2.5, 2]]"));
-  kestrel::testing::writeText("both.vrt",
+  kestrel::test::writeText("both.vrt",
                               "<OGRVRTDataSource><OGRVRTLayer name='points'><SrcDataSource>points.geojson"
                               "</SrcDataSource></OGRVRTLayer><OGRVRTLayer name='lines'><SrcDataSource>"
                               "lines.geojson</SrcDataSource></OGRVRTLayer></OGRVRTDataSource>");
   CommandRun run = runWithPlugin("ogr2ogr -f KESTREL OUT.NDX both.vrt");
   ASSERT_EQ(run.status, 0) << run.output;
-  kestrel::testing::StoredDataBase db = kestrel::testing::readDataBase("OUT");
+  kestrel::test::StoredDataBase db = kestrel::test::readDataBase("OUT");
   ASSERT_EQ(db.entries.size(), 3u);
   EXPECT_EQ(db.entries[0].positions, (std::vector<Position>{{1, 1}}));
   EXPECT_EQ(db.entries[1].positions, (std::vector<Position>{{2, 2}, {2.5, 2}}));
@@ -127,7 +127,7 @@ TEST(Writing, EntriesFollowTheirEntryFieldAcrossLayers) {
 
 TEST(Writing, DefaultCodesComeFromTheCreationOptions) {
   SKIP_WITHOUT_GDAL_TOOLS();
-  kestrel::testing::TempDir dir;
+  kestrel::test::TempDir dir;
   writeGeoJson("plain.geojson",
                feature("", "LineString", "[[0, 0], [1, 1]]") + "," + feature("", "Point", "[2, 2]") + "," +
                    feature("", "MultiPoint", "[[3, 3]]") + "," +
@@ -138,8 +138,8 @@ TEST(Writing, DefaultCodesComeFromTheCreationOptions) {
   ASSERT_EQ(run.status, 0) << run.output;
   ASSERT_EQ(runWithPlugin("ogr2ogr -f KESTREL PLAIN.NDX plain.geojson").status, 0);
   std::vector<float> given, plain;
-  for (const auto& entry : kestrel::testing::readDataBase("OUT").entries) given.push_back(entry.record.code);
-  for (const auto& entry : kestrel::testing::readDataBase("PLAIN").entries) plain.push_back(entry.record.code);
+  for (const auto& entry : kestrel::test::readDataBase("OUT").entries) given.push_back(entry.record.code);
+  for (const auto& entry : kestrel::test::readDataBase("PLAIN").entries) plain.push_back(entry.record.code);
   EXPECT_EQ(given, (std::vector<float>{605, 250, 599, 450.5}));
   EXPECT_EQ(plain, (std::vector<float>{1, 100, 300, 400}));
 
@@ -152,7 +152,7 @@ TEST(Writing, DefaultCodesComeFromTheCreationOptions) {
 // complete data base with its node file.
 TEST(Writing, ARefusedFeatureLeavesAValidDataBaseOfTheOnesBefore) {
   SKIP_WITHOUT_GDAL_TOOLS();
-  kestrel::testing::TempDir dir;
+  kestrel::test::TempDir dir;
   std::string withHole = "[[[0, 0], [9, 0], [0, 9], [0, 0]], [[1, 1], [2, 1], [1, 2], [1, 1]]]";
   writeGeoJson("holes.geojson", feature("\"code\": 10", "LineString", "[[0, 0], [4, 0]]") + "," +
                                     feature("\"code\": 400", "Polygon", withHole) + "," +
@@ -162,10 +162,10 @@ TEST(Writing, ARefusedFeatureLeavesAValidDataBaseOfTheOnesBefore) {
   EXPECT_NE(run.output.find("OUT.NDX: layer 'holes', feature 2: a polygon with holes cannot be written"),
             std::string::npos)
       << run.output;
-  kestrel::testing::StoredDataBase db = kestrel::testing::readDataBase("OUT");
+  kestrel::test::StoredDataBase db = kestrel::test::readDataBase("OUT");
   ASSERT_EQ(db.entries.size(), 1u);
   EXPECT_EQ(db.entries[0].positions, (std::vector<Position>{{0, 0}, {4, 0}}));
-  EXPECT_EQ(kestrel::testing::readNodes("OUT"), (std::vector<NodeRecord>{{0, 0, 1}, {4, 0, 1}}));
+  EXPECT_EQ(kestrel::test::readNodes("OUT"), (std::vector<NodeRecord>{{0, 0, 1}, {4, 0, 1}}));
   CommandRun info = runWithPlugin("ogrinfo -al -q OUT.NDX");
   EXPECT_EQ(info.status, 0) << info.output;
   EXPECT_EQ(info.output.find("Warning"), std::string::npos) << info.output;
@@ -175,7 +175,7 @@ TEST(Writing, ARefusedFeatureLeavesAValidDataBaseOfTheOnesBefore) {
 // that would pass either is refused, so the data base written is complete.
 TEST(Writing, LineWorkBeyondWhatANodeFileCountsIsRefused) {
   SKIP_WITHOUT_PYTHON_GDAL();
-  kestrel::testing::TempDir dir;
+  kestrel::test::TempDir dir;
   CommandRun run = runPython(R"py(
 from osgeo import ogr
 def write(name, line_of):
@@ -198,14 +198,14 @@ write("MEET.NDX", lambda k: "LINESTRING (0 0, %d 1, 0 0)" % k)
                             "than a node file counts (32767)\nrefused 16384\n"),
             std::string::npos)
       << run.output;
-  EXPECT_EQ(kestrel::testing::readDataBase("MANY").entries.size(), 16383u);
-  EXPECT_EQ(kestrel::testing::readNodes("MANY").size(), 32766u);
-  EXPECT_EQ(kestrel::testing::readNodes("MEET").front().endCount, 32766);
+  EXPECT_EQ(kestrel::test::readDataBase("MANY").entries.size(), 16383u);
+  EXPECT_EQ(kestrel::test::readNodes("MANY").size(), 32766u);
+  EXPECT_EQ(kestrel::test::readNodes("MEET").front().endCount, 32766);
 }
 
 TEST(Writing, AFolderThatIsNotThereIsReported) {
   SKIP_WITHOUT_GDAL_TOOLS();
-  kestrel::testing::TempDir dir;
+  kestrel::test::TempDir dir;
   writeGeoJson("one.geojson", feature("", "Point", "[1, 1]"));
   CommandRun run = runWithPlugin("ogr2ogr -f KESTREL missing/OUT.NDX one.geojson");
   EXPECT_NE(run.status, 0);
@@ -214,13 +214,13 @@ TEST(Writing, AFolderThatIsNotThereIsReported) {
 
 TEST(Writing, AnExistingDataBaseIsReplacedOnlyWithOverwrite) {
   SKIP_WITHOUT_GDAL_TOOLS();
-  kestrel::testing::TempDir dir;
+  kestrel::test::TempDir dir;
   copySample("examples/harbour.txt");
   copySample("examples/border.txt");
   importWithProgram("harbour.txt", "HARBOUR");
   importWithProgram("border.txt", "BORDER");
   std::string before = fileBytes("HARBOUR.NDX") + fileBytes("HARBOUR.LSF") + fileBytes("HARBOUR.NOD");
-  kestrel::testing::writeText("NOTES.NDX", "not a data base\n");
+  kestrel::test::writeText("NOTES.NDX", "not a data base\n");
 
   for (const char* target : {"HARBOUR.NDX", "NOTES.NDX"}) {
     CommandRun refused = runWithPlugin(std::string("ogr2ogr -f KESTREL ") + target + " BORDER.NDX");
