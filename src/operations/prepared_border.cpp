@@ -1,8 +1,10 @@
 #include "operations/prepared_border.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
+#include <limits>
 #include <span>
 
 namespace kestrel {
@@ -147,14 +149,26 @@ int referenceSide(float ax, float ay, float bx, float by, float x, float y) {
   return 0;
 }
 
-float singleBelow(double v) {
-  float f = float(v);
-  return double(f) > v ? std::nextafter(f, -HUGE_VALF) : f;
+// The single next below (above) the single f, for f within the tame magnitude.
+float nextBelow(float f) {
+  auto bits = std::bit_cast<std::uint32_t>(f);
+  if (f > 0) return std::bit_cast<float>(bits - 1);
+  if (f < 0) return std::bit_cast<float>(bits + 1);
+  return -std::numeric_limits<float>::denorm_min();
 }
+float nextAbove(float f) { return -nextBelow(-f); }
 
-float singleAbove(double v) {
-  float f = float(v);
-  return double(f) < v ? std::nextafter(f, HUGE_VALF) : f;
+// A single below v (above v), next to the nearest one: a bound that costs
+// no branch on how v was rounded.
+float singleBelow(double v) { return nextBelow(float(v)); }
+float singleAbove(double v) { return nextAbove(float(v)); }
+
+// The half-width of an edge's near zone. From outside the rectangle of
+// half-width length/2 * tan(angle/2) about the edge, it is seen at less than
+// 180 degrees - angle; 0.26 * angle bounds that tangent's share for every
+// angle used here.
+double nearHalfWidth(double length, double angle) {
+  return (0.26 * angle * length + kVertexClearance) * (1 + 0x1p-10);
 }
 
 bool tame(std::span<const float> values) {
@@ -178,34 +192,22 @@ PreparedBorder::PreparedBorder(const BorderPolygon& border) : vertexCount_(borde
   indexed_ = tame(borderX_) && tame(borderY_);
   if (!indexed_) return;
   edges_.resize(n);
+  double lastAngle = kNearAngle + 2 * double(n) * kStepAngleError;
   for (std::size_t k = 0; k < n; ++k) {
-    fileEdge(k, k == 0 ? n - 1 : k - 1, k);
-    foldIntoBorderBox(nearBox_, edges_[k].minX, edges_[k].minY);
-    foldIntoBorderBox(nearBox_, edges_[k].maxX, edges_[k].maxY);
+    std::size_t from = k == 0 ? n - 1 : k - 1;
+    float ax = borderX_[from], ay = borderY_[from], bx = borderX_[k], by = borderY_[k];
+    double ex = double(bx) - ax, ey = double(by) - ay;
+    double length = std::sqrt(ex * ex + ey * ey);
+    double halfWidth = nearHalfWidth(length, k + 1 == n ? lastAngle : kNearAngle);
+    float minX = singleBelow(std::min(double(ax), double(bx)) - halfWidth);
+    float maxX = singleAbove(std::max(double(ax), double(bx)) + halfWidth);
+    float minY = singleBelow(std::min(double(ay), double(by)) - halfWidth);
+    float maxY = singleAbove(std::max(double(ay), double(by)) + halfWidth);
+    edges_[k] = {minX, maxX, minY, maxY, ax, ay, bx, by, halfWidth * length};
+    foldIntoBorderBox(nearBox_, minX, minY);
+    foldIntoBorderBox(nearBox_, maxX, maxY);
   }
   buildStrips();
-}
-
-void PreparedBorder::fileEdge(std::size_t k, std::size_t from, std::size_t to) {
-  Edge& e = edges_[k];
-  e.ax = borderX_[from];
-  e.ay = borderY_[from];
-  e.bx = borderX_[to];
-  e.by = borderY_[to];
-  double ex = double(e.bx) - e.ax, ey = double(e.by) - e.ay;
-  double length = std::sqrt(ex * ex + ey * ey);
-  double drift = double(edges_.size()) * kStepAngleError;
-  double angle = k + 1 == edges_.size() ? kNearAngle + 2 * drift : kNearAngle;
-  // From outside the rectangle of half-width length/2 * tan(angle/2) about
-  // the edge, it is seen at less than 180 degrees - angle; 0.26 * angle
-  // bounds that tangent's share for every angle used here.
-  double halfWidth = (0.26 * angle * length + kVertexClearance) * (1 + 0x1p-10);
-  e.reach = halfWidth * length;
-  e.lengthSquared = (ex * ex + ey * ey) * (1 + 0x1p-40);
-  e.minX = singleBelow(std::min(double(e.ax), double(e.bx)) - halfWidth);
-  e.maxX = singleAbove(std::max(double(e.ax), double(e.bx)) + halfWidth);
-  e.minY = singleBelow(std::min(double(e.ay), double(e.by)) - halfWidth);
-  e.maxY = singleAbove(std::max(double(e.ay), double(e.by)) + halfWidth);
 }
 
 // Strips of equal height over the near box, as many as keep the filed edges
@@ -224,12 +226,22 @@ void PreparedBorder::buildStrips() {
     stripCount_ = 1;
     stripScale_ = 0;
   }
-  stripStart_.assign(stripCount_ + 1, 0);
+  // Each edge adds one to the count of the strips from its first to its
+  // last: marked at both ends, then summed from strip 0 on.
+  stripStart_.assign(stripCount_ + 2, 0);
   for (const Edge& e : edges_) {
-    for (std::size_t s = stripOf(e.minY), last = stripOf(e.maxY); s <= last; ++s) ++stripStart_[s + 1];
+    ++stripStart_[stripOf(e.minY) + 1];
+    --stripStart_[stripOf(e.maxY) + 2];
   }
-  for (std::size_t s = 0; s < stripCount_; ++s) stripStart_[s + 1] += stripStart_[s];
-  stripEdges_.resize(stripStart_.back());
+  std::uint32_t covering = 0, filed = 0;
+  for (std::size_t s = 0; s < stripCount_; ++s) {
+    covering += stripStart_[s + 1];
+    stripStart_[s] = filed;
+    filed += covering;
+  }
+  stripStart_[stripCount_] = filed;
+  stripStart_.resize(stripCount_ + 1);
+  stripEdges_.resize(filed);
   std::vector<std::uint32_t> next(stripStart_.begin(), stripStart_.end() - 1);
   for (std::size_t k = 0; k < edges_.size(); ++k) {
     for (std::size_t s = stripOf(edges_[k].minY), last = stripOf(edges_[k].maxY); s <= last; ++s) {
@@ -249,8 +261,9 @@ bool PreparedBorder::isNear(const Edge& e, float x, float y) const {
   double t1 = ex * py, t2 = ey * px, u1 = ex * px, u2 = ey * py;
   double cross = t1 - t2, crossError = kTurnError * (std::fabs(t1) + std::fabs(t2));
   double along = u1 + u2, alongError = kTurnError * (std::fabs(u1) + std::fabs(u2));
+  double lengthSquared = (ex * ex + ey * ey) * (1 + kTurnError);
   return std::fabs(cross) <= e.reach + crossError && along >= -e.reach - alongError &&
-         along <= e.lengthSquared + e.reach + alongError;
+         along <= lengthSquared + e.reach + alongError;
 }
 
 int PreparedBorder::test(float x, float y) const {

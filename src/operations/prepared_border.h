@@ -32,16 +32,14 @@ class PreparedBorder {
     float minX, maxX, minY, maxY;
     float ax, ay, bx, by;
     // Half-width of the near zone times the edge's length: the zone is the
-    // rectangle |cross| <= reach, -reach <= dot <= lengthSquared + reach,
-    // with cross and dot taken of (b - a) and (p - a).
+    // rectangle |cross| <= reach, -reach <= dot <= |b - a|^2 + reach, with
+    // cross and dot taken of (b - a) and (p - a).
     double reach;
-    double lengthSquared;
   };
   // At most this many edges near one position; more (a pile of repeated
   // vertices, say) and borderTest is run.
   static constexpr std::size_t kMostNearEdges = 48;
 
-  void fileEdge(std::size_t k, std::size_t from, std::size_t to);
   void buildStrips();
   std::size_t stripOf(float y) const;
   bool isNear(const Edge& edge, float x, float y) const;
