@@ -5,7 +5,9 @@
 // 0.01 off). GEOS is asked GEOSPreparedIntersects_r on point geometries made
 // beforehand. Also the time to prepare a border, and borderTest itself on a
 // few positions for scale. After the benchmarks, the two tests are timed
-// again in alternating rounds and the medians' ratio is printed.
+// again in alternating rounds and the medians are printed with GEOS/ours, how
+// many times faster GEOS is (our time over GEOS's): at most 1 where ours is at
+// least as fast.
 #include <benchmark/benchmark.h>
 #include <geos_c.h>
 
@@ -182,8 +184,8 @@ void printRatios() {
         theirs.push_back(seconds([&] { geosInside = geos.insideCount(); }));
       }
       double a = median(ours) / kPositions * 1e9, b = median(theirs) / kPositions * 1e9;
-      std::printf("%-8d %-14s %12.1f %12.1f %10.2f %ld, %ld\n", n, kind == PositionSet::kInBox ? "in box" : "along border",
-                  a, b, b / a, oursInside, geosInside);
+      const char* set = kind == PositionSet::kInBox ? "in box" : "along border";
+      std::printf("%-8d %-14s %12.1f %12.1f %10.2f %ld, %ld\n", n, set, a, b, a / b, oursInside, geosInside);
     }
   }
 }

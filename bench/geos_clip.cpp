@@ -65,7 +65,8 @@ class Clipper {
     closed.push_back(ring[1]);
     GEOSCoordSequence* sequence =
         GEOSCoordSeq_copyFromBuffer_r(context_, closed.data(), unsigned(closed.size() / 2), 0, 0);
-    GEOSGeometry* polygon = GEOSGeom_createPolygon_r(context_, GEOSGeom_createLinearRing_r(context_, sequence), nullptr, 0);
+    GEOSGeometry* polygon =
+        GEOSGeom_createPolygon_r(context_, GEOSGeom_createLinearRing_r(context_, sequence), nullptr, 0);
     const GEOSPreparedGeometry* prepared = GEOSPrepare_r(context_, polygon);
     for (long k = 1; k <= input.entryCount(); ++k) {
       std::vector<double> line = input.positions(k);

@@ -135,7 +135,8 @@ int main(int argc, char** argv) {
     std::printf("%5d to %5d vertices: %lld positions\n", kClasses[k].fewest, kClasses[k].most, sum.positions[k]);
     all += sum.positions[k];
   }
-  std::printf("%lld positions in %lld rounds, %.0f s: results -1 %lld, 0 %lld, 1 %lld, 2 %lld; %lld crossing searches\n",
+  std::printf("%lld positions in %lld rounds, %.0f s: results -1 %lld, 0 %lld, 1 %lld, 2 %lld; "
+              "%lld crossing searches\n",
               all, (long long)nextRound, seconds, sum.results[0], sum.results[1], sum.results[2], sum.results[3],
               sum.crossings);
   std::printf(failed ? "DIFFERENCES FOUND\n" : "no difference\n");

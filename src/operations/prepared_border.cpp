@@ -68,7 +68,9 @@ namespace {
 
 // The fast path holds for coordinates up to this magnitude.
 constexpr float kTameMagnitude = 0x1p50f;
-// Every position this close to a vertex is in the near zone of its edges.
+// Every position this close to a vertex is in the near zone of its edges, so
+// the r of every vertex of an edge that is not near is a normal single, and
+// so is its rr.
 constexpr double kVertexClearance = 0x1p-56;
 // The least r and rr that leave the error bounds as they are: normal singles.
 constexpr float kLeastNormal = 0x1p-126f;
@@ -105,7 +107,9 @@ SweepStep sweepStep(float ax, float ay, float bx, float by, float x, float y) {
 
 bool firesOnEdge(const SweepStep& s) { return double(s.cosT) + 1 <= 0; }
 
-bool withinNormalRange(const SweepStep& s) { return s.r0 >= kLeastNormal && s.r1 >= kLeastNormal && s.rr >= kLeastNormal; }
+bool withinNormalRange(const SweepStep& s) {
+  return s.r0 >= kLeastNormal && s.r1 >= kLeastNormal && s.rr >= kLeastNormal;
+}
 
 // The angle short of a half turn at which the step's edge is seen is
 // atan2(|cross|, -dot), accurate in double: it must exceed the drift.
