@@ -67,10 +67,11 @@ struct TrimWork {
     runY[runCount] = p.y;
     ++runCount;
   }
-  // borderTest of p, as the prepared border answers it. A position the same,
+  // borderTest of p, as the prepared border gives it. A position the same,
   // bit for bit, as the one tested last against this border gets the same
   // result without the work: the records past the end of a damaged coordinate
-  // file all read as (0, 0), and one border test each would add up.
+  // file all read as (0, 0), and where the prepared border falls back on
+  // borderTest, a border of thousands of vertices would be followed for each.
   int test(Position p) const {
     auto xBits = std::bit_cast<std::uint32_t>(p.x), yBits = std::bit_cast<std::uint32_t>(p.y);
     if (!lastTest.valid || lastTest.xBits != xBits || lastTest.yBits != yBits) {
