@@ -201,6 +201,15 @@ def _far_records(rng, files):
         entry[1] = mbf(single(first) + rng.choice([0.0, 2.0, -1.0]))
 
 
+def _fractional_records(rng, files):
+    """Record numbers with a fraction, rounded by the readers: the positions
+    then come from records that are not consecutive."""
+    for entry in rng.sample(files.entries, min(len(files.entries), rng.randint(1, 8))):
+        shift = rng.choice([0.5, 0.25, -0.25, 0.75, 1.5])
+        entry[0] = mbf(mbf_value(entry[0]) + shift)
+        entry[1] = mbf(mbf_value(entry[1]) + shift)
+
+
 def _last_before_first(rng, files):
     entry = _pick_entry(rng, files)
     if entry is not None:
@@ -236,9 +245,11 @@ def _odd_exponent(rng, files):
 def _huge_coordinates(rng, files):
     """Coordinates near the top of the single range, where sums and rotation
     overflow on writing."""
-    for record in rng.sample(sorted(files.positions), min(len(files.positions), rng.randint(1, 3))):
-        value = rng.choice([1.5e38, -1.6e38, 1.0e38, 1.69e38, 4e37])
-        files.positions[record] = mbf(value) + files.positions[record][4:]
+    sign = rng.choice([1, -1])
+    for record in rng.sample(sorted(files.positions), min(len(files.positions), rng.randint(1, 6))):
+        x = sign * rng.choice([1.6e38, 1.2e38, 1.69e38, 4e37])
+        y = x if rng.random() < 0.7 else rng.uniform(-10, 10)
+        files.positions[record] = mbf(x) + mbf(y)
 
 
 DATA_BASE_DAMAGE = {
@@ -249,6 +260,7 @@ DATA_BASE_DAMAGE = {
     "huge position count": _huge_position_count,
     "far records": _far_records,
     "last before first": _last_before_first,
+    "fractional records": _fractional_records,
     "exponent 0/254/255": _odd_exponent,
     "huge coordinates": _huge_coordinates,
 }
@@ -416,7 +428,8 @@ def clamp(value):
 
 
 ASCII_DAMAGE = ["truncated", "trailing blank line", "negative count", "count overflow", "number overflow",
-                "percent field", "text field", "bad number", "extra text", "entry number overflow", "huge count"]
+                "percent field", "text field", "bad number", "extra text", "entry number overflow", "huge count",
+                "fractional count"]
 
 
 def ascii_file(rng, frame):
@@ -458,7 +471,8 @@ def damage_ascii(rng, lines, damage, entry_count):
         lines.append(rng.choice(["", "   ", "0"]))
     elif damage == "extra text":
         lines.append(rng.choice(["END", "1 2", "     9    1   10      0      0"]))
-    elif damage in ("negative count", "count overflow", "huge count", "entry number overflow") and entry_lines:
+    elif damage in ("negative count", "count overflow", "huge count", "fractional count",
+                    "entry number overflow") and entry_lines:
         at = rng.choice(entry_lines)
         fields = lines[at].split()
         if damage == "negative count":
@@ -467,6 +481,8 @@ def damage_ascii(rng, lines, damage, entry_count):
             fields[1] = rng.choice(["40000", "32768", "-32769", "1E5"])
         elif damage == "huge count":
             fields[1] = rng.choice(["32767", "9000", "8001"])
+        elif damage == "fractional count":
+            fields[1] = rng.choice(["0.5", "1.5", "2.5", "3.49", "2.51", "0.4", "1E1", "25E-1"])
         else:
             fields[0] = rng.choice(["70000", "32767.5", "-32769"])
         lines[at] = " ".join(fields)
@@ -475,7 +491,7 @@ def damage_ascii(rng, lines, damage, entry_count):
         fields = lines[at].split() or ["0"]
         index = rng.randrange(len(fields))
         fields[index] = {
-            "number overflow": rng.choice(["1E39", "-4E38", "1D400"]),
+            "number overflow": rng.choice(["1E39", "-4E38", "1D400", "3E38", "-1.8E38"]),
             "percent field": rng.choice(["%1000.000", "12%", "%-100.000", "5&"]),
             "text field": rng.choice(["ABC", "X12", "-", "."]),
             "bad number": rng.choice(["1.2.3", "1E", "--4", "1e+", "+.5", "0x10", "1,5"]),
