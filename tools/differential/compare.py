@@ -34,6 +34,7 @@ import scenario  # noqa: E402
 RUNS_PER_SEED = 1000000
 CHOICE_NAMES = {0: "invalid", 1: "select", 2: "export", 3: "trim", 4: "rotate", 5: "import", 6: "fragment",
                 7: "text", 8: "exit"}
+DEFAULT_CHOICES = [0, 1, 2, 3, 4, 5, 6, 7]
 END_CLASSES = {0: "completed", 1: "fatal report", 2: "end of input", 130: "interrupted", "timeout": "timeout"}
 
 
@@ -45,7 +46,7 @@ def parse_arguments(argv):
     parser.add_argument("--after", required=True, help="the binary under test")
     parser.add_argument("--runs", type=int, default=1000)
     parser.add_argument("--seed", type=int, default=1, help="runs are seeded SEED*%d + i" % RUNS_PER_SEED)
-    parser.add_argument("--choices", default="0,1,2,3,4,5,6,7",
+    parser.add_argument("--choices", default=",".join(str(c) for c in DEFAULT_CHOICES),
                         help="menu choices to draw from, comma-separated; 0 stands for invalid answers at the menu "
                              "(every run that is not cut short ends with 8)")
     parser.add_argument("--jobs", type=int, default=4)
@@ -118,8 +119,12 @@ def run_seed(job):
 
 
 def replay_command(arguments, seed):
-    return "%s --before %s --after %s --replay %d" % (os.path.abspath(__file__), arguments.before, arguments.after,
-                                                       seed)
+    command = "%s --before %s --after %s --replay %d" % (os.path.abspath(__file__), arguments.before, arguments.after,
+                                                          seed)
+    if arguments.choices != DEFAULT_CHOICES:
+        # The choices drawn from shape the case: a replay needs the same.
+        command += " --choices " + ",".join(str(c) for c in arguments.choices)
+    return command
 
 
 def report_difference(summary, arguments):

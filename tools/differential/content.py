@@ -28,9 +28,11 @@ class Frame:
 
     def __init__(self, rng):
         self.rng = rng
-        self.style = rng.choices(["grid", "decimal", "wide", "tiny"], [45, 35, 15, 5])[0]
+        self.style = rng.choices(["grid", "decimal", "wide", "tiny"], [50, 30, 15, 5])[0]
         if self.style == "grid":
-            self.step = rng.choice([1, 1, 0.5, 10, 0.25, 3])
+            # Steps of 1/8 and 1/16 put positions on the halves of the
+            # interchange format's third decimal, where rounding decides.
+            self.step = rng.choice([1, 1, 0.5, 10, 0.25, 3, 0.125, 0.0625])
             self.cells = rng.randint(2, 24)
             self.x0 = rng.choice([0, 0, -5, 100, 0.5])
             self.y0 = rng.choice([0, 0, -5, 50])
@@ -46,10 +48,10 @@ class Frame:
             self.x0 = self.y0 = 0.0
             self.width = self.height = 10 ** rng.uniform(-9, -3)
 
-    def coordinate(self, low, extent, grid_origin):
+    def coordinate(self, low, extent):
         rng = self.rng
         if self.style == "grid":
-            return grid_origin + self.step * rng.randint(-1, self.cells + 1)
+            return low + self.step * rng.randint(-1, self.cells + 1)
         value = low + extent * rng.uniform(-0.1, 1.1)
         if self.style == "decimal":
             return round(value, 3)
@@ -58,8 +60,7 @@ class Frame:
     def point(self):
         if self.rng.random() < 0.01:
             return self.rng.choice([(0.0, 0.0), (-0.0, 0.0), (0.0, -0.0)])
-        return (single(self.coordinate(self.x0, self.width, self.x0)),
-                single(self.coordinate(self.y0, self.height, self.y0)))
+        return single(self.coordinate(self.x0, self.width)), single(self.coordinate(self.y0, self.height))
 
     def corners(self):
         x1, y1 = single(self.x0), single(self.y0)
@@ -118,24 +119,30 @@ def random_points(rng, frame, kind, count):
 class MapContent:
     """A map in memory: title, corners and entries of (code, points, a, b)."""
 
-    def __init__(self, rng, frame, entry_count=None):
+    def __init__(self, frame, title, entries):
         self.frame = frame
-        self.title = random_title(rng)
+        self.title = title
         self.corners = frame.corners()
-        if entry_count is None:
-            entry_count = rng.choices(
-                [0, rng.randint(1, 10), rng.randint(11, 60), rng.randint(100, 500), rng.randint(1000, 4000)],
-                [4, 50, 30, 11, 5])[0]
-        big = entry_count > 500
-        self.entries = []
-        for _ in range(entry_count):
-            code = random_code(rng)
-            kind = code_kind(code)
-            points = random_points(rng, frame, kind, position_count(rng, kind, big))
-            self.entries.append((code, points, random_value(rng), random_value(rng)))
+        self.entries = entries
 
     def codes(self):
         return sorted({code for code, _, _, _ in self.entries})
+
+
+def random_map(rng, frame, entry_count=None):
+    """Mostly a few entries, sometimes thousands of short ones."""
+    if entry_count is None:
+        entry_count = rng.choices(
+            [0, rng.randint(1, 10), rng.randint(11, 60), rng.randint(100, 500), rng.randint(1000, 4000)],
+            [4, 50, 30, 11, 5])[0]
+    big = entry_count > 500
+    entries = []
+    for _ in range(entry_count):
+        code = random_code(rng)
+        kind = code_kind(code)
+        points = random_points(rng, frame, kind, position_count(rng, kind, big))
+        entries.append((code, points, random_value(rng), random_value(rng)))
+    return MapContent(frame, random_title(rng), entries)
 
 
 def random_title(rng):
@@ -154,7 +161,9 @@ def data_base_files(rng, content):
     for code, points, value_a, value_b in content.entries:
         files.add_entry(code, points, value_a, value_b)
     files.set_header(second_value=rng.choice([5.0, 5.0, 1.0, -7.0, 0.0]))
-    files.header_tail = rng.choice([b"\0" * 8, files.entries[-1][3] + files.entries[-1][4] if files.entries else b"\0" * 8])
+    if files.entries and rng.random() < 0.5:
+        # What the program leaves there: the values of the last entry written.
+        files.header_tail = files.entries[-1][3] + files.entries[-1][4]
     return files
 
 
@@ -286,7 +295,7 @@ def node_bytes_for(rng, content, files):
     choice = rng.random()
     packed = [(code, points) for code, points, _, _ in content.entries]
     nodes = built_nodes(packed)
-    if choice < 0.55:
+    if choice < 0.62:
         return node_file_bytes(min(len(nodes), 32767), nodes[:32767]), "built"
     if choice < 0.7:
         return None, "missing"
@@ -313,12 +322,7 @@ def border_content(rng, frame):
     count = rng.choices([1, 2, 3, 0], [70, 18, 8, 4])[0]
     for _ in range(count):
         borders.append((400.0, border_ring(rng, frame), 0.0, 0.0))
-    content = MapContent.__new__(MapContent)
-    content.frame = frame
-    content.title = b"BOUNDARY"
-    content.corners = frame.corners()
-    content.entries = borders
-    return content
+    return MapContent(frame, b"BOUNDARY", borders)
 
 
 def border_ring(rng, frame):
@@ -411,7 +415,7 @@ def ascii_lines(content, numbering):
 
 def exportable(rng, frame):
     """Map content whose numbers all fit the interchange fields."""
-    content = MapContent(rng, frame, rng.choices([0, rng.randint(1, 12), rng.randint(13, 80), rng.randint(200, 2500)],
+    content = random_map(rng, frame, rng.choices([0, rng.randint(1, 12), rng.randint(13, 80), rng.randint(200, 2500)],
                                                  [5, 55, 30, 10])[0])
     sound = []
     for code, points, value_a, value_b in content.entries:

@@ -21,18 +21,28 @@ REPORT_LOCATION = b" in module KESTREL  at address "
 ADDRESS = re.compile(rb"( in module KESTREL  at address )[0-9A-F]{4}:[0-9A-F]{4}")
 
 
+# What is kept of a stream; the digest covers all of it. A damaged data
+# base can make a trim print gigabytes of progress text.
+KEPT_OUTPUT = 256 * 1024 * 1024
+TAIL = 1 << 16
+
+
 class Stream:
     """One output stream of a run, kept in a file beside the scratch
-    directory: a transcript can run to hundreds of megabytes."""
+    directory, with the size and digest of the whole."""
 
     def __init__(self, path):
         self.path = path
         self.size = 0
         self.digest = hashlib.sha256()
+        self.last = b""  # the last bytes, where a fatal-error report stands
 
-    def add(self, data):
+    def add(self, data, file):
+        if self.size < KEPT_OUTPUT:
+            file.write(data[:KEPT_OUTPUT - self.size])
         self.size += len(data)
         self.digest.update(data)
+        self.last = (self.last + data)[-TAIL:]
 
     def same_as(self, other):
         return self.size == other.size and self.digest.digest() == other.digest.digest()
@@ -40,11 +50,6 @@ class Stream:
     def read(self, limit=1 << 24):
         with open(self.path, "rb") as data:
             return data.read(limit)
-
-    def tail(self, length=1 << 16):
-        with open(self.path, "rb") as data:
-            data.seek(max(0, self.size - length))
-            return data.read()
 
 
 class Outcome:
@@ -57,7 +62,7 @@ class Outcome:
 
     def fatal_message(self):
         """The message of the last fatal-error report in the transcript."""
-        tail = self.stdout.tail()
+        tail = self.stdout.last
         at = tail.rfind(REPORT_LOCATION)
         if at < 0:
             return None
@@ -118,8 +123,7 @@ def collect(process, outcome, deadline):
                     if not data:
                         selector.unregister(key.fileobj)
                         continue
-                    streams[key.fileobj].add(data)
-                    files[key.fileobj].write(data)
+                    streams[key.fileobj].add(data, files[key.fileobj])
         return True
     finally:
         for pipe, data in files.items():
@@ -190,6 +194,9 @@ def differences(before, after, before_dir, after_dir):
     for label, a, b in (("stdout", before.stdout, after.stdout), ("stderr", before.stderr, after.stderr)):
         if not a.same_as(b):
             at, line = first_difference(a.path, b.path)
+            if at >= KEPT_OUTPUT:
+                found.append("%s differs after the first %d bytes (%d vs %d bytes)" % (label, at, a.size, b.size))
+                continue
             kind = " (address only)" if label == "stdout" and same_but_addresses(a.path, b.path) else ""
             found.append("%s differs%s at byte %d, line %d (%d vs %d bytes)" % (label, kind, at, line, a.size, b.size))
     for name in sorted(set(before.files) | set(after.files)):

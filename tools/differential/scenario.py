@@ -44,7 +44,9 @@ class Dialogue:
         self.newline = rng.choices([b"\n", b"\r\n", b"\r"], [92, 5, 3])[0]
         self.parts = []
         self.data_bases = {}  # base name -> codes it holds (a guess for outputs)
-        self.sizes = {}  # base name -> entries, for the data bases written before the run
+        # base name -> entries, for the data bases written before the run and
+        # not written over since
+        self.sizes = {}
         self.plain_files = {"ascii": [], "text": []}
         self.has_sub_directory = False
         self.refused_names = []  # names whose existence test fails with an error other than 53
@@ -158,6 +160,7 @@ class Dialogue:
                 answer = rng.choice(["Y", "y", " y ", "N", "n", "YES", "", "Y", "Y"])
                 self.string_answer(answer)
                 if answer.strip(" ").upper() == "Y":
+                    self.sizes.pop(name, None)  # written over: its size is no longer known
                     return name
                 continue
             name = self.fresh_name(self.data_bases)
@@ -226,14 +229,14 @@ class Dialogue:
         names = self.both_data_bases()
         if not names:
             return
-        borders = [n for n in self.data_bases if n.startswith("BORDER")]
+        borders = [n for n in self.data_bases if n.startswith("BORDER") and n in self.sizes]
         choice = rng.random()
         if choice < 0.7 and borders:
             border = rng.choice(borders)
         elif choice < 0.86:
             # A map as its own border, or another: every entry is a border
             # that the whole input is trimmed on, so only a small one.
-            small = [n for n in self.data_bases if self.sizes.get(n, 0) <= 40]
+            small = [n for n in self.data_bases if self.sizes.get(n, 1 << 30) <= 40]
             border = rng.choice(sorted(small)) if small else "NOBORDER"
         elif choice < 0.93:
             border = "NOBORDER"
@@ -359,7 +362,7 @@ def build_inputs(rng, case, dialogue, frame):
         name = dialogue.fresh_name(dialogue.data_bases)
         if "/" in name:
             name = name.split("/")[1]
-        mapped = content.MapContent(rng, frame)
+        mapped = content.random_map(rng, frame)
         files, notes = content.write_data_base(rng, name, mapped, damage_chance)
         case.files.update(files)
         case.notes.append("%s: %d entries, %s, %s" % (name, len(mapped.entries), frame.style, ", ".join(notes)))
@@ -374,6 +377,7 @@ def build_inputs(rng, case, dialogue, frame):
         case.notes.append("%s: %d borders %s, %s" % (name, len(borders.entries),
                                                      [len(e[1]) for e in borders.entries], ", ".join(notes)))
         dialogue.data_bases[name] = [400.0]
+        dialogue.sizes[name] = len(borders.entries)
     for number in range(rng.choice([0, 1, 1, 1, 1, 1, 2, 2, 2, 2, 3])):
         name = "a%d.txt" % number
         data, mapped, notes = content.ascii_file(rng, frame)
@@ -403,7 +407,7 @@ def make_case(seed, allowed_choices):
     dialogue = Dialogue(rng, case, frame)
     build_inputs(rng, case, dialogue, frame)
     weights = [CHOICE_WEIGHTS[c] for c in allowed_choices]
-    for _ in range(rng.choice([1, 1, 2, 2, 3, 4, 6])):
+    for _ in range(rng.choice([1, 1, 2, 2, 3, 4, 6]) if allowed_choices else 0):
         choice = rng.choices(allowed_choices, weights)[0]
         case.choices.append(choice)
         dialogue.menu_choice(choice)
