@@ -57,8 +57,11 @@ class Dialogue:
         self.parts.append(text.encode("latin-1") + self.newline)
 
     def key(self):
-        """The one key that a retry or an invalid choice waits for."""
-        self.parts.append(self.rng.choice([b"x", b" ", b"k", b"\n", b"q"]))
+        """The one key that a retry or an invalid choice waits for. After a
+        CR, an LF would be taken as part of that line end, and the wait
+        would take the first byte of the next answer instead."""
+        keys = [b"x", b" ", b"k", b"q"] + ([b"\n"] if self.newline != b"\r" else [])
+        self.parts.append(self.rng.choice(keys))
 
     def string_answer(self, text):
         """A string answer, now and then typed with blanks around it, in
@@ -151,10 +154,14 @@ class Dialogue:
             if choice < 0.3 and self.data_bases:
                 same = input_name is not None and choice < 0.13
                 name = input_name if same else rng.choice(sorted(self.data_bases))
-                if same and rng.random() < 0.3:
-                    name = "./" + name
+                aliased = same and self.has_sub_directory and rng.random() < 0.5
+                if aliased:
+                    # Another name of the same files. Never "./": an answer
+                    # whose first byte a key wait takes would then name a
+                    # file at the root of the file system.
+                    name = SUB_DIRECTORY + "/../" + name
                 self.string_answer(name)
-                if input_name is not None and name.lstrip("./") == input_name:
+                if input_name is not None and (same or name == input_name):
                     self.key()  # the data base being read cannot be written
                     continue
                 answer = rng.choice(["Y", "y", " y ", "N", "n", "YES", "", "Y", "Y"])
