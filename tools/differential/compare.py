@@ -218,6 +218,8 @@ def replay(arguments):
 
 
 def main(argv):
+    # Transcripts and file names hold any bytes; show what cannot be printed.
+    sys.stdout.reconfigure(errors="backslashreplace")
     arguments = parse_arguments(argv)
     if arguments.keep_failures:
         arguments.keep_failures = os.path.abspath(arguments.keep_failures)

@@ -7,7 +7,6 @@ share a fault with what it checks.
 
 import struct
 
-INDEX_RECORD = 20
 COORDINATE_RECORD = 8
 NODE_RECORD = 10
 FIRST_POSITION_RECORD = 6  # records 1-5 of the .LSF hold the title and corners
@@ -16,15 +15,6 @@ FIRST_POSITION_RECORD = 6  # records 1-5 of the .LSF hold the title and corners
 def single(value):
     """The value rounded to IEEE single precision, as a Python float."""
     return struct.unpack("<f", struct.pack("<f", value))[0]
-
-
-def fits_single(value):
-    """True when the value rounds to a finite single that MBF can hold."""
-    try:
-        bits = struct.unpack("<I", struct.pack("<f", value))[0]
-    except OverflowError:
-        return False
-    return ((bits >> 23) & 0xFF) < 254
 
 
 def mbf(value):

@@ -203,15 +203,16 @@ def differences(before, after, before_dir, after_dir):
         a, b = before.files.get(name), after.files.get(name)
         if a == b:
             continue
+        shown = name if name.isascii() and name.isprintable() else ascii(name)
         if a is None or b is None:
-            found.append("%s: only %s" % (name, "after" if a is None else "before"))
+            found.append("%s: only %s" % (shown, "after" if a is None else "before"))
         elif a[0] != b[0]:
-            found.append("%s: a %s before, a %s after" % (name, a[0], b[0]))
+            found.append("%s: a %s before, a %s after" % (shown, a[0], b[0]))
         elif a[1] != b[1]:
-            found.append("%s: mode %o before, %o after" % (name, a[1], b[1]))
+            found.append("%s: mode %o before, %o after" % (shown, a[1], b[1]))
         else:
             at, _ = first_difference(os.path.join(before_dir, name), os.path.join(after_dir, name))
-            found.append("%s differs at byte %d (%d vs %d bytes)" % (name, at, a[2], b[2]))
+            found.append("%s differs at byte %d (%d vs %d bytes)" % (shown, at, a[2], b[2]))
     return found
 
 

@@ -13,7 +13,6 @@ import random
 
 import content
 
-MENU_CHOICES = (1, 2, 3, 4, 5, 6, 7, 8)
 INVALID = 0  # stands for the invalid menu answers in --choices and counts
 CHOICE_WEIGHTS = {1: 14, 2: 12, 3: 14, 4: 12, 5: 14, 6: 14, 7: 10, INVALID: 6}
 
