@@ -1,6 +1,6 @@
 #include "gis/driver.h"
 
-#include "gis/data_base_paths.h"
+#include "database/data_base_paths.h"
 #include "gis/read_dataset.h"
 #include "gis/write_dataset.h"
 

@@ -52,12 +52,12 @@ void warnOfHeaderCount(const std::string& file, float entryCount, float held) {
 
 }  // namespace
 
-EntryCatalogue catalogueEntries(DataBaseAt& db, float entryCount, Place& place) {
+EntryCatalogue catalogueEntries(DataBase& db, float entryCount, Place& place) {
   EntryCatalogue catalogue;
   DataBaseFiles files = db.files();
   float bound = lastHeldEntry(files, entryCount);
   warnOfHeaderCount(db.paths().index, entryCount, lastHeldEntry(files, std::numeric_limits<float>::max()));
-  std::uint64_t records = db.wholeCoordinateRecords();
+  std::uint64_t records = db.files().coordinates.wholeRecords();
   place.file = db.paths().index;
   DamageWarnings warnings(db.paths().index);
   forEachUpTo(bound, [&](float k) {

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "gis/data_base_at.h"
+#include "database/data_base_files.h"
 #include "gis/error_boundary.h"
 #include "gis/layer_schema.h"
 
@@ -23,6 +23,6 @@ struct EntryCatalogue {
 
 // Entries 1 to entryCount, but never past the last entry the index file holds
 // (with a warning when the header claims more). `place` follows the pass.
-EntryCatalogue catalogueEntries(DataBaseAt& db, float entryCount, Place& place);
+EntryCatalogue catalogueEntries(DataBase& db, float entryCount, Place& place);
 
 }  // namespace kestrel::gis

@@ -21,7 +21,7 @@ void addField(OGRFeatureDefn& definition, const char* name, OGRFieldType type,
 
 }  // namespace
 
-EntryLayerReader::EntryLayerReader(GDALDataset& dataset, DataBaseAt& db, EntryLayer layer,
+EntryLayerReader::EntryLayerReader(GDALDataset& dataset, DataBase& db, EntryLayer layer,
                                    OGRwkbGeometryType geometryType, const std::vector<std::uint32_t>& entries)
     : dataset_(dataset), db_(db), layer_(layer), entries_(entries), definition_(new OGRFeatureDefn(layerName(layer))) {
   definition_->Reference();
@@ -42,10 +42,10 @@ bool EntryLayerReader::readEntryAndPositions(std::uint32_t k) {
   bool completed = runGuarded(place_, [&] {
     DataBaseFiles files = db_.files();
     record_ = readEntry(files, float(k));
-    EntryCheck check = checkEntry(record_, db_.wholeCoordinateRecords());
+    EntryCheck check = checkEntry(record_, db_.files().coordinates.wholeRecords());
     if (check.fault != EntryFault::kNone) {
       CPLError(CE_Warning, CPLE_AppDefined, "KESTREL: %s: entry %u: %s", place_.file.c_str(), k,
-               faultText(check.fault, record_, db_.wholeCoordinateRecords()).c_str());
+               faultText(check.fault, record_, db_.files().coordinates.wholeRecords()).c_str());
       return;
     }
     place_.file = db_.paths().coordinates;

@@ -9,7 +9,7 @@
 #include <ogrsf_frmts.h>
 
 #include "database/data_base.h"
-#include "gis/data_base_at.h"
+#include "database/data_base_files.h"
 #include "gis/error_boundary.h"
 #include "gis/layer_schema.h"
 
@@ -21,7 +21,7 @@ class EntryLayerReader final : public OGRLayer, public OGRGetNextFeatureThroughR
  public:
   // `entries`: the layer's entry numbers, ascending, all of them readable
   // when catalogued; both outlive the layer.
-  EntryLayerReader(GDALDataset& dataset, DataBaseAt& db, EntryLayer layer, OGRwkbGeometryType geometryType,
+  EntryLayerReader(GDALDataset& dataset, DataBase& db, EntryLayer layer, OGRwkbGeometryType geometryType,
                    const std::vector<std::uint32_t>& entries);
   ~EntryLayerReader() override;
 
@@ -44,7 +44,7 @@ class EntryLayerReader final : public OGRLayer, public OGRGetNextFeatureThroughR
   OGRFeature* featureOf(std::uint32_t k);
 
   GDALDataset& dataset_;
-  DataBaseAt& db_;
+  DataBase& db_;
   EntryLayer layer_;
   const std::vector<std::uint32_t>& entries_;
   OGRFeatureDefn* definition_;

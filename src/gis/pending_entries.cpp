@@ -87,7 +87,7 @@ bool PendingEntries::add(FeatureEntries feature, std::string& why) {
   return true;
 }
 
-void PendingEntries::writeTo(DataBaseAt& db, const DataBaseTitle& title, const CornerPositions& corners,
+void PendingEntries::writeTo(DataBase& db, const DataBaseTitle& title, const CornerPositions& corners,
                              Place& place) const {
   std::vector<std::size_t> order(entries_.size());
   std::iota(order.begin(), order.end(), std::size_t{0});

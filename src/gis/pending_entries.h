@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "database/data_base.h"
-#include "gis/data_base_at.h"
+#include "database/data_base_files.h"
 #include "gis/error_boundary.h"
 
 namespace kestrel::gis {
@@ -38,7 +38,7 @@ class PendingEntries {
   // Entries with an entry number come first, in the order of their numbers,
   // then those without, each group in the order added; the parts of a
   // feature stay together, in their order.
-  void writeTo(DataBaseAt& db, const DataBaseTitle& title, const CornerPositions& corners, Place& place) const;
+  void writeTo(DataBase& db, const DataBaseTitle& title, const CornerPositions& corners, Place& place) const;
 
   // Corners 1 to 4 of the rectangle around every position held (lower left,
   // lower right, upper right, upper left), or all (0, 0) when none is held.

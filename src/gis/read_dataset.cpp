@@ -43,7 +43,7 @@ void ReadDataSet::load(const DataBasePaths& paths, Place& place) {
   if (RandomFile* nodeFile = db_->nodeFile()) {
     place.file = paths.nodes;
     layers_.push_back(
-        std::make_unique<NodeLayerReader>(*this, readHeldNodes(*nodeFile, db_->wholeNodeRecords(), paths.nodes)));
+        std::make_unique<NodeLayerReader>(*this, readHeldNodes(*nodeFile, nodeFile->wholeRecords(), paths.nodes)));
   } else {
     CPLError(CE_Warning, CPLE_AppDefined, "KESTREL: %s: no node file beside it: the nodes layer is left out",
              paths.index.c_str());

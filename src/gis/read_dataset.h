@@ -9,7 +9,7 @@
 
 #include <gdal_priv.h>
 
-#include "gis/data_base_at.h"
+#include "database/data_base_files.h"
 #include "gis/entry_catalogue.h"
 
 namespace kestrel::gis {
@@ -27,7 +27,7 @@ class ReadDataSet final : public GDALDataset {
  private:
   void load(const DataBasePaths& paths, Place& place);
 
-  std::optional<DataBaseAt> db_;
+  std::optional<DataBase> db_;
   EntryCatalogue catalogue_;
   std::vector<std::unique_ptr<OGRLayer>> layers_;
 };

@@ -10,7 +10,7 @@
 
 #include <gdal_priv.h>
 
-#include "gis/data_base_at.h"
+#include "database/data_base_files.h"
 #include "gis/feature_entries.h"
 #include "gis/pending_entries.h"
 
@@ -52,7 +52,7 @@ class WriteDataSet final : public GDALDataset {
 
   DataBasePaths paths_;
   CreationSettings settings_;
-  std::optional<DataBaseAt> db_;
+  std::optional<DataBase> db_;
   PendingEntries pending_;
   std::vector<std::unique_ptr<OGRLayer>> layers_;
 };

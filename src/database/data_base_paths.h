@@ -1,11 +1,12 @@
-// The three files of a data base, named from the path of its index file: the
-// coordinate and node files share its base name.
+// The three files of a data base named by the path of its index file, in
+// any letter case of its extension, or by a base name as the menu takes it:
+// the coordinate and node files share the index's base name.
 #pragma once
 
 #include <optional>
 #include <string>
 
-namespace kestrel::gis {
+namespace kestrel {
 
 struct DataBasePaths {
   std::string index;        // ".NDX"
@@ -26,4 +27,9 @@ DataBasePaths newDataBasePaths(const std::string& indexPath);
 // for the same way; when there is none its path is left empty.
 std::optional<DataBasePaths> existingDataBasePaths(const std::string& indexPath);
 
-}  // namespace kestrel::gis
+// For a data base named as the menu names it ("HARBOUR": HARBOUR.NDX, .LSF and
+// .NOD) or by the path of its index file: where the coordinate or node file
+// is not found beside the index, its name spelt in the index's letter case.
+DataBasePaths dataBasePathsOf(const std::string& name);
+
+}  // namespace kestrel

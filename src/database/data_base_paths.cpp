@@ -1,11 +1,11 @@
-#include "gis/data_base_paths.h"
+#include "database/data_base_paths.h"
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <system_error>
 
-namespace kestrel::gis {
+namespace kestrel {
 
 namespace {
 
@@ -72,4 +72,12 @@ std::optional<DataBasePaths> existingDataBasePaths(const std::string& indexPath)
   return DataBasePaths{indexPath, coordinates, existingSibling(indexPath, ".NOD")};
 }
 
-}  // namespace kestrel::gis
+DataBasePaths dataBasePathsOf(const std::string& name) {
+  if (!hasIndexExtension(name)) return {name + ".NDX", name + ".LSF", name + ".NOD"};
+  DataBasePaths spelt = newDataBasePaths(name);
+  std::string coordinates = existingSibling(name, ".LSF");
+  std::string nodes = existingSibling(name, ".NOD");
+  return {name, coordinates.empty() ? spelt.coordinates : coordinates, nodes.empty() ? spelt.nodes : nodes};
+}
+
+}  // namespace kestrel
