@@ -17,16 +17,19 @@ inline MbfOddity mbfOddity(const std::uint8_t* field) {
 }
 
 // Whether any of `count` consecutive singles is odd: one branch-free pass,
-// so that the usual clean run costs a scan at memory speed.
+// so that the usual clean run costs a scan at memory speed. Exponent bytes
+// 3 to 253 are the usual case; of the others, only four zero bytes (0.0 as
+// written) are not odd.
 inline bool anyMbfOddity(const std::uint8_t* fields, std::size_t count) {
   unsigned odd = 0;
   for (std::size_t i = 0; i < count; ++i) {
     const std::uint8_t* field = fields + 4 * i;
     unsigned exponent = field[3];
-    unsigned any = field[0] | field[1] | field[2] | exponent;
-    odd |= unsigned(exponent >= 254) | (unsigned(exponent <= 2) & unsigned(any != 0));
+    unsigned unusual = unsigned(exponent - 3u >= 251u);
+    unsigned zero = unsigned((field[0] | field[1] | field[2] | exponent) == 0);
+    odd |= unusual & ~zero;
   }
-  return odd != 0;
+  return (odd & 1u) != 0;
 }
 
 }  // namespace kestrel::tools

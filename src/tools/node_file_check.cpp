@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "database/coding.h"
-#include "database/node_file.h"
 #include "database/node_file_format.h"
 #include "textio/errors/run_error.h"
 
@@ -13,22 +12,23 @@ namespace kestrel::tools {
 namespace {
 
 // The builder's table, or none after a finding that says why it cannot be had.
-std::optional<std::vector<NodeRecord>> builtNodes(ReadOnlyDataBase& dataBase, float lastEntry, float builderBlocker,
-                                                  std::vector<Finding>& findings) {
+const std::vector<NodeRecord>* builtNodes(const BuiltNodes& built, float builderBlocker,
+                                          std::vector<Finding>& findings) {
   if (builderBlocker > 0) {
     findings.push_back({FindingKind::kNodeBuilderFails, builderBlocker, double(kBadRecordNumber)});
-    return std::nullopt;
+    return nullptr;
   }
+  if (!built.failure) return &built.nodes;
   try {
-    return buildNodeTable(dataBase.files(), lastEntry);
+    std::rethrow_exception(built.failure);
   } catch (const RunError& error) {
     // More distinct ends, or more ends at one node, than 16 bits count: the
     // builder would end the run, which for a data base being checked is a
     // fault to report.
     if (error.number() != kOverflow) throw;
     findings.push_back({FindingKind::kNodeBuilderFails, 0, double(kOverflow)});
-    return std::nullopt;
   }
+  return nullptr;
 }
 
 bool recordHoldsNode(RandomFile& file, std::size_t number, const NodeRecord& node) {
@@ -40,47 +40,70 @@ bool recordHoldsNode(RandomFile& file, std::size_t number, const NodeRecord& nod
   return std::memcmp(file.buffer().data(), expected, kNodeRecordSize) == 0;
 }
 
-}  // namespace
-
-NodeFileState checkNodeFile(ReadOnlyDataBase& dataBase, float lastEntry, float builderBlocker,
-                            std::vector<Finding>& findings) {
+NodeFileState compareNodeFile(ReadOnlyDataBase& dataBase, RandomFile& file, const std::vector<NodeRecord>* table,
+                              std::vector<Finding>& findings) {
   NodeFileState state;
-  std::optional<RandomFile> file = dataBase.openNodes();
-  if (!file) {
-    findings.push_back({FindingKind::kNodeFileMissing});
-    return state;
-  }
-  std::size_t before = findings.size();
   std::uint64_t bytes = fileBytes(dataBase.paths().nodes).value_or(0);
   state.bytes = bytes;
   if (bytes < kNodeRecordSize) {
     findings.push_back({FindingKind::kNodeFileNoCount, 0, double(bytes)});
     return state;
   }
-  file->get(1);
-  const std::uint8_t* first = file->buffer().data();
+  file.get(1);
+  const std::uint8_t* first = file.buffer().data();
   std::int16_t nodeCount = decodeFixed16(first + kNodeCountOffset);
   state.nodeCount = nodeCount;
   if (std::any_of(first + kNodeHeaderPadOffset, first + kNodeRecordSize, [](std::uint8_t c) { return c != ' '; })) {
     findings.push_back({FindingKind::kNodePadding});
   }
-  std::uint64_t needed = (std::uint64_t(std::max<std::int16_t>(nodeCount, 0)) + 1) * kNodeRecordSize;
-  if (bytes < needed) findings.push_back({FindingKind::kNodeFileShort, 0, double(bytes), double(nodeCount)});
-
-  std::optional<std::vector<NodeRecord>> built = builtNodes(dataBase, lastEntry, builderBlocker, findings);
-  if (built && bytes >= needed) {
-    if (std::size_t(std::max<std::int16_t>(nodeCount, 0)) != built->size() || nodeCount < 0) {
-      findings.push_back({FindingKind::kNodeCountDiffers, 0, double(nodeCount), double(built->size())});
-    }
-    std::size_t compared = std::min(built->size(), std::size_t(std::max<std::int16_t>(nodeCount, 0)));
-    for (std::size_t i = 0; i < compared; ++i) {
-      const NodeRecord& node = (*built)[i];
-      if (recordHoldsNode(*file, i + 1, node)) continue;
-      findings.push_back({FindingKind::kNodeDiffers, double(i + 1), node.x, node.y, double(node.endCount)});
-      break;
-    }
+  std::size_t counted = std::size_t(std::max<std::int16_t>(nodeCount, 0));
+  if (bytes < (counted + 1) * kNodeRecordSize) {
+    findings.push_back({FindingKind::kNodeFileShort, 0, double(bytes), double(nodeCount)});
+    return state;
   }
-  state.asBuilt = built && findings.size() == before;
+  if (!table) return state;
+  if (nodeCount < 0 || counted != table->size()) {
+    findings.push_back({FindingKind::kNodeCountDiffers, 0, double(nodeCount), double(table->size())});
+  }
+  for (std::size_t i = 0; i < std::min(table->size(), counted); ++i) {
+    const NodeRecord& node = (*table)[i];
+    if (recordHoldsNode(file, i + 1, node)) continue;
+    findings.push_back({FindingKind::kNodeDiffers, double(i + 1), node.x, node.y, double(node.endCount)});
+    break;
+  }
+  return state;
+}
+
+}  // namespace
+
+BuiltNodes buildNodes(ReadOnlyDataBase& dataBase, float lastEntry) {
+  BuiltNodes built;
+  try {
+    built.nodes = buildNodeTable(dataBase.files(), lastEntry);
+  } catch (const RunError&) {
+    // Kept for checkNodeFile, which reports it or raises it again.
+    built.failure = std::current_exception();
+  }
+  return built;
+}
+
+NodeFileState checkNodeFile(ReadOnlyDataBase& dataBase, const BuiltNodes& built, float builderBlocker,
+                            std::vector<Finding>& findings) {
+  // First, so that a failure of the builder other than these two is raised
+  // whatever the node file holds.
+  std::vector<Finding> builderFindings;
+  const std::vector<NodeRecord>* table = builtNodes(built, builderBlocker, builderFindings);
+
+  NodeFileState state;
+  std::size_t before = findings.size();
+  std::optional<RandomFile> file = dataBase.openNodes();
+  if (!file) {
+    findings.push_back({FindingKind::kNodeFileMissing});
+  } else {
+    state = compareNodeFile(dataBase, *file, table, findings);
+  }
+  findings.insert(findings.end(), builderFindings.begin(), builderFindings.end());
+  state.asBuilt = file && table && findings.size() == before;
   return state;
 }
 

@@ -1,25 +1,29 @@
 #include "tools/survey.h"
 
 #include <algorithm>
-#include <bit>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
 #include <cmath>
-#include <unordered_map>
+#include <exception>
+#include <functional>
+#include <thread>
 
 #include "database/coordinate_file_format.h"
-#include "database/index_file_format.h"
 #include "database/record_routines.h"
+#include "tools/entry_survey.h"
 #include "tools/held_runs.h"
 #include "tools/mbf_fields.h"
 #include "tools/node_file_check.h"
-#include "tools/record_numbers.h"
+#include "tools/position_scan.h"
 
 namespace kestrel::tools {
 
 void Extent::add(Position p) {
   if (empty) {
-    minX = maxX = p.x;
-    minY = maxY = p.y;
-    empty = false;
+    *this = {false, p.x, p.y, p.x, p.y};
     return;
   }
   minX = std::min(minX, p.x);
@@ -30,92 +34,154 @@ void Extent::add(Position p) {
 
 namespace {
 
-// The coordinate records an entry claims, for the test of overlaps and the
-// scan of the positions.
-struct ClaimedRecords {
-  std::uint32_t first;
-  std::uint32_t last;
-  float entry;
-};
+// Below this many entries the work is done in one piece: threads and the
+// extra opens of the files would cost more than they save.
+constexpr float kEntriesForThreads = 65536;
+constexpr unsigned kMostThreads = 4;
 
-// The masks of odd fields among `count` singles, bit i for single i.
-struct OddFields {
-  unsigned huge = 0;
-  unsigned zero = 0;
-};
-OddFields oddFields(const std::uint8_t* fields, int count) {
-  OddFields odd;
-  for (int i = 0; i < count; ++i) {
-    MbfOddity oddity = mbfOddity(fields + 4 * i);
-    if (oddity == MbfOddity::kHugeExponent) odd.huge |= 1u << i;
-    if (oddity == MbfOddity::kReadsAsZero) odd.zero |= 1u << i;
+unsigned threadsFor(unsigned asked, float entries) {
+  if (asked > 0) return asked;
+  if (entries < kEntriesForThreads) return 1;
+  return std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads);
+}
+
+// Runs the tasks, each on a thread of its own when there are several, while
+// the calling thread shows the progress that `done` counts; raises the first
+// error a task raised once all have ended.
+void runTasks(std::vector<std::function<void()>>& tasks, Progress& progress, const char* stage,
+              const std::atomic<std::uint64_t>& done, double total) {
+  std::vector<std::exception_ptr> failures(tasks.size());
+  auto guarded = [&](std::size_t i) {
+    try {
+      tasks[i]();
+    } catch (...) {
+      failures[i] = std::current_exception();  // raised again below, once every task has ended
+    }
+  };
+  if (tasks.size() == 1) {
+    guarded(0);
+  } else {
+    std::mutex mutex;
+    std::condition_variable ended;
+    std::size_t running = tasks.size();
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < tasks.size(); ++i) {
+      threads.emplace_back([&, i] {
+        guarded(i);
+        std::lock_guard lock(mutex);
+        if (--running == 0) ended.notify_one();
+      });
+    }
+    {
+      std::unique_lock lock(mutex);
+      while (!ended.wait_for(lock, std::chrono::milliseconds(50), [&] { return running == 0; })) {
+        progress.update(stage, double(done.load()), total);
+      }
+    }
+    for (std::thread& thread : threads) thread.join();
   }
-  return odd;
+  for (const std::exception_ptr& failure : failures) {
+    if (failure) std::rethrow_exception(failure);
+  }
 }
 
-void addOddFields(std::vector<Finding>& findings, const OddFields& odd, FindingKind huge, FindingKind zero,
-                  double subject) {
-  if (odd.huge) findings.push_back({huge, subject, double(odd.huge)});
-  if (odd.zero) findings.push_back({zero, subject, double(odd.zero)});
-}
+// The node builder on a thread of its own, beside the rest of the survey.
+class BuilderThread {
+ public:
+  BuilderThread(const DataBasePaths& paths, float lastEntry)
+      : thread_([this, paths, lastEntry] {
+          try {
+            ReadOnlyDataBase own(paths);
+            built_ = buildNodes(own, lastEntry);
+          } catch (...) {
+            failure_ = std::current_exception();  // raised again by take()
+          }
+        }) {}
+  ~BuilderThread() {
+    if (thread_.joinable()) thread_.join();
+  }
+  BuiltNodes take() {
+    thread_.join();
+    if (failure_) std::rethrow_exception(failure_);
+    return std::move(built_);
+  }
+
+ private:
+  BuiltNodes built_;
+  std::exception_ptr failure_;
+  std::thread thread_;  // last, so that it starts once the rest is made
+};
 
 class SurveyPass {
  public:
-  SurveyPass(ReadOnlyDataBase& dataBase, Progress& progress, Survey& survey)
-      : db_(dataBase), progress_(progress), survey_(survey), findings_(survey.findings) {
+  SurveyPass(ReadOnlyDataBase& dataBase, Progress& progress, unsigned threads, Survey& survey)
+      : db_(dataBase), progress_(progress), threads_(threads), survey_(survey), findings_(survey.findings) {
     recordsHeld_ = db_.coordinates().recordsHeld();
   }
 
   void run() {
     readHead();
+    threads_ = threadsFor(threads_, lastEntry_);
+    std::optional<BuilderThread> builder;
+    if (threads_ > 1) builder.emplace(db_.paths(), lastEntry_);
     readEntries();
     checkLastUsedRecord();
-    // A data base the program wrote claims its records in entry order: sorted already.
-    auto order = [](const ClaimedRecords& x, const ClaimedRecords& y) {
-      return x.first != y.first ? x.first < y.first : x.last != y.last ? x.last < y.last : x.entry < y.entry;
-    };
-    if (!std::is_sorted(claims_.begin(), claims_.end(), order)) std::sort(claims_.begin(), claims_.end(), order);
+    sliceClaims();
     checkOverlaps();
-    scanPositions();
-    survey_.nodes = checkNodeFile(db_, lastEntry_, builderBlocker_, findings_);
-    takeCommonCodes();
+    readPositions();
+    BuiltNodes built = builder ? builder->take() : buildNodes(db_, lastEntry_);
+    survey_.nodes = checkNodeFile(db_, built, entries_.builderBlocker, findings_);
+    survey_.classes = entries_.classes;
+    survey_.commonCodes = entries_.codes.mostCommon(kCommonCodes);
     sortForReport(findings_);
   }
 
  private:
   void readHead();
   void readEntries();
-  void readEntry(float k);
-  void claimRecords(float k, const EntryRecord& entry, std::int16_t count);
   void checkLastUsedRecord();
+  void sliceClaims();
   void checkOverlaps();
-  void scanPositions();
-  void scanRun(const std::uint8_t* records, std::uint32_t n, std::uint32_t count, float entry);
-  void takeCommonCodes();
+  void readPositions();
+  // The progress line belongs to the calling thread: a task run there shows
+  // it itself; tasks on threads of their own leave it to runTasks.
+  void showFromCaller(const char* stage, double done, double total) {
+    if (std::this_thread::get_id() == caller_) progress_.update(stage, done, total);
+  }
+  // A data base of its own for a task on another thread.
+  std::unique_ptr<ReadOnlyDataBase> reopened() const { return std::make_unique<ReadOnlyDataBase>(db_.paths()); }
 
   ReadOnlyDataBase& db_;
   Progress& progress_;
+  unsigned threads_;
   Survey& survey_;
   std::vector<Finding>& findings_;
   std::uint64_t recordsHeld_ = 0;
-  float lastEntry_ = 0;             // the last entry the index file holds, up to entryCount
-  float builderBlocker_ = 0;        // the first line-work entry the node builder cannot read, if any
-  std::uint32_t lastClaimed_ = 0;   // the last coordinate record an entry claims
-  float lastClaimant_ = 0;
-  std::vector<ClaimedRecords> claims_;
-  std::unordered_map<std::uint32_t, std::uint64_t> codes_;  // by the bits of the code
-  // Odd position values of the entry being scanned.
-  struct OddPositions {
-    FindingKind kind;
-    float entry = 0;
-    std::uint64_t count = 0;
-    std::uint32_t firstRecord = 0;
+  float lastEntry_ = 0;  // the last entry the index file holds, up to entryCount
+  EntryRangeSurvey entries_;  // the counts and findings of all entries; claims in claimParts_
+  std::vector<std::vector<ClaimedRecords>> claimParts_;
+  // The claims in record order, in slices to be read side by side, with the
+  // last record each slice leaves to the slices before it.
+  struct ClaimSlice {
+    std::span<const ClaimedRecords> claims;
+    std::uint32_t taken = 0;
   };
-  OddPositions huge_{FindingKind::kPositionHugeExponent};
-  OddPositions zero_{FindingKind::kPositionReadsAsZero};
-  void noteOddPositions(OddPositions& tally, float entry, std::uint32_t record, int values);
-  void flushOddPositions(OddPositions& tally);
+  std::vector<ClaimSlice> slices_;
+  double claimedRecords_ = 0;
+  std::thread::id caller_ = std::this_thread::get_id();
 };
+
+void addOddFields(std::vector<Finding>& findings, const std::uint8_t* fields, int count, FindingKind huge,
+                  FindingKind zero, double subject) {
+  unsigned hugeMask = 0, zeroMask = 0;
+  for (int i = 0; i < count; ++i) {
+    MbfOddity oddity = mbfOddity(fields + 4 * i);
+    if (oddity == MbfOddity::kHugeExponent) hugeMask |= 1u << i;
+    if (oddity == MbfOddity::kReadsAsZero) zeroMask |= 1u << i;
+  }
+  if (hugeMask) findings.push_back({huge, subject, double(hugeMask)});
+  if (zeroMask) findings.push_back({zero, subject, double(zeroMask)});
+}
 
 void SurveyPass::readHead() {
   DataBaseFiles files = db_.files();
@@ -125,13 +191,11 @@ void SurveyPass::readHead() {
   const IndexHeader& header = survey_.head.header;
 
   files.index.get(1);
-  addOddFields(findings_, oddFields(files.index.buffer().data(), 3), FindingKind::kHeaderHugeExponent,
+  addOddFields(findings_, files.index.buffer().data(), 3, FindingKind::kHeaderHugeExponent,
                FindingKind::kHeaderReadsAsZero, 0);
-  for (int corner = 1; corner <= kCornerCount; ++corner) {
-    float record = kFirstCornerRecord + float(corner - 1);
-    if (record > float(recordsHeld_)) break;
-    files.coordinates.get(record);
-    addOddFields(findings_, oddFields(files.coordinates.buffer().data(), 2), FindingKind::kCornerHugeExponent,
+  for (int corner = 1; corner <= kCornerCount && std::uint64_t(corner) + 1 <= recordsHeld_; ++corner) {
+    files.coordinates.get(kFirstCornerRecord + float(corner - 1));
+    addOddFields(findings_, files.coordinates.buffer().data(), 2, FindingKind::kCornerHugeExponent,
                  FindingKind::kCornerReadsAsZero, corner);
   }
 
@@ -151,153 +215,129 @@ void SurveyPass::readHead() {
   lastEntry_ = lastHeldEntry(files, header.entryCount);
 }
 
+// Ranges of entries side by side.
 void SurveyPass::readEntries() {
-  forEachUpTo(lastEntry_, [this](float k) {
-    readEntry(k);
-    progress_.update("entries", k, lastEntry_);
-  });
-}
-
-void SurveyPass::readEntry(float k) {
-  DataBaseFiles files = db_.files();
-  EntryRecord entry = kestrel::readEntry(files, k);
-  addOddFields(findings_, oddFields(files.index.buffer().data(), 5), FindingKind::kEntryHugeExponent,
-               FindingKind::kEntryReadsAsZero, k);
-
-  CodeClass kind = codeClass(entry.code);
-  ClassTally& tally = survey_.classes[static_cast<std::size_t>(kind)];
-  ++tally.entries;
-  ++codes_[std::bit_cast<std::uint32_t>(entry.code + 0.0f)];
-  if (kind == CodeClass::kNone) findings_.push_back({FindingKind::kCodeOfNoClass, k, entry.code});
-  if (isLineWork(entry.code) && builderBlocker_ == 0 &&
-      (!recordNumberIfValid(entry.firstRecord) || !recordNumberIfValid(entry.lastRecord))) {
-    builderBlocker_ = k;
+  // The entries a loop counting in singles visits: 1 to the whole part of
+  // lastEntry_, at most 2^24.
+  double count = lastEntry_ >= 1 ? std::min(std::floor(double(lastEntry_)), 16777216.0) : 0;
+  unsigned parts = count >= threads_ ? threads_ : 1;
+  std::vector<EntryRangeSurvey> results(parts);
+  std::atomic<std::uint64_t> done{0};
+  std::vector<std::function<void()>> tasks;
+  for (unsigned part = 0; part < parts && count > 0; ++part) {
+    auto first = float(std::floor(count * part / parts) + 1);
+    auto last = float(std::floor(count * (part + 1) / parts));
+    tasks.push_back([this, part, first, last, parts, count, &results, &done] {
+      auto advance = [&](std::uint64_t more) {
+        done += more;
+        showFromCaller("entries", double(done.load()), count);
+      };
+      std::unique_ptr<ReadOnlyDataBase> own = parts == 1 ? nullptr : reopened();
+      results[part] = surveyEntries(own ? *own : db_, first, last, advance);
+    });
   }
-
-  std::optional<std::int16_t> count = positionCountIfHeld(entry);
-  if (count && *count >= 0) tally.positions += std::uint64_t(*count);
-  if (entry.firstRecord <= 0) {
-    findings_.push_back({FindingKind::kPassedOver, k, entry.firstRecord});
-    return;
+  runTasks(tasks, progress_, "entries", done, count);
+  for (EntryRangeSurvey& result : results) {
+    entries_.addCounts(result);
+    claimParts_.push_back(std::move(result.claims));
   }
-  if (!count) {
-    FindingKind fault = entry.lastRecord < entry.firstRecord ? FindingKind::kCountBelowZero : FindingKind::kCountTooLarge;
-    findings_.push_back({fault, k, entry.firstRecord, entry.lastRecord});
-    return;
-  }
-  if (*count < 0) {
-    findings_.push_back({FindingKind::kCountBelowZero, k, entry.firstRecord, entry.lastRecord});
-    return;
-  }
-  if (*count > 0) claimRecords(k, entry, *count);
-}
-
-void SurveyPass::claimRecords(float k, const EntryRecord& entry, std::int16_t count) {
-  std::optional<std::uint32_t> first = recordNumberIfValid(entry.firstRecord);
-  if (!first) {
-    findings_.push_back({FindingKind::kPastEnd, k, entry.firstRecord, entry.lastRecord, double(recordsHeld_)});
-    return;
-  }
-  RecordSpan span{*first, std::uint32_t(count)};
-  auto last = static_cast<std::uint32_t>(span.last());
-  if (last > recordsHeld_) {
-    findings_.push_back({FindingKind::kPastEnd, k, double(span.first), double(last), double(recordsHeld_)});
-  }
-  if (span.first <= kLastHeadRecord) {
-    findings_.push_back({FindingKind::kOverlapsHead, k, double(span.first), double(last)});
-  }
-  if (last > lastClaimed_) {
-    lastClaimed_ = last;
-    lastClaimant_ = k;
-  }
-  claims_.push_back({span.first, last, k});
+  findings_.insert(findings_.end(), entries_.findings.begin(), entries_.findings.end());
+  entries_.findings.clear();
 }
 
 void SurveyPass::checkLastUsedRecord() {
   float lastUsed = survey_.head.header.lastUsedRecord;
-  if (lastClaimed_ > 0 && double(lastUsed) < double(lastClaimed_)) {
-    findings_.push_back({FindingKind::kLastUsedBelowEntry, lastClaimant_, lastUsed, double(lastClaimed_)});
+  if (entries_.lastClaimed > 0 && double(lastUsed) < double(entries_.lastClaimed)) {
+    findings_.push_back(
+        {FindingKind::kLastUsedBelowEntry, entries_.lastClaimant, lastUsed, double(entries_.lastClaimed)});
+  }
+}
+
+bool claimedBefore(const ClaimedRecords& x, const ClaimedRecords& y) {
+  return x.first != y.first ? x.first < y.first : x.last != y.last ? x.last < y.last : x.entry < y.entry;
+}
+
+// A data base the program wrote claims its records in entry order: each
+// part of the entries gives a slice already in record order. Any other
+// order is sorted whole and cut in as many slices.
+void SurveyPass::sliceClaims() {
+  bool sorted = true;
+  const ClaimedRecords* previous = nullptr;
+  for (const std::vector<ClaimedRecords>& part : claimParts_) {
+    if (part.empty()) continue;
+    sorted = sorted && (!previous || !claimedBefore(part.front(), *previous)) &&
+             std::is_sorted(part.begin(), part.end(), claimedBefore);
+    previous = &part.back();
+  }
+  if (!sorted) {
+    std::vector<ClaimedRecords> all;
+    for (std::vector<ClaimedRecords>& part : claimParts_) {
+      all.insert(all.end(), part.begin(), part.end());
+      part = {};
+    }
+    std::sort(all.begin(), all.end(), claimedBefore);
+    std::size_t parts = claimParts_.size();
+    claimParts_.assign(1, std::move(all));
+    for (std::size_t i = 0; i < parts; ++i) {
+      const std::vector<ClaimedRecords>& whole = claimParts_.front();
+      std::size_t from = whole.size() * i / parts, to = whole.size() * (i + 1) / parts;
+      slices_.push_back({std::span(whole).subspan(from, to - from)});
+    }
+  } else {
+    for (const std::vector<ClaimedRecords>& part : claimParts_) slices_.push_back({std::span(part)});
   }
 }
 
 // Sorted by first record, an entry overlaps an earlier one exactly when it
-// starts at or before the furthest last record of those before it.
+// starts at or before the furthest last record of those before it. The
+// furthest last record before a slice is also where its reading starts.
 void SurveyPass::checkOverlaps() {
   const ClaimedRecords* furthest = nullptr;
-  for (const ClaimedRecords& claim : claims_) {
-    if (furthest && claim.first <= furthest->last) {
-      findings_.push_back(
-          {FindingKind::kOverlapsEntry, claim.entry, double(claim.first), double(claim.last), furthest->entry});
+  for (ClaimSlice& slice : slices_) {
+    slice.taken = furthest ? furthest->last : 0;
+    for (const ClaimedRecords& claim : slice.claims) {
+      if (furthest && claim.first <= furthest->last) {
+        findings_.push_back(
+            {FindingKind::kOverlapsEntry, claim.entry, double(claim.first), double(claim.last), furthest->entry});
+      }
+      if (!furthest || claim.last > furthest->last) furthest = &claim;
+      claimedRecords_ += double(claim.last - claim.first) + 1;
     }
-    if (!furthest || claim.last > furthest->last) furthest = &claim;
   }
 }
 
-// Each record from 6 on that some entry claims, once, for the first entry
-// in record order that claims it.
-void SurveyPass::scanPositions() {
-  std::uint32_t end = std::uint32_t(std::min<std::uint64_t>(recordsHeld_, kLastSingleRecord));
-  std::uint32_t scanned = kLastHeadRecord;  // records up to here are done
-  double total = 0;
-  for (const ClaimedRecords& claim : claims_) total += claim.last - claim.first + 1.0;
-  double done = 0;
-  for (const ClaimedRecords& claim : claims_) {
-    std::uint32_t first = std::max(claim.first, scanned + 1);
-    std::uint32_t last = std::min(claim.last, end);
-    done += claim.last - claim.first + 1.0;
-    if (first > last) continue;
-    forEachHeldRun(db_.coordinates(), first, last, [&](const std::uint8_t* records, std::uint32_t n, std::uint32_t count) {
-      scanRun(records, n, count, claim.entry);
+// The slices side by side.
+void SurveyPass::readPositions() {
+  auto end = static_cast<std::uint32_t>(std::min<std::uint64_t>(recordsHeld_, kLastSingleRecord));
+  std::vector<PositionScan> results(slices_.size());
+  std::atomic<std::uint64_t> done{0};
+  std::vector<std::function<void()>> tasks;
+  for (std::size_t part = 0; part < slices_.size(); ++part) {
+    tasks.push_back([this, part, end, &results, &done] {
+      auto advance = [&](std::uint64_t more) {
+        done += more;
+        showFromCaller("positions", double(done.load()), claimedRecords_);
+      };
+      std::unique_ptr<ReadOnlyDataBase> own = slices_.size() == 1 ? nullptr : reopened();
+      const ClaimSlice& slice = slices_[part];
+      results[part] = scanPositions(own ? *own : db_, slice.claims, std::min(slice.taken, end), end, advance);
     });
-    scanned = last;
-    progress_.update("positions", done, total);
   }
-  flushOddPositions(huge_);
-  flushOddPositions(zero_);
-}
-
-void SurveyPass::scanRun(const std::uint8_t* records, std::uint32_t n, std::uint32_t count, float entry) {
-  Extent& extent = survey_.extent;
-  for (std::uint32_t i = 0; i < count; ++i) extent.add(decodePosition(records + i * kCoordinateRecordSize));
-  if (!anyMbfOddity(records, std::size_t(count) * 2)) return;
-  for (std::uint32_t i = 0; i < count; ++i) {
-    OddFields odd = oddFields(records + i * kCoordinateRecordSize, 2);
-    if (odd.huge) noteOddPositions(huge_, entry, n + i, std::popcount(odd.huge));
-    if (odd.zero) noteOddPositions(zero_, entry, n + i, std::popcount(odd.zero));
+  runTasks(tasks, progress_, "positions", done, claimedRecords_);
+  for (PositionScan& result : results) {
+    if (!result.extent.empty) {
+      survey_.extent.add({result.extent.minX, result.extent.minY});
+      survey_.extent.add({result.extent.maxX, result.extent.maxY});
+    }
+    findings_.insert(findings_.end(), result.findings.begin(), result.findings.end());
   }
-}
-
-void SurveyPass::noteOddPositions(OddPositions& tally, float entry, std::uint32_t record, int values) {
-  if (tally.entry != entry) {
-    flushOddPositions(tally);
-    tally.entry = entry;
-    tally.firstRecord = record;
-  }
-  tally.count += std::uint64_t(values);
-}
-
-void SurveyPass::flushOddPositions(OddPositions& tally) {
-  if (tally.count > 0) findings_.push_back({tally.kind, tally.entry, double(tally.count), double(tally.firstRecord)});
-  tally.count = 0;
-  tally.entry = 0;
-}
-
-void SurveyPass::takeCommonCodes() {
-  std::vector<CodeTally>& common = survey_.commonCodes;
-  for (const auto& [bits, entries] : codes_) common.push_back({std::bit_cast<float>(bits), entries});
-  auto order = [](const CodeTally& x, const CodeTally& y) {
-    return x.entries != y.entries ? x.entries > y.entries : x.code < y.code;
-  };
-  std::size_t kept = std::min(common.size(), kCommonCodes);
-  std::partial_sort(common.begin(), common.begin() + std::ptrdiff_t(kept), common.end(), order);
-  common.resize(kept);
 }
 
 }  // namespace
 
-Survey surveyDataBase(ReadOnlyDataBase& dataBase, Progress& progress) {
+Survey surveyDataBase(ReadOnlyDataBase& dataBase, Progress& progress, unsigned threads) {
   Survey survey;
-  SurveyPass(dataBase, progress, survey).run();
+  SurveyPass(dataBase, progress, threads, survey).run();
   progress.clear();
   return survey;
 }

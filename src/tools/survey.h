@@ -1,5 +1,6 @@
 // One pass over a data base that gathers both what info shows and what check
-// reports. It reads each entry once and each coordinate record in use once,
+// reports. It reads each entry once, each coordinate record in use once, and
+// runs the node builder to compare the node file with what it would write,
 // whatever the header and the entries claim: entries past the end of the
 // index file and records past the end of the coordinate file are not read,
 // and records that several entries claim are read for the first of them.
@@ -12,6 +13,7 @@
 
 #include "database/code_class.h"
 #include "database/data_base.h"
+#include "tools/code_counts.h"
 #include "tools/findings.h"
 #include "tools/progress.h"
 #include "tools/read_only_data_base.h"
@@ -21,11 +23,6 @@ namespace kestrel::tools {
 struct ClassTally {
   std::uint64_t entries = 0;
   std::uint64_t positions = 0;  // the positionCount of each entry that has one of 0 or more
-};
-
-struct CodeTally {
-  float code = 0;
-  std::uint64_t entries = 0;
 };
 
 struct Extent {
@@ -53,6 +50,9 @@ struct Survey {
 
 inline constexpr std::size_t kCommonCodes = 10;
 
-Survey surveyDataBase(ReadOnlyDataBase& dataBase, Progress& progress);
+// `threads`: how many parts of the work may run at once, each on files of
+// its own; 0 for as many as suit the data base and the machine. The survey
+// is the same whatever the number.
+Survey surveyDataBase(ReadOnlyDataBase& dataBase, Progress& progress, unsigned threads = 0);
 
 }  // namespace kestrel::tools
