@@ -33,6 +33,15 @@ class CodeCounts {
       if (s.entries > 0) add(std::bit_cast<float>(s.key), s.entries);
     }
   }
+  // Every code counted, ascending.
+  std::vector<float> codes() const {
+    std::vector<float> all;
+    for (const Slot& s : slots_) {
+      if (s.entries > 0) all.push_back(std::bit_cast<float>(s.key));
+    }
+    std::sort(all.begin(), all.end());
+    return all;
+  }
   // The `most` codes with the most entries, then by code.
   std::vector<CodeTally> mostCommon(std::size_t most) const {
     std::vector<CodeTally> common;

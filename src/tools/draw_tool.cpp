@@ -13,6 +13,7 @@
 
 #include "database/node_file.h"
 #include "textio/errors/run_error.h"
+#include "tools/cairo_handles.h"
 #include "tools/map_painter.h"
 #include "tools/map_scene.h"
 #include "tools/read_only_data_base.h"
@@ -25,16 +26,8 @@ namespace {
 // more than they save.
 constexpr std::size_t kMarksForThreads = 20000;
 constexpr unsigned kMostThreads = 8;
-constexpr unsigned kTilesPerThread = 4;
-
-struct SurfaceDeleter {
-  void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
-};
-struct ContextDeleter {
-  void operator()(cairo_t* cr) const { cairo_destroy(cr); }
-};
-using Surface = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
-using Context = std::unique_ptr<cairo_t, ContextDeleter>;
+// The layers of the threads together take at most this much memory.
+constexpr double kLayerBytes = 512.0 * 1024 * 1024;
 
 [[noreturn]] void cannotWrite(const std::string& path, cairo_status_t status) {
   raiseError(kDeviceIOError, "cannot write " + path + ": " + cairo_status_to_string(status));
@@ -53,78 +46,95 @@ std::vector<Position> readNodes(ReadOnlyDataBase& dataBase) {
   return nodes;
 }
 
-unsigned threadsFor(const DrawOptions& options, std::size_t marks) {
+unsigned threadsFor(const DrawOptions& options, const PictureLayout& layout, std::size_t marks) {
   if (marks < kMarksForThreads) return 1;
   unsigned threads = options.threads ? options.threads : std::min(kMostThreads, std::thread::hardware_concurrency());
-  return std::max(1u, threads);
+  double layerBytes = 4.0 * layout.width() * layout.height();
+  auto affordable = static_cast<unsigned>(std::max(1.0, kLayerBytes / layerBytes));
+  return std::clamp(threads, 1u, affordable);
 }
 
-// Tiles about square, at least `count` of them.
-std::vector<Box> tilesOf(int width, int height, unsigned count) {
-  auto columns = static_cast<int>(std::clamp(std::lround(std::sqrt(double(count) * width / height)), 1L, long(count)));
-  int rows = static_cast<int>((count + unsigned(columns) - 1) / unsigned(columns));
-  std::vector<Box> tiles;
-  for (int r = 0; r < rows; ++r) {
-    for (int c = 0; c < columns; ++c) {
-      tiles.push_back({double(width * c / columns), double(height * r / rows), double(width * (c + 1) / columns),
-                       double(height * (r + 1) / rows)});
-    }
+// What painting a mark costs, about: a symbol is laid as a small picture,
+// line-work is drawn anew, a polygon is filled and outlined.
+double paintCost(const Mark& mark) {
+  switch (mark.kind) {
+    case MarkKind::kArea: return 4;
+    case MarkKind::kUnclassed:
+    case MarkKind::kLine: return 2;
+    case MarkKind::kPositionSet: return 0.3 * mark.pointCount;
+    case MarkKind::kMarker: return 0.4;
+    case MarkKind::kText: return 0.8;
   }
-  return tiles;
+  return 1;
 }
 
-// The map layer painted tile by tile on `threads` threads, each tile a
-// surface of its own on the picture's pixels: every tile paints the marks
-// that reach it, and the marks between tiles are painted by both, each its
-// own pixels.
-void paintMapInTiles(cairo_surface_t* picture, const MapPainter& painter, unsigned threads, std::size_t marks,
-                     Progress& progress) {
-  cairo_surface_flush(picture);
-  unsigned char* data = cairo_image_surface_get_data(picture);
-  int stride = cairo_image_surface_get_stride(picture);
-  std::vector<Box> tiles = tilesOf(cairo_image_surface_get_width(picture), cairo_image_surface_get_height(picture),
-                                   threads == 1 ? 1 : threads * kTilesPerThread);
-  std::atomic<std::size_t> next{0};
-  std::atomic<std::uint64_t> painted{0};
-  auto work = [&] {
-    for (std::size_t i = next++; i < tiles.size(); i = next++) {
-      const Box& tile = tiles[i];
-      int x = int(tile.minX), y = int(tile.minY);
-      Surface surface(cairo_image_surface_create_for_data(data + std::ptrdiff_t(y) * stride + std::ptrdiff_t(x) * 4,
-                                                          CAIRO_FORMAT_RGB24, int(tile.maxX) - x, int(tile.maxY) - y,
-                                                          stride));
-      Context cr(cairo_create(surface.get()));
-      cairo_translate(cr.get(), -x, -y);
-      painter.paintMap(cr.get(), tile, &painted);
-      cairo_surface_flush(surface.get());
-    }
-  };
-  std::vector<std::thread> pool;
+// Where the marks are cut into `parts` runs of about the same cost.
+std::vector<std::size_t> markCuts(const MarkSet& set, unsigned parts) {
+  double total = 0;
+  for (const Mark& mark : set.marks) total += paintCost(mark);
+  std::vector<std::size_t> cuts{0};
+  double reached = 0;
+  for (std::size_t i = 0; i < set.marks.size() && cuts.size() < parts; ++i) {
+    reached += paintCost(set.marks[i]);
+    if (reached >= total * double(cuts.size()) / parts) cuts.push_back(i + 1);
+  }
+  while (cuts.size() <= parts) cuts.push_back(set.marks.size());
+  return cuts;
+}
+
+// The marks painted on `threads` threads, each run of them in order on a
+// transparent layer of its own; the layers are then laid over the picture
+// in order. Laying paint over paint is associative, so this is the picture
+// that painting every mark in turn gives, but for the rounding of each
+// layer's pixels to 8 bits.
+void paintMarks(cairo_surface_t* picture, const MapPainter& painter, const MapScene& scene, unsigned threads,
+                Progress& progress) {
+  const std::size_t marks = scene.map.marks.size();
   if (threads == 1) {
-    work();
-  } else {
-    for (unsigned t = 0; t < threads; ++t) pool.emplace_back(work);
-    double total = double(marks) * double(tiles.size());
-    while (next.load() < tiles.size()) {
-      progress.update("tiles painted", double(painted.load()), total);
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    Context cr(cairo_create(picture));
+    painter.paintMarks(cr.get(), 0, marks);
+    return;
+  }
+  int width = cairo_image_surface_get_width(picture), height = cairo_image_surface_get_height(picture);
+  std::vector<std::size_t> cuts = markCuts(scene.map, threads);
+  std::vector<Surface> layers;
+  for (unsigned i = 0; i < threads; ++i) layers.emplace_back(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+  std::atomic<std::uint64_t> painted{0};
+  std::atomic<unsigned> running{threads};
+  std::vector<std::thread> pool;
+  for (unsigned i = 0; i < threads; ++i) {
+    pool.emplace_back([&, i] {
+      Context cr(cairo_create(layers[i].get()));
+      painter.paintMarks(cr.get(), cuts[i], cuts[i + 1], &painted);
+      cairo_surface_flush(layers[i].get());
+      --running;
+    });
+  }
+  while (running.load() > 0) {
+    progress.update("entries drawn", double(painted.load()), double(marks));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   for (std::thread& thread : pool) thread.join();
-  cairo_surface_mark_dirty(picture);
+  Context cr(cairo_create(picture));
+  for (const Surface& layer : layers) {
+    cairo_set_source_surface(cr.get(), layer.get(), 0, 0);
+    cairo_paint(cr.get());
+  }
 }
 
-void writePng(const std::string& path, const PictureLayout& layout, const MapPainter& painter, unsigned threads,
-              std::size_t marks, Progress& progress) {
+void writePng(const std::string& path, const MapScene& scene, const PictureLayout& layout, const MapPainter& painter,
+              unsigned threads, Progress& progress) {
   Surface surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, layout.width(), layout.height()));
   checkSurface(surface.get(), path);
   {
     Context cr(cairo_create(surface.get()));
     cairo_set_source_rgb(cr.get(), kBackground.red, kBackground.green, kBackground.blue);
     cairo_paint(cr.get());
+    painter.paintSheet(cr.get());
   }
-  paintMapInTiles(surface.get(), painter, threads, marks, progress);
+  paintMarks(surface.get(), painter, scene, threads, progress);
   Context cr(cairo_create(surface.get()));
+  painter.paintOverlay(cr.get());
   painter.paintDecorations(cr.get());
   progress.clear();
   if (cairo_status_t status = cairo_surface_write_to_png(surface.get(), path.c_str()); status != CAIRO_STATUS_SUCCESS) {
@@ -142,7 +152,9 @@ void writeVector(const std::string& path, PictureFormat format, const PictureLay
     Context cr(cairo_create(surface.get()));
     cairo_set_source_rgb(cr.get(), kBackground.red, kBackground.green, kBackground.blue);
     cairo_paint(cr.get());
-    painter.paintMap(cr.get(), {0, 0, double(layout.width()), double(layout.height())});
+    painter.paintSheet(cr.get());
+    painter.paintMarks(cr.get(), 0, painter.markCount());
+    painter.paintOverlay(cr.get());
     painter.paintDecorations(cr.get());
   }
   cairo_surface_finish(surface.get());
@@ -173,10 +185,11 @@ void drawDataBase(const DrawOptions& options, Progress& progress) {
     scene.border = readMarks(border, {}, nullptr, progress);
   }
   PictureLayout layout(mapFrame(scene.corners, scene.extent ? &*scene.extent : nullptr), options.width);
-  MapPainter painter(scene, layout, {options.nodes});
+  // Markers and dots are laid on a picture of pixels as small pictures
+  // drawn once for each code, a fraction of the cost of drawing each anew.
+  MapPainter painter(scene, layout, {options.nodes, *format == PictureFormat::kPng});
   if (*format == PictureFormat::kPng) {
-    std::size_t marks = scene.map.marks.size();
-    writePng(options.output, layout, painter, threadsFor(options, marks), marks, progress);
+    writePng(options.output, scene, layout, painter, threadsFor(options, layout, scene.map.marks.size()), progress);
   } else {
     progress.clear();
     writeVector(options.output, *format, layout, painter);

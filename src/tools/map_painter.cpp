@@ -1,9 +1,13 @@
 #include "tools/map_painter.h"
 
 #include <algorithm>
+#include <optional>
+#include <utility>
+#include <vector>
 #include <cmath>
 #include <string>
 
+#include "tools/cairo_handles.h"
 #include "tools/plain_number.h"
 
 namespace kestrel::tools {
@@ -52,6 +56,74 @@ double roundLength(double longest) {
   return power;
 }
 
+enum class Symbol { kMarker, kDot };
+
+// A symbol centred on (x, y), for a line width of `width`.
+void drawSymbol(cairo_t* cr, Symbol symbol, const Colour& colour, double x, double y, double width) {
+  cairo_new_sub_path(cr);
+  if (symbol == Symbol::kDot) {
+    cairo_arc(cr, x, y, 1.3 * width, 0, 2 * M_PI);
+    setColour(cr, colour);
+    cairo_fill(cr);
+    return;
+  }
+  cairo_arc(cr, x, y, 3 * width, 0, 2 * M_PI);
+  setColour(cr, colour);
+  cairo_fill_preserve(cr);
+  setColour(cr, kInk);
+  cairo_set_line_width(cr, 0.6 * width);
+  cairo_stroke(cr);
+}
+
+// The half-width of a picture that holds either symbol whole.
+double symbolReach(double width) { return std::ceil(3.5 * width) + 1; }
+
+}  // namespace
+
+// Each symbol of each style drawn once, on first use, on a small picture of
+// its own, then laid where it goes. Not shared between threads.
+class SymbolSprites {
+ public:
+  explicit SymbolSprites(double width) : width_(width), reach_(symbolReach(width)) {}
+
+  // At whole pixels (x, y), where laying the picture moves its pixels whole.
+  void paint(cairo_t* cr, Symbol symbol, std::uint16_t style, double x, double y) {
+    cairo_set_source_surface(cr, sprite(symbol, style), x - reach_, y - reach_);
+    cairo_paint(cr);
+  }
+
+ private:
+  cairo_surface_t* sprite(Symbol symbol, std::uint16_t style) {
+    std::vector<Surface>& made = symbol == Symbol::kMarker ? markers_ : dots_;
+    if (made.size() <= style) made.resize(std::size_t(style) + 1);
+    Surface& sprite = made[style];
+    if (!sprite) {
+      int size = static_cast<int>(2 * reach_);
+      sprite.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size));
+      Context cr(cairo_create(sprite.get()));
+      drawSymbol(cr.get(), symbol, styleColour(style), reach_, reach_, width_);
+      cairo_surface_flush(sprite.get());
+    }
+    return sprite.get();
+  }
+
+  double width_;
+  double reach_;
+  std::vector<Surface> markers_;
+  std::vector<Surface> dots_;
+};
+
+namespace {
+
+void paintSymbol(cairo_t* cr, SymbolSprites* sprites, Symbol symbol, std::uint16_t style, double x, double y,
+                 double width) {
+  if (sprites) {
+    sprites->paint(cr, symbol, style, x, y);
+  } else {
+    drawSymbol(cr, symbol, styleColour(style), x, y, width);
+  }
+}
+
 }  // namespace
 
 Colour styleColour(std::uint16_t style) { return kPalette[style % std::size(kPalette)]; }
@@ -72,12 +144,13 @@ void MapPainter::tracePoints(cairo_t* cr, const MarkSet& set, const Mark& mark, 
   if (close) cairo_close_path(cr);
 }
 
-void MapPainter::paintMark(cairo_t* cr, const Mark& mark) const {
+void MapPainter::paintMark(cairo_t* cr, const Mark& mark, SymbolSprites* sprites) const {
   const double width = layout_.lineWidth();
   const Colour colour = styleColour(mark.style);
-  const Position& first = scene_.map.points[mark.firstPoint];
-  double x = held(layout_.pixelX(first.x));
-  double y = held(layout_.pixelY(first.y));
+  auto centre = [this](const Position& p) {
+    return std::pair{std::round(held(layout_.pixelX(p.x))), std::round(held(layout_.pixelY(p.y)))};
+  };
+  auto [x, y] = centre(scene_.map.points[mark.firstPoint]);
   switch (mark.kind) {
     case MarkKind::kArea:
       tracePoints(cr, scene_.map, mark, true);
@@ -96,79 +169,88 @@ void MapPainter::paintMark(cairo_t* cr, const Mark& mark) const {
       return;
     case MarkKind::kPositionSet:
       for (std::uint32_t i = 0; i < mark.pointCount; ++i) {
-        const Position& p = scene_.map.points[mark.firstPoint + i];
-        cairo_new_sub_path(cr);
-        cairo_arc(cr, held(layout_.pixelX(p.x)), held(layout_.pixelY(p.y)), 1.3 * width, 0, 2 * M_PI);
+        auto [dotX, dotY] = centre(scene_.map.points[mark.firstPoint + i]);
+        paintSymbol(cr, sprites, Symbol::kDot, mark.style, dotX, dotY, width);
       }
-      setColour(cr, colour);
-      cairo_fill(cr);
       return;
     case MarkKind::kMarker:
-      cairo_arc(cr, x, y, 3 * width, 0, 2 * M_PI);
-      setColour(cr, colour);
-      cairo_fill_preserve(cr);
-      setColour(cr, kInk);
-      cairo_set_line_width(cr, 0.6 * width);
-      cairo_stroke(cr);
+      paintSymbol(cr, sprites, Symbol::kMarker, mark.style, x, y, width);
       return;
     case MarkKind::kText:
       cairo_rectangle(cr, x - 2 * width, y - 2 * width, 4 * width, 4 * width);
       setColour(cr, colour);
       cairo_fill(cr);
-      selectFont(cr, 8 * width);
       setColour(cr, kInk);
       showText(cr, x + 3.5 * width, y - 2.5 * width, plainNumber(mark.label));
       return;
   }
 }
 
-void MapPainter::paintMap(cairo_t* cr, const Box& within, std::atomic<std::uint64_t>* painted) const {
-  const double width = layout_.lineWidth();
-  cairo_save(cr);
-  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+void MapPainter::clipToMap(cairo_t* cr) const {
+  const double edge = 3 * layout_.lineWidth();  // line-work on the sheet's edge shows whole
   Box area = layout_.mapArea();
-  double edge = 3 * width;  // line-work on the sheet's edge shows whole
   cairo_rectangle(cr, area.minX - edge, area.minY - edge, area.width() + 2 * edge, area.height() + 2 * edge);
   cairo_clip(cr);
-  Box shown{std::max(within.minX, area.minX - edge), std::max(within.minY, area.minY - edge),
-            std::min(within.maxX, area.maxX + edge), std::min(within.maxY, area.maxY + edge)};
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+}
 
+void MapPainter::paintSheet(cairo_t* cr) const {
+  cairo_save(cr);
+  clipToMap(cr);
   for (int i = 0; i < 4; ++i) {
     const Position& c = scene_.corners[std::size_t(i)];
     (i == 0 ? cairo_move_to : cairo_line_to)(cr, held(layout_.pixelX(c.x)), held(layout_.pixelY(c.y)));
   }
   cairo_close_path(cr);
   setColour(cr, kSheet);
-  cairo_set_line_width(cr, std::max(1.0, 0.7 * width));
+  cairo_set_line_width(cr, std::max(1.0, 0.7 * layout_.lineWidth()));
   cairo_stroke(cr);
-
-  // The most a mark's paint reaches beyond its positions: a marker, or a
-  // label, which lies to the right and above.
-  double reach = 4 * width;
-  double labelReach = 60 * width;
-  std::uint64_t gone = 0;
-  for (const Mark& mark : scene_.map.marks) {
-    Box box = pixelBox(mark.box, reach);
-    if (mark.kind == MarkKind::kText) box.maxX += labelReach, box.minY -= 10 * width;
-    if (box.intersects(shown)) paintMark(cr, mark);
-    if (painted && ++gone % 1024 == 0) painted->fetch_add(1024, std::memory_order_relaxed);
-  }
-  if (painted) painted->fetch_add(gone % 1024, std::memory_order_relaxed);
-  if (options_.nodes) paintNodes(cr, shown);
-  paintBorder(cr, shown);
   cairo_restore(cr);
 }
 
-void MapPainter::paintNodes(cairo_t* cr, const Box& within) const {
+void MapPainter::paintMarks(cairo_t* cr, std::size_t first, std::size_t last,
+                            std::atomic<std::uint64_t>* painted) const {
+  const double width = layout_.lineWidth();
+  cairo_save(cr);
+  clipToMap(cr);
+  Box area = layout_.mapArea();
+  // The most a mark's paint reaches beyond its positions: a marker, or a
+  // label, which lies to the right and above. Marks wholly outside the map
+  // are passed over.
+  const double reach = 4 * width;
+  const double labelReach = 60 * width;
+  const Box shown{area.minX - reach, area.minY - reach, area.maxX + reach, area.maxY + reach};
+  std::optional<SymbolSprites> sprites;
+  if (options_.symbolSprites) sprites.emplace(width);
+  selectFont(cr, 8 * width);  // of the labels
+  std::uint64_t gone = 0;
+  for (std::size_t i = first; i < last; ++i) {
+    const Mark& mark = scene_.map.marks[i];
+    Box box = pixelBox(mark.box, reach);
+    if (mark.kind == MarkKind::kText) box.maxX += labelReach, box.minY -= 10 * width;
+    if (box.intersects(shown)) paintMark(cr, mark, sprites ? &*sprites : nullptr);
+    if (painted && ++gone % 1024 == 0) painted->fetch_add(1024, std::memory_order_relaxed);
+  }
+  if (painted) painted->fetch_add(gone % 1024, std::memory_order_relaxed);
+  cairo_restore(cr);
+}
+
+void MapPainter::paintOverlay(cairo_t* cr) const {
+  cairo_save(cr);
+  clipToMap(cr);
+  if (options_.nodes) paintNodes(cr);
+  paintBorder(cr);
+  cairo_restore(cr);
+}
+
+void MapPainter::paintNodes(cairo_t* cr) const {
   const double width = layout_.lineWidth();
   const double radius = 2.2 * width;
   cairo_set_line_width(cr, 0.7 * width);
   for (const Position& node : scene_.nodes) {
-    double x = layout_.pixelX(node.x), y = layout_.pixelY(node.y);
-    if (!Box{x - radius, y - radius, x + radius, y + radius}.intersects(within)) continue;
     cairo_new_sub_path(cr);
-    cairo_arc(cr, x, y, radius, 0, 2 * M_PI);
+    cairo_arc(cr, held(layout_.pixelX(node.x)), held(layout_.pixelY(node.y)), radius, 0, 2 * M_PI);
     setColour(cr, kBackground);
     cairo_fill_preserve(cr);
     setColour(cr, kInk);
@@ -176,14 +258,13 @@ void MapPainter::paintNodes(cairo_t* cr, const Box& within) const {
   }
 }
 
-void MapPainter::paintBorder(cairo_t* cr, const Box& within) const {
+void MapPainter::paintBorder(cairo_t* cr) const {
   const double width = layout_.lineWidth();
   const double dashes[] = {5 * width, 3 * width};
   cairo_set_dash(cr, dashes, 2, 0);
   cairo_set_line_width(cr, 1.5 * width);
   setColour(cr, kInk);
   for (const Mark& mark : scene_.border.marks) {
-    if (!pixelBox(mark.box, 2 * width).intersects(within)) continue;
     tracePoints(cr, scene_.border, mark, false);
     cairo_stroke(cr);
   }

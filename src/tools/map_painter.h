@@ -26,25 +26,37 @@ inline constexpr Colour kBackground{1, 1, 1};
 
 struct PaintOptions {
   bool nodes = false;
+  // Markers and dots laid as small pictures of them made once for each code
+  // (for a picture of pixels), instead of drawn one by one. Either way their
+  // centres lie on whole pixels.
+  bool symbolSprites = false;
 };
+
+class SymbolSprites;
 
 class MapPainter {
  public:
   MapPainter(const MapScene& scene, const PictureLayout& layout, PaintOptions options)
       : scene_(scene), layout_(layout), options_(options) {}
 
-  // The map layer, the parts of it that may touch `within` (pixels): every
-  // mark, the nodes and the border, clipped to the map's area. `painted`
-  // counts the marks gone through.
-  void paintMap(cairo_t* cr, const Box& within, std::atomic<std::uint64_t>* painted = nullptr) const;
+  std::size_t markCount() const { return scene_.map.marks.size(); }
+  // The outline of the sheet, below everything else.
+  void paintSheet(cairo_t* cr) const;
+  // Marks first to last - 1 of the scene, in order, clipped to the map's
+  // area; `painted` counts them as they go.
+  void paintMarks(cairo_t* cr, std::size_t first, std::size_t last,
+                  std::atomic<std::uint64_t>* painted = nullptr) const;
+  // The nodes and the border, over the marks.
+  void paintOverlay(cairo_t* cr) const;
   // The title, the scale bar and the legend, around the map.
   void paintDecorations(cairo_t* cr) const;
 
  private:
+  void clipToMap(cairo_t* cr) const;
   void tracePoints(cairo_t* cr, const MarkSet& set, const Mark& mark, bool close) const;
-  void paintMark(cairo_t* cr, const Mark& mark) const;
-  void paintBorder(cairo_t* cr, const Box& within) const;
-  void paintNodes(cairo_t* cr, const Box& within) const;
+  void paintMark(cairo_t* cr, const Mark& mark, SymbolSprites* sprites) const;
+  void paintBorder(cairo_t* cr) const;
+  void paintNodes(cairo_t* cr) const;
   void paintScaleBar(cairo_t* cr) const;
   void paintLegend(cairo_t* cr) const;
   Box pixelBox(const Box& box, double grow) const;

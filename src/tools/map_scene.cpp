@@ -1,11 +1,13 @@
 #include "tools/map_scene.h"
 
 #include <algorithm>
+#include <array>
 
 #include "database/code_class.h"
 #include "database/coordinate_file_format.h"
 #include "database/record_routines.h"
 #include "textio/errors/run_error.h"
+#include "tools/code_counts.h"
 #include "tools/held_runs.h"
 #include "tools/info_tool.h"
 #include "tools/record_numbers.h"
@@ -14,37 +16,57 @@ namespace kestrel::tools {
 
 namespace {
 
-std::optional<MarkKind> kindOf(float code) {
+MarkKind kindOf(float code) {
   switch (codeClass(code)) {
     case CodeClass::kPolygon: return MarkKind::kArea;
-    case CodeClass::kNone: return MarkKind::kUnclassed;
     case CodeClass::kLine: return MarkKind::kLine;
     case CodeClass::kMultiPosition: return MarkKind::kPositionSet;
     case CodeClass::kSinglePosition: return MarkKind::kMarker;
     case CodeClass::kText: return MarkKind::kText;
+    case CodeClass::kNone: break;
   }
-  return std::nullopt;
+  return MarkKind::kUnclassed;
 }
-
-struct EntryToDraw {
-  MarkKind kind;
-  float code;
-  float label;
-  std::uint32_t first;
-  std::uint32_t last;  // within the coordinate file
-};
 
 bool chosen(const SceneChoice& choice, float code) {
   return !choice.codes || std::find(choice.codes->begin(), choice.codes->end(), code) != choice.codes->end();
 }
 
-std::vector<EntryToDraw> entriesToDraw(ReadOnlyDataBase& dataBase, const SceneChoice& choice, Progress& progress) {
+constexpr std::size_t kKinds = std::size_t(MarkKind::kText) + 1;
+
+}  // namespace
+
+void MarkSet::add(MarkKind kind, std::uint16_t style, float label, std::size_t firstPoint) {
+  marks.push_back(markOf(kind, style, label, firstPoint));
+}
+
+Mark MarkSet::markOf(MarkKind kind, std::uint16_t style, float label, std::size_t firstPoint) const {
+  Mark mark{kind, style, static_cast<std::uint32_t>(firstPoint), static_cast<std::uint32_t>(points.size() - firstPoint),
+            label, {}};
+  const Position& p = points[firstPoint];
+  float minX = p.x, maxX = p.x, minY = p.y, maxY = p.y;
+  for (std::size_t i = firstPoint + 1; i < points.size(); ++i) {
+    minX = std::min(minX, points[i].x);
+    maxX = std::max(maxX, points[i].x);
+    minY = std::min(minY, points[i].y);
+    maxY = std::max(maxY, points[i].y);
+  }
+  mark.box = {minX, minY, maxX, maxY};
+  return mark;
+}
+
+MarkSet readMarks(ReadOnlyDataBase& dataBase, const SceneChoice& choice, std::vector<float>* codes,
+                  Progress& progress) {
   DataBaseFiles files = dataBase.files();
   DataBaseHead head = readHeader(files);
   float lastEntry = lastHeldEntry(files, head.header.entryCount);
-  std::uint64_t held = std::min<std::uint64_t>(files.coordinates.recordsHeld(), kLastSingleRecord);
-  std::vector<EntryToDraw> entries;
-  std::uint64_t positions = 0;
+  auto held = static_cast<std::uint32_t>(std::min<std::uint64_t>(files.coordinates.recordsHeld(), kLastSingleRecord));
+  MarkSet set;
+  set.points.reserve(held);  // at most one position a record; pages are taken only as they fill
+  // Marks of each kind as read, with their codes: they are painted kind by kind.
+  std::array<std::vector<Mark>, kKinds> byKind;
+  std::array<std::vector<float>, kKinds> codesByKind;
+  CodeCounts distinct;
   forEachUpTo(lastEntry, [&](float k) {
     progress.update("entries read", k, lastEntry);
     EntryRecord entry = readEntry(files, k);
@@ -53,62 +75,37 @@ std::vector<EntryToDraw> entriesToDraw(ReadOnlyDataBase& dataBase, const SceneCh
     std::optional<std::uint32_t> first = recordNumberIfValid(entry.firstRecord);
     if (!count || *count < 1 || !first || *first > held) return;
     auto last = static_cast<std::uint32_t>(std::min<std::uint64_t>(RecordSpan{*first, std::uint32_t(*count)}.last(), held));
-    positions += last - *first + 1;
-    entries.push_back({*kindOf(entry.code), entry.code, entry.valueA, *first, last});
-  });
-  // A sound data base holds each position in a record of its own.
-  if (positions > held) {
-    raiseError(kIllegalFunctionCall, "the entries of " + dataBase.paths().name + " claim more positions than " +
-                                         dataBase.paths().coordinates + " holds; see kestrel check");
-  }
-  return entries;
-}
-
-}  // namespace
-
-void MarkSet::add(MarkKind kind, std::uint16_t style, float label, std::size_t firstPoint) {
-  Mark mark{kind, style, static_cast<std::uint32_t>(firstPoint), static_cast<std::uint32_t>(points.size() - firstPoint),
-            label, {}};
-  const Position& p = points[firstPoint];
-  mark.box = {p.x, p.y, p.x, p.y};
-  for (std::size_t i = firstPoint + 1; i < points.size(); ++i) {
-    mark.box.minX = std::min<double>(mark.box.minX, points[i].x);
-    mark.box.maxX = std::max<double>(mark.box.maxX, points[i].x);
-    mark.box.minY = std::min<double>(mark.box.minY, points[i].y);
-    mark.box.maxY = std::max<double>(mark.box.maxY, points[i].y);
-  }
-  marks.push_back(mark);
-}
-
-MarkSet readMarks(ReadOnlyDataBase& dataBase, const SceneChoice& choice, std::vector<float>* codes,
-                  Progress& progress) {
-  std::vector<EntryToDraw> entries = entriesToDraw(dataBase, choice, progress);
-  std::vector<float> styles;
-  for (const EntryToDraw& entry : entries) styles.push_back(entry.code + 0.0f);
-  std::sort(styles.begin(), styles.end());
-  styles.erase(std::unique(styles.begin(), styles.end()), styles.end());
-
-  MarkSet set;
-  std::uint64_t positions = 0;
-  for (const EntryToDraw& entry : entries) positions += entry.last - entry.first + 1;
-  set.points.reserve(positions);
-  set.marks.reserve(entries.size());
-  double done = 0;
-  for (const EntryToDraw& entry : entries) {
+    // A sound data base holds each position in a record of its own: more
+    // positions than records are overlapping entries, which would cost
+    // memory without end.
+    if (set.points.size() + (last - *first + 1) > held) {
+      raiseError(kIllegalFunctionCall, "the entries of " + dataBase.paths().name + " claim more positions than " +
+                                           dataBase.paths().coordinates + " holds; see kestrel check");
+    }
     std::size_t start = set.points.size();
-    forEachHeldRun(dataBase.coordinates(), entry.first, entry.last,
-                   [&set](const std::uint8_t* records, std::uint32_t, std::uint32_t count) {
-                     for (std::uint32_t i = 0; i < count; ++i) {
-                       set.points.push_back(decodePosition(records + i * kCoordinateRecordSize));
-                     }
-                   });
-    auto style = static_cast<std::uint16_t>(std::lower_bound(styles.begin(), styles.end(), entry.code + 0.0f) -
-                                            styles.begin());
-    set.add(entry.kind, style, entry.label, start);
-    progress.update("entries read", ++done, double(entries.size()));
+    forEachHeldRun(files.coordinates, *first, last, [&set](const std::uint8_t* records, std::uint32_t, std::uint32_t n) {
+      for (std::uint32_t i = 0; i < n; ++i) set.points.push_back(decodePosition(records + i * kCoordinateRecordSize));
+    });
+    MarkKind kind = kindOf(entry.code);
+    byKind[std::size_t(kind)].push_back(set.markOf(kind, 0, entry.valueA, start));
+    codesByKind[std::size_t(kind)].push_back(entry.code + 0.0f);
+    distinct.add(entry.code);
+  });
+
+  std::vector<float> styles = distinct.codes();
+  std::size_t marks = 0;
+  for (const std::vector<Mark>& kind : byKind) marks += kind.size();
+  set.marks.reserve(marks);
+  for (std::size_t kind = 0; kind < kKinds; ++kind) {
+    for (std::size_t i = 0; i < byKind[kind].size(); ++i) {
+      Mark mark = byKind[kind][i];
+      mark.style = static_cast<std::uint16_t>(
+          std::lower_bound(styles.begin(), styles.end(), codesByKind[kind][i]) - styles.begin());
+      set.marks.push_back(mark);
+    }
+    byKind[kind] = {};
+    codesByKind[kind] = {};
   }
-  std::stable_sort(set.marks.begin(), set.marks.end(),
-                   [](const Mark& x, const Mark& y) { return x.kind < y.kind; });
   if (codes) *codes = std::move(styles);
   return set;
 }

@@ -36,7 +36,9 @@ struct Mark {
 struct MarkSet {
   std::vector<Position> points;
   std::vector<Mark> marks;
+  // A mark of the points from firstPoint to the last one.
   void add(MarkKind kind, std::uint16_t style, float label, std::size_t firstPoint);
+  Mark markOf(MarkKind kind, std::uint16_t style, float label, std::size_t firstPoint) const;
 };
 
 struct MapScene {
@@ -58,7 +60,8 @@ struct SceneChoice {
 // coordinate file holds (records past its end are left out). A data base
 // whose entries claim more positions than its coordinate file holds records
 // (a damaged one, whose entries overlap) is refused with a RunError, which
-// keeps the memory bounded by the files' size.
+// keeps the memory bounded by the files' size. Style i is the i-th of the
+// distinct codes, ascending, given in `codes`.
 MarkSet readMarks(ReadOnlyDataBase& dataBase, const SceneChoice& choice, std::vector<float>* codes,
                   Progress& progress);
 
