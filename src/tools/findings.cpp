@@ -28,6 +28,9 @@ std::string fieldList(double mask, const char* const (&names)[N]) {
 
 std::string n(double value) { return plainNumber(value); }
 
+// "1 entry", "2 entries".
+std::string counted(double value, const char* one, const char* many) { return n(value) + " " + (value == 1 ? one : many); }
+
 std::string records(const Finding& f) { return "records " + n(f.a) + " to " + n(f.b); }
 
 constexpr const char* kHuge = " exponent byte 254 or 255 (a magnitude of 2^125 or more)";
@@ -62,9 +65,9 @@ std::string describe(const Finding& f, const std::string& nodeFile) {
     case FindingKind::kEntryCountNotWhole:
       return "header: entry count " + n(f.a) + " is not a whole number of 0 or more";
     case FindingKind::kEntryCountPastEnd:
-      return "header: entry count " + n(f.a) + ", but the index file holds " + n(f.b) + " entries";
+      return "header: entry count " + n(f.a) + ", but the index file holds " + counted(f.b, "entry", "entries");
     case FindingKind::kLastUsedPastEnd:
-      return "header: last used record " + n(f.a) + ", but the coordinate file holds " + n(f.b) + " records";
+      return "header: last used record " + n(f.a) + ", but the coordinate file holds " + counted(f.b, "record", "records");
     case FindingKind::kLastUsedBelowHead:
       return "header: last used record " + n(f.a) + " lies within the title and corners (records 1 to 5)";
     case FindingKind::kLastUsedBelowEntry:
@@ -91,7 +94,7 @@ std::string describe(const Finding& f, const std::string& nodeFile) {
     case FindingKind::kCountTooLarge:
       return entry + "first record " + n(f.a) + " and last record " + n(f.b) + " span more than 32767 positions";
     case FindingKind::kPastEnd:
-      return entry + records(f) + " lie past the end of the coordinate file (" + n(f.c) + " records)";
+      return entry + records(f) + " lie past the end of the coordinate file (" + counted(f.c, "record", "records") + ")";
     case FindingKind::kOverlapsHead:
       return entry + records(f) + " overlap the title and corners (records 1 to 5)";
     case FindingKind::kOverlapsEntry:
@@ -105,16 +108,17 @@ std::string describe(const Finding& f, const std::string& nodeFile) {
     case FindingKind::kNodeFileMissing:
       return "node file: " + nodeFile + " is missing";
     case FindingKind::kNodeFileNoCount:
-      return "node file: " + nodeFile + " holds " + n(f.a) + " bytes, too few for its node count";
+      return "node file: " + nodeFile + " holds " + counted(f.a, "byte", "bytes") + ", too few for its node count";
     case FindingKind::kNodeFileShort:
-      return "node file: " + nodeFile + " holds " + n(f.a) + " bytes, too few for its node count of " + n(f.b);
+      return "node file: " + nodeFile + " holds " + counted(f.a, "byte", "bytes") + ", too few for its node count of " +
+             n(f.b);
     case FindingKind::kNodePadding:
       return "node file: bytes 3 to 10 of record 1 are not eight spaces";
     case FindingKind::kNodeCountDiffers:
-      return "node file: node count " + n(f.a) + ", but the node builder finds " + n(f.b) + " nodes";
+      return "node file: node count " + n(f.a) + ", but the node builder finds " + counted(f.b, "node", "nodes");
     case FindingKind::kNodeDiffers:
-      return "node file: node " + n(f.subject) + " differs from the node builder's (" + n(f.a) + ", " + n(f.b) +
-             ") with " + n(f.c) + (f.c == 1 ? " end" : " ends");
+      return "node file: node " + n(f.subject) + " differs from the node builder's: (" + n(f.a) + ", " + n(f.b) +
+             ") with " + counted(f.c, "end", "ends");
     case FindingKind::kNodeBuilderFails:
       return "node file: not compared: the node builder ends with " +
              std::string(errorMessage(static_cast<int>(f.a))) +

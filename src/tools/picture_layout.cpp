@@ -22,14 +22,15 @@ Box mapFrame(const CornerPositions& corners, const Box* positions) {
     frame.maxY = std::max<double>(frame.maxY, corner.y);
   }
   if ((frame.width() <= 0 || frame.height() <= 0) && positions) frame = *positions;
-  if (frame.width() <= 0) {
-    frame.minX -= 0.5;
-    frame.maxX += 0.5;
-  }
-  if (frame.height() <= 0) {
-    frame.minY -= 0.5;
-    frame.maxY += 0.5;
-  }
+  // Half a unit each way, or more where half a unit is lost in the size of
+  // the numbers.
+  auto grow = [](double& low, double& high) {
+    double pad = std::max(0.5, std::fabs(low) * 1e-6);
+    low -= pad;
+    high += pad;
+  };
+  if (frame.width() <= 0) grow(frame.minX, frame.maxX);
+  if (frame.height() <= 0) grow(frame.minY, frame.maxY);
   return frame;
 }
 
