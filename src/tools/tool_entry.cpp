@@ -82,7 +82,6 @@ int runChosen(const CLI::App& app, Choices& choices, std::ostream& out, bool ter
 int runTool(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err, bool errIsTerminal) {
   CLI::App app("Map data base tools. Without arguments, kestrel runs its menu.", "kestrel");
   app.set_version_flag("--version", kVersion);
-  app.require_subcommand(1);
   // A refused command line is answered with the usage of the tool it names.
   app.failure_message(CLI::FailureMessage::help);
   Choices choices;
@@ -96,6 +95,10 @@ int runTool(const std::vector<std::string>& arguments, std::ostream& out, std::o
   } catch (const CLI::ParseError& refused) {
     int status = app.exit(refused, out, err);
     return status == 0 ? 0 : kToolFailed;
+  }
+  if (app.get_subcommands().empty()) {
+    err << "A tool is required\n" << app.help();
+    return kToolFailed;
   }
   std::string tool = app.get_subcommands().front()->get_name();
   try {
