@@ -47,7 +47,7 @@ std::vector<Position> readNodes(ReadOnlyDataBase& dataBase) {
 }
 
 unsigned threadsFor(const DrawOptions& options, const PictureLayout& layout, std::size_t marks) {
-  if (marks < kMarksForThreads) return 1;
+  if (options.threads == 0 && marks < kMarksForThreads) return 1;
   unsigned threads = options.threads ? options.threads : std::min(kMostThreads, std::thread::hardware_concurrency());
   double layerBytes = 4.0 * layout.width() * layout.height();
   auto affordable = static_cast<unsigned>(std::max(1.0, kLayerBytes / layerBytes));

@@ -17,7 +17,8 @@ struct DrawOptions {
   std::optional<std::vector<float>> codes;
   std::optional<std::string> border;
   bool nodes = false;
-  // Painting threads for a PNG; 0: as many as the machine has, up to 8.
+  // Painting threads for a PNG; 0: one for a small map, else as many as
+  // the machine has, up to 8.
   unsigned threads = 0;
 };
 

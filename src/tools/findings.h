@@ -51,6 +51,7 @@ struct Finding {
   double a = 0;
   double b = 0;
   double c = 0;
+  friend bool operator==(const Finding&, const Finding&) = default;
 };
 
 Severity severityOf(FindingKind kind);
