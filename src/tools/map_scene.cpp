@@ -36,10 +36,6 @@ constexpr std::size_t kKinds = std::size_t(MarkKind::kText) + 1;
 
 }  // namespace
 
-void MarkSet::add(MarkKind kind, std::uint16_t style, float label, std::size_t firstPoint) {
-  marks.push_back(markOf(kind, style, label, firstPoint));
-}
-
 Mark MarkSet::markOf(MarkKind kind, std::uint16_t style, float label, std::size_t firstPoint) const {
   Mark mark{kind, style, static_cast<std::uint32_t>(firstPoint), static_cast<std::uint32_t>(points.size() - firstPoint),
             label, {}};

@@ -37,7 +37,6 @@ struct MarkSet {
   std::vector<Position> points;
   std::vector<Mark> marks;
   // A mark of the points from firstPoint to the last one.
-  void add(MarkKind kind, std::uint16_t style, float label, std::size_t firstPoint);
   Mark markOf(MarkKind kind, std::uint16_t style, float label, std::size_t firstPoint) const;
 };
 
@@ -48,7 +47,7 @@ struct MapScene {
   std::optional<Box> extent;  // of every position read
   std::vector<float> codes;   // the distinct codes drawn, ascending
   MarkSet map;                // sorted by kind, entries in index order within each kind
-  MarkSet border;             // every entry of the border data base, unsorted, style unused
+  MarkSet border;             // every entry of the border data base; its styles are not used
   std::vector<Position> nodes;
 };
 
