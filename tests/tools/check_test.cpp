@@ -14,12 +14,12 @@
 namespace kestrel::tools {
 namespace {
 
-using kestrel::testing::TestDataBase;
-using kestrel::testing::TestEntry;
-using testing::contains;
-using testing::patchBytes;
-using testing::patchSingle;
-using testing::runInProcess;
+using kestrel::test::TestDataBase;
+using kestrel::test::TestEntry;
+using test::contains;
+using test::patchBytes;
+using test::patchSingle;
+using test::runInProcess;
 
 int linesStarting(const std::string& text, const std::string& start) {
   int count = 0;
@@ -32,12 +32,12 @@ int linesStarting(const std::string& text, const std::string& start) {
 }
 
 TEST(Check, EveryDataBaseOfTheTourIsClean) {
-  kestrel::testing::TempDir dir;
-  testing::makeSampleMap();
-  kestrel::testing::ScriptRun tour = kestrel::testing::runScript(testing::kTourAnswers);
+  kestrel::test::TempDir dir;
+  test::makeSampleMap();
+  kestrel::test::ScriptRun tour = kestrel::test::runScript(test::kTourAnswers);
   ASSERT_EQ(tour.status, 0) << tour.errors;
   for (const char* base : {"HARBOUR", "BORDER", "ROADS", "PIECES", "INSIDE", "TURNED", "AGAIN"}) {
-    testing::ToolRun run = runInProcess({"check", base});
+    test::ToolRun run = runInProcess({"check", base});
     EXPECT_EQ(run.status, 0) << run.out;
     EXPECT_EQ(run.out, std::string(base) + ": 0 faults, 0 warnings\n");
   }
@@ -63,20 +63,20 @@ std::string randomInterchangeFile(std::mt19937& random, int entries) {
 }
 
 TEST(Check, EveryDataBaseTheOperationsWriteFromRandomOnesIsClean) {
-  kestrel::testing::TempDir dir;
-  testing::makeSampleMap();
+  kestrel::test::TempDir dir;
+  test::makeSampleMap();
   std::mt19937 random(13);
   for (int round = 0; round < 3; ++round) {
-    kestrel::testing::writeText("random.txt", randomInterchangeFile(random, 300));
+    kestrel::test::writeText("random.txt", randomInterchangeFile(random, 300));
     for (const char* base : {"RANDOM", "PICKED", "CUT", "TRIMMED", "ROTATED", "BACK"}) {
       for (const char* extension : {".NDX", ".LSF", ".NOD"}) std::filesystem::remove(std::string(base) + extension);
     }
-    kestrel::testing::ScriptRun run = kestrel::testing::runScript(
+    kestrel::test::ScriptRun run = kestrel::test::runScript(
         "5\nrandom.txt\nRANDOM\n1\nRANDOM\nPICKED\n10\n410\n700\n0\n6\nRANDOM\nCUT\n3\nRANDOM\nTRIMMED\nBORDER\n"
         "4\nRANDOM\nROTATED\n30\n2\nRANDOM\nrandom.out\n-1\n5\nrandom.out\nBACK\n8\n");
     ASSERT_EQ(run.status, 0) << run.errors;
     for (const char* base : {"RANDOM", "PICKED", "CUT", "TRIMMED", "ROTATED", "BACK"}) {
-      testing::ToolRun check = runInProcess({"check", base});
+      test::ToolRun check = runInProcess({"check", base});
       EXPECT_EQ(check.status, 0) << base << " of round " << round << "\n" << check.out;
       EXPECT_EQ(linesStarting(check.out, "fault:"), 0) << check.out;
     }
@@ -95,8 +95,8 @@ void writeSound(const std::string& base) {
       {410, {{50, 50}, {60, 50}, {60, 60}, {50, 50}}},
       {510, {{70, 70}}, 1, 0},
   };
-  kestrel::testing::writeDataBase(base, db);
-  testing::writeBuiltNodeFile(base);
+  kestrel::test::writeDataBase(base, db);
+  test::writeBuiltNodeFile(base);
 }
 
 // Byte offsets of fields: index record k + 1 starts at 20 k, coordinate record n at 8 (n - 1).
@@ -164,13 +164,13 @@ const Damage kDamages[] = {
 };
 
 TEST(Check, EachDamageIsNamedAndFaultsGiveStatus1) {
-  kestrel::testing::TempDir dir;
+  kestrel::test::TempDir dir;
   writeSound("D");
   ASSERT_EQ(runInProcess({"check", "D"}).out, "D: 0 faults, 0 warnings\n");
   for (const Damage& damage : kDamages) {
     writeSound("D");
     damage.apply();
-    testing::ToolRun run = runInProcess({"check", "D"});
+    test::ToolRun run = runInProcess({"check", "D"});
     std::string expected;
     int faults = 0, warnings = 0;
     for (const char* line : damage.lines) {
@@ -186,57 +186,57 @@ TEST(Check, EachDamageIsNamedAndFaultsGiveStatus1) {
 }
 
 TEST(Check, AStaleNodeFileIsReported) {
-  kestrel::testing::TempDir dir;
-  testing::makeSampleMap();
-  kestrel::testing::ScriptRun run = kestrel::testing::runScript("1\nHARBOUR\nROADS\n10\n20\n0\n8\n");
+  kestrel::test::TempDir dir;
+  test::makeSampleMap();
+  kestrel::test::ScriptRun run = kestrel::test::runScript("1\nHARBOUR\nROADS\n10\n20\n0\n8\n");
   ASSERT_EQ(run.status, 0);
   // The node file of another data base: ROADS has 6 nodes, HARBOUR 8.
   std::filesystem::copy_file("ROADS.NOD", "HARBOUR.NOD", std::filesystem::copy_options::overwrite_existing);
-  testing::ToolRun check = runInProcess({"check", "HARBOUR"});
+  test::ToolRun check = runInProcess({"check", "HARBOUR"});
   EXPECT_EQ(check.status, 1);
   EXPECT_TRUE(contains(check.out, "fault: node file: node count 6, but the node builder finds 8 nodes\n")) << check.out;
   // The same count, one node moved.
-  testing::makeSampleMap();
+  test::makeSampleMap();
   patchSingle("HARBOUR.NOD", 10 * 3 + 4, 31);
   check = runInProcess({"check", "HARBOUR"});
   EXPECT_EQ(check.status, 1);
   EXPECT_EQ(check.out,
             "fault: node file: node 3 differs from the node builder's: (90, 30) with 2 ends\n"
             "HARBOUR: 1 fault, 0 warnings\n");
-  testing::ToolRun info = runInProcess({"info", "HARBOUR"});
+  test::ToolRun info = runInProcess({"info", "HARBOUR"});
   EXPECT_TRUE(contains(info.out, "nodes:             8, not what the node builder would write (see kestrel check)\n"));
 }
 
 TEST(Check, MoreEndsThanANodeFileCountsIsAFaultNotTheEndOfTheRun) {
-  kestrel::testing::TempDir dir;
+  kestrel::test::TempDir dir;
   TestDataBase db;
   for (int k = 0; k < 16384; ++k) db.entries.push_back({10, {{float(k), 0}, {float(k), 1}}});
-  kestrel::testing::writeDataBase("MANY", db);
-  kestrel::testing::writeBytes("MANY.NOD", kestrel::testing::nodeFileBytes(0, {}));
-  testing::ToolRun run = runInProcess({"check", "MANY"});
+  kestrel::test::writeDataBase("MANY", db);
+  kestrel::test::writeBytes("MANY.NOD", kestrel::test::nodeFileBytes(0, {}));
+  test::ToolRun run = runInProcess({"check", "MANY"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "fault: node file: not compared: the node builder ends with Overflow on this data base\n"
                      "MANY: 1 fault, 0 warnings\n");
 }
 
 TEST(Check, ClaimsBeyondTheFilesCostNoMoreThanTheFiles) {
-  kestrel::testing::TempDir dir;
+  kestrel::test::TempDir dir;
   writeSound("D");
   patchSingle("D.NDX", 0, 1e30f);  // an entry count no index file holds
   // 3000 entries each claiming 32767 records from record 6 on, of a file of 14.
   std::vector<unsigned char> entries;
   for (int k = 0; k < 3000; ++k) {
-    entries = kestrel::testing::joinBytes({entries, kestrel::testing::mbfBytes(6), kestrel::testing::mbfBytes(32772),
-                                           kestrel::testing::mbfBytes(310), kestrel::testing::mbfBytes(0),
-                                           kestrel::testing::mbfBytes(0)});
+    entries = kestrel::test::joinBytes({entries, kestrel::test::mbfBytes(6), kestrel::test::mbfBytes(32772),
+                                           kestrel::test::mbfBytes(310), kestrel::test::mbfBytes(0),
+                                           kestrel::test::mbfBytes(0)});
   }
   patchBytes("D.NDX", 100, entries);
-  testing::ToolRun run = runInProcess({"check", "D"});
+  test::ToolRun run = runInProcess({"check", "D"});
   EXPECT_EQ(run.status, 1);
   EXPECT_TRUE(contains(run.out, "fault: header: entry count 1e+30, but the index file holds 3004 entries\n"));
   EXPECT_TRUE(contains(run.out, "fault: entry 3004: records 6 to 32772 overlap those of entry 5\n"));
   EXPECT_EQ(linesStarting(run.out, "fault: entry 5: "), 2);  // past the end, overlapping
-  testing::ToolRun info = runInProcess({"info", "D"});
+  test::ToolRun info = runInProcess({"info", "D"});
   EXPECT_TRUE(contains(info.out, "position set           3000   98301000\n")) << info.out;
 }
 

@@ -10,8 +10,8 @@
 namespace kestrel::tools {
 namespace {
 
-using testing::contains;
-using testing::runInProcess;
+using test::contains;
+using test::runInProcess;
 
 struct BadCommandLine {
   std::vector<std::string> arguments;
@@ -36,7 +36,7 @@ TEST(CommandLine, RefusedInvocationsGiveTheirMessageAndUsageWithStatus2) {
       {{"draw", "A", "a.png", "--border"}, "--border", "Usage: kestrel draw"},
   };
   for (const BadCommandLine& bad : cases) {
-    testing::ToolRun run = runInProcess(bad.arguments);
+    test::ToolRun run = runInProcess(bad.arguments);
     std::string shown = bad.arguments.front() + " ...";
     EXPECT_EQ(run.status, 2) << shown;
     EXPECT_TRUE(contains(run.err, bad.message)) << shown << "\n" << run.err;
@@ -46,22 +46,22 @@ TEST(CommandLine, RefusedInvocationsGiveTheirMessageAndUsageWithStatus2) {
 }
 
 TEST(CommandLine, HelpAndVersionAnswerOnStandardOutput) {
-  testing::ToolRun help = runInProcess({"--help"});
+  test::ToolRun help = runInProcess({"--help"});
   EXPECT_EQ(help.status, 0);
   for (const char* tool : {"info", "check", "draw"}) EXPECT_TRUE(contains(help.out, tool)) << help.out;
-  testing::ToolRun drawHelp = runInProcess({"draw", "--help"});
+  test::ToolRun drawHelp = runInProcess({"draw", "--help"});
   EXPECT_EQ(drawHelp.status, 0);
   for (const char* option : {"--width", "--codes", "--border", "--nodes"}) {
     EXPECT_TRUE(contains(drawHelp.out, option)) << drawHelp.out;
   }
-  testing::ToolRun version = runInProcess({"--version"});
+  test::ToolRun version = runInProcess({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "kestrel 1.00\n");
 }
 
 TEST(CommandLine, AMissingDataBaseIsReportedWithItsFileAndStatus2) {
-  kestrel::testing::TempDir dir;
-  testing::makeSampleMap();
+  kestrel::test::TempDir dir;
+  test::makeSampleMap();
   std::remove("BORDER.LSF");
   const std::pair<std::vector<std::string>, const char*> cases[] = {
       {{"info", "NOWHERE"}, "kestrel info: cannot open NOWHERE.NDX: File not found\n"},
@@ -73,7 +73,7 @@ TEST(CommandLine, AMissingDataBaseIsReportedWithItsFileAndStatus2) {
       {{"draw", "HARBOUR", "no/such/dir/a.png"}, "kestrel draw: cannot write no/such/dir/a.png"},
   };
   for (const auto& [arguments, message] : cases) {
-    testing::ToolRun run = runInProcess(arguments);
+    test::ToolRun run = runInProcess(arguments);
     EXPECT_EQ(run.status, 2) << message;
     EXPECT_TRUE(run.err.starts_with(message)) << run.err;
   }
@@ -82,19 +82,19 @@ TEST(CommandLine, AMissingDataBaseIsReportedWithItsFileAndStatus2) {
 }
 
 TEST(CommandLine, TheProgramRunsItsMenuWithoutArgumentsAndAToolWithThem) {
-  kestrel::testing::TempDir dir;
-  testing::makeSampleMap();
-  kestrel::testing::ScriptRun menu = kestrel::testing::runScript("8\n");
+  kestrel::test::TempDir dir;
+  test::makeSampleMap();
+  kestrel::test::ScriptRun menu = kestrel::test::runScript("8\n");
   EXPECT_EQ(menu.status, 0);
   EXPECT_TRUE(contains(menu.transcript, "ENTER CHOICE BY NUMBER: "));
 
-  testing::ToolRun check = testing::runProgram("check HARBOUR");
+  test::ToolRun check = test::runProgram("check HARBOUR");
   EXPECT_EQ(check.status, 0) << check.err;
   EXPECT_EQ(check.out, "HARBOUR: 0 faults, 0 warnings\n");
-  testing::ToolRun refused = testing::runProgram("--bogus");
+  test::ToolRun refused = test::runProgram("--bogus");
   EXPECT_EQ(refused.status, 2);
   EXPECT_TRUE(contains(refused.err, "--bogus"));
-  testing::ToolRun missing = testing::runProgram("info NOWHERE");
+  test::ToolRun missing = test::runProgram("info NOWHERE");
   EXPECT_EQ(missing.status, 2);
   EXPECT_EQ(missing.err, "kestrel info: cannot open NOWHERE.NDX: File not found\n");
 }

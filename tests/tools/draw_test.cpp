@@ -24,8 +24,8 @@
 namespace kestrel::tools {
 namespace {
 
-using testing::contains;
-using testing::runInProcess;
+using test::contains;
+using test::runInProcess;
 using Rgb = std::array<int, 3>;
 
 class Png {
@@ -75,13 +75,13 @@ struct SampleLayout {
 constexpr std::uint16_t kRoad = 0, kCoast = 1, kRiver = 2, kBasin = 6;
 
 TEST(Draw, APngOfTheSampleMapShowsRoadBasinAndBackgroundInTheirColours) {
-  kestrel::testing::TempDir dir;
-  testing::makeSampleMap();
+  kestrel::test::TempDir dir;
+  test::makeSampleMap();
   for (int width : {1024, 333}) {
     std::string name = "harbour-" + std::to_string(width) + ".png";
     std::vector<std::string> arguments{"draw", "HARBOUR", name};
     if (width != 1024) arguments.insert(arguments.end(), {"--width", std::to_string(width)});
-    testing::ToolRun run = runInProcess(arguments);
+    test::ToolRun run = runInProcess(arguments);
     ASSERT_EQ(run.status, 0) << run.err;
     Png png(name);
     ASSERT_TRUE(png.valid());
@@ -110,8 +110,8 @@ TEST(Draw, APngOfTheSampleMapShowsRoadBasinAndBackgroundInTheirColours) {
 }
 
 TEST(Draw, CodesBorderAndNodesChangeWhatIsDrawn) {
-  kestrel::testing::TempDir dir;
-  testing::makeSampleMap();
+  kestrel::test::TempDir dir;
+  test::makeSampleMap();
   SampleLayout sample(1024);
   ASSERT_EQ(runInProcess({"draw", "HARBOUR", "roads.png", "--codes", "10,20"}).status, 0);
   Png roads("roads.png");
@@ -167,8 +167,8 @@ int pathsOf(const std::vector<std::array<double, 3>>& strokes, Colour colour) {
 }
 
 TEST(Draw, AnSvgAnXmlParserReadsHasAPathForEachLineEntry) {
-  kestrel::testing::TempDir dir;
-  testing::makeSampleMap();
+  kestrel::test::TempDir dir;
+  test::makeSampleMap();
   ASSERT_EQ(runInProcess({"draw", "HARBOUR", "harbour.svg"}).status, 0);
   int status = -1;
   commandOutput("xmllint --noout harbour.svg 2>&1", &status);
@@ -181,8 +181,8 @@ TEST(Draw, AnSvgAnXmlParserReadsHasAPathForEachLineEntry) {
 }
 
 TEST(Draw, APdfRendersWithPdftoppm) {
-  kestrel::testing::TempDir dir;
-  testing::makeSampleMap();
+  kestrel::test::TempDir dir;
+  test::makeSampleMap();
   ASSERT_EQ(runInProcess({"draw", "HARBOUR", "harbour.PDF"}).status, 0);
   int status = -1;
   commandOutput("pdftoppm -png -r 72 -singlefile harbour.PDF page 2>&1", &status);
@@ -199,17 +199,17 @@ TEST(Draw, APdfRendersWithPdftoppm) {
 void writeBusy(const std::string& base) {
   std::mt19937 random(7);
   std::uniform_int_distribution<int> code(0, 720), count(1, 9), grid(0, 200);
-  kestrel::testing::TestDataBase db;
+  kestrel::test::TestDataBase db;
   db.corners = {{{0, 0}, {200, 0}, {200, 100}, {0, 100}}};
   for (int k = 0; k < 3000; ++k) {
-    kestrel::testing::TestEntry entry;
+    kestrel::test::TestEntry entry;
     entry.code = float(code(random));
     int n = count(random);
     for (int j = 0; j < n; ++j) entry.positions.push_back({grid(random) * 1.0f, grid(random) * 0.5f});
     entry.valueA = float(k % 9);
     db.entries.push_back(entry);
   }
-  kestrel::testing::writeDataBase(base, db);
+  kestrel::test::writeDataBase(base, db);
 }
 
 struct Difference {
@@ -234,7 +234,7 @@ Difference differenceOf(const Png& a, const Png& b) {
 }
 
 TEST(Draw, MarksPaintedOnThreadsGiveThePictureOfOneThread) {
-  kestrel::testing::TempDir dir;
+  kestrel::test::TempDir dir;
   writeBusy("BUSY");
   DrawOptions options;
   options.dataBase = "BUSY";
@@ -268,7 +268,7 @@ void paintScene(const MapScene& scene, const PictureLayout& layout, PaintOptions
 }
 
 TEST(Draw, SymbolsLaidAsSmallPicturesLookAsSymbolsDrawnOneByOne) {
-  kestrel::testing::TempDir dir;
+  kestrel::test::TempDir dir;
   writeBusy("BUSY");
   ReadOnlyDataBase dataBase(dataBasePaths("BUSY"));
   Progress none(nullptr, "");
@@ -285,11 +285,11 @@ TEST(Draw, SymbolsLaidAsSmallPicturesLookAsSymbolsDrawnOneByOne) {
 }
 
 TEST(Draw, OverlappingEntriesAreRefusedBeforeTheyCostMemory) {
-  kestrel::testing::TempDir dir;
-  kestrel::testing::TestDataBase db;
+  kestrel::test::TempDir dir;
+  kestrel::test::TestDataBase db;
   for (int k = 0; k < 50; ++k) db.entries.push_back({10, {{1, 1}, {2, 2}}, 0, 0, true, 6, 7});
-  kestrel::testing::writeDataBase("SAME", db);
-  testing::ToolRun run = runInProcess({"draw", "SAME", "same.png"});
+  kestrel::test::writeDataBase("SAME", db);
+  test::ToolRun run = runInProcess({"draw", "SAME", "same.png"});
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.err, "kestrel draw: the entries of SAME claim more positions than SAME.LSF holds; see kestrel check\n");
   EXPECT_FALSE(std::filesystem::exists("same.png"));

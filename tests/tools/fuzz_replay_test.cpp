@@ -13,8 +13,8 @@ TEST(CheckFuzzCorpus, EveryInputGivesASoundOutcome) {
   int replayed = 0;
   for (const char* folder : {"corpus/check", "regressions/check"}) {
     for (const auto& file : std::filesystem::directory_iterator(std::string(KESTREL_FUZZ_DIR) + "/" + folder)) {
-      std::vector<unsigned char> input = kestrel::testing::readBytes(file.path().string());
-      kestrel::testing::TempDir dir;
+      std::vector<unsigned char> input = kestrel::test::readBytes(file.path().string());
+      kestrel::test::TempDir dir;
       fuzz::ToolRunOutcome outcome = fuzz::runToolsOnDataBase(input);
       EXPECT_TRUE(outcome.sound()) << file.path() << ": info " << outcome.info << ", check " << outcome.check
                                    << ", draw " << outcome.draw;

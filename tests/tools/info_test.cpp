@@ -13,13 +13,13 @@
 namespace kestrel::tools {
 namespace {
 
-using testing::contains;
-using testing::runInProcess;
+using test::contains;
+using test::runInProcess;
 
 TEST(Info, TheSampleMapShowsWhatTheTourSaysItHolds) {
-  kestrel::testing::TempDir dir;
-  testing::makeSampleMap();
-  testing::ToolRun run = runInProcess({"info", "HARBOUR"});
+  kestrel::test::TempDir dir;
+  test::makeSampleMap();
+  test::ToolRun run = runInProcess({"info", "HARBOUR"});
   ASSERT_EQ(run.status, 0) << run.err;
   for (const char* line : {
            "title:             \"GULLPORT\"\n",
@@ -43,9 +43,9 @@ TEST(Info, TheSampleMapShowsWhatTheTourSaysItHolds) {
 }
 
 TEST(Info, JsonHoldsTheSameNumbers) {
-  kestrel::testing::TempDir dir;
-  testing::makeSampleMap();
-  testing::ToolRun run = runInProcess({"info", "HARBOUR", "--json"});
+  kestrel::test::TempDir dir;
+  test::makeSampleMap();
+  test::ToolRun run = runInProcess({"info", "HARBOUR", "--json"});
   ASSERT_EQ(run.status, 0) << run.err;
   nlohmann::json info = nlohmann::json::parse(run.out);
   EXPECT_EQ(info["title"], "GULLPORT");
@@ -70,8 +70,8 @@ TEST(Info, JsonHoldsTheSameNumbers) {
 }
 
 TEST(Info, ADataBaseIsNamedByItsBaseNameOrItsIndexFileInAnyLetterCase) {
-  kestrel::testing::TempDir dir;
-  testing::makeSampleMap();
+  kestrel::test::TempDir dir;
+  test::makeSampleMap();
   std::filesystem::create_directory("maps");
   for (const char* extension : {"NDX", "LSF", "NOD"}) {
     std::filesystem::copy_file(std::string("HARBOUR.") + extension,
@@ -83,15 +83,15 @@ TEST(Info, ADataBaseIsNamedByItsBaseNameOrItsIndexFileInAnyLetterCase) {
   std::filesystem::copy_file("HARBOUR.LSF", "maps/Mixed.lsf");
   std::filesystem::copy_file("HARBOUR.NOD", "maps/Mixed.NOD");
   for (const char* name : {"HARBOUR", "HARBOUR.NDX", "maps/harbour.ndx", "maps/Mixed.Ndx"}) {
-    testing::ToolRun run = runInProcess({"info", name, "--json"});
+    test::ToolRun run = runInProcess({"info", name, "--json"});
     ASSERT_EQ(run.status, 0) << name << ": " << run.err;
     nlohmann::json info = nlohmann::json::parse(run.out);
     EXPECT_EQ(info["entryCount"], 11) << name;
     EXPECT_EQ(info["nodes"]["asBuilt"], true) << name;
   }
-  testing::ToolRun lower = runInProcess({"info", "maps/harbour.ndx", "--json"});
+  test::ToolRun lower = runInProcess({"info", "maps/harbour.ndx", "--json"});
   EXPECT_EQ(nlohmann::json::parse(lower.out)["files"]["coordinates"]["path"], "maps/harbour.lsf");
-  testing::ToolRun mixed = runInProcess({"info", "maps/Mixed.Ndx", "--json"});
+  test::ToolRun mixed = runInProcess({"info", "maps/Mixed.Ndx", "--json"});
   EXPECT_EQ(nlohmann::json::parse(mixed.out)["files"]["nodes"]["path"], "maps/Mixed.NOD");
   // A base name is taken as the menu takes it, an index file as named.
   EXPECT_EQ(runInProcess({"info", "harbour"}).status, 2);
@@ -99,15 +99,15 @@ TEST(Info, ADataBaseIsNamedByItsBaseNameOrItsIndexFileInAnyLetterCase) {
 }
 
 TEST(Info, AnOddTitleAndAnEmptyDataBaseStillGiveValidJson) {
-  kestrel::testing::TempDir dir;
-  kestrel::testing::TestDataBase empty;
+  kestrel::test::TempDir dir;
+  kestrel::test::TestDataBase empty;
   empty.title = std::string("A\"\\\xff\x01  B", 8);
-  kestrel::testing::writeDataBase("EMPTY", empty);
-  testing::writeBuiltNodeFile("EMPTY");
-  testing::ToolRun text = runInProcess({"info", "EMPTY"});
+  kestrel::test::writeDataBase("EMPTY", empty);
+  test::writeBuiltNodeFile("EMPTY");
+  test::ToolRun text = runInProcess({"info", "EMPTY"});
   EXPECT_TRUE(contains(text.out, "title:             \"A\"\\x5C\\xFF\\x01  B\"\n")) << text.out;
   EXPECT_TRUE(contains(text.out, "extent:            no positions\n")) << text.out;
-  testing::ToolRun run = runInProcess({"info", "EMPTY", "--json"});
+  test::ToolRun run = runInProcess({"info", "EMPTY", "--json"});
   ASSERT_EQ(run.status, 0);
   nlohmann::json info = nlohmann::json::parse(run.out);
   EXPECT_EQ(info["title"], "A\"\\x5C\\xFF\\x01  B");

@@ -24,10 +24,10 @@ namespace {
 void writeJumbled(const std::string& base, unsigned seed, int entries, bool sound = false) {
   std::mt19937 random(seed);
   std::uniform_int_distribution<int> percent(0, 99), length(1, 40), code(0, 720), grid(0, 60);
-  kestrel::testing::TestDataBase db;
+  kestrel::test::TestDataBase db;
   float next = 6;
   for (int k = 0; k < entries; ++k) {
-    kestrel::testing::TestEntry entry;
+    kestrel::test::TestEntry entry;
     entry.code = float(code(random));
     int count = length(random);
     for (int j = 0; j < count; ++j) entry.positions.push_back({float(grid(random)), float(grid(random)) * 0.5f});
@@ -38,17 +38,17 @@ void writeJumbled(const std::string& base, unsigned seed, int entries, bool soun
     if (roll < 80) next += float(count);
     db.entries.push_back(entry);
   }
-  kestrel::testing::writeDataBase(base, db);
-  testing::patchSingle(base + ".NDX", 8, next - 1);
-  std::vector<unsigned char> lsf = kestrel::testing::readBytes(base + ".LSF");
+  kestrel::test::writeDataBase(base, db);
+  test::patchSingle(base + ".NDX", 8, next - 1);
+  std::vector<unsigned char> lsf = kestrel::test::readBytes(base + ".LSF");
   for (std::size_t at = 43; at < lsf.size() && !sound; at += 997) lsf[at] = at % 2 ? 255 : 1;  // odd exponent bytes
-  kestrel::testing::writeBytes(base + ".LSF", lsf);
+  kestrel::test::writeBytes(base + ".LSF", lsf);
   // The builder cannot read line-work of negative records: any node file will do.
-  kestrel::testing::writeBytes(base + ".NOD", kestrel::testing::nodeFileBytes(0, {}));
+  kestrel::test::writeBytes(base + ".NOD", kestrel::test::nodeFileBytes(0, {}));
 }
 
 TEST(Survey, PartsSideBySideGiveWhatOnePieceGives) {
-  kestrel::testing::TempDir dir;
+  kestrel::test::TempDir dir;
   for (unsigned seed : {1u, 2u, 3u, 4u}) {
     bool sound = seed == 4;
     writeJumbled("J", seed, 3000, sound);
@@ -105,19 +105,19 @@ TEST(Survey, RecordNumbersAndCountsAreTheOnesTheRecordRoutinesTake) {
 }
 
 TEST(Survey, AProgressLineGoesToATerminalAloneAndIsTakenAwayAfter) {
-  kestrel::testing::TempDir dir;
+  kestrel::test::TempDir dir;
   writeJumbled("J", 5, 20000);
-  testing::ToolRun plain = testing::runInProcess({"check", "J"});
+  test::ToolRun plain = test::runInProcess({"check", "J"});
   EXPECT_EQ(plain.err, "");
-  testing::ToolRun shown = testing::runInProcess({"check", "J"}, true);
+  test::ToolRun shown = test::runInProcess({"check", "J"}, true);
   EXPECT_EQ(shown.out, plain.out);
-  EXPECT_TRUE(testing::contains(shown.err, "\rcheck J: entries ")) << shown.err;
+  EXPECT_TRUE(test::contains(shown.err, "\rcheck J: entries ")) << shown.err;
   EXPECT_TRUE(shown.err.ends_with("\r")) << shown.err;
   EXPECT_EQ(shown.err.find('\n'), std::string::npos);
-  testing::ToolRun drawn = testing::runInProcess({"draw", "J", "j.png"}, true);
+  test::ToolRun drawn = test::runInProcess({"draw", "J", "j.png"}, true);
   EXPECT_EQ(drawn.status, 0) << drawn.err;
-  EXPECT_TRUE(testing::contains(drawn.err, "\rdraw J: entries read ")) << drawn.err;
-  EXPECT_EQ(testing::runInProcess({"draw", "J", "j.png"}).err, "");
+  EXPECT_TRUE(test::contains(drawn.err, "\rdraw J: entries read ")) << drawn.err;
+  EXPECT_EQ(test::runInProcess({"draw", "J", "j.png"}).err, "");
 }
 
 }  // namespace

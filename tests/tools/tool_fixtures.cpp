@@ -20,10 +20,10 @@
 // process ends; LeakSanitizer reports them, though they are no leak of ours.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
-namespace kestrel::tools::testing {
+namespace kestrel::tools::test {
 
-using kestrel::testing::readText;
-using kestrel::testing::writeText;
+using kestrel::test::readText;
+using kestrel::test::writeText;
 
 ToolRun runInProcess(const std::vector<std::string>& arguments, bool terminal) {
   std::vector<std::string> all{"kestrel"};
@@ -64,8 +64,8 @@ void makeSampleMap() {
   for (const char* name : {"harbour.txt", "border.txt"}) {
     writeText(name, readText(std::string(KESTREL_SOURCE_DIR) + "/examples/" + name));
   }
-  kestrel::testing::ScriptRun run =
-      kestrel::testing::runScript("5\nharbour.txt\nHARBOUR\n5\nborder.txt\nBORDER\n8\n");
+  kestrel::test::ScriptRun run =
+      kestrel::test::runScript("5\nharbour.txt\nHARBOUR\n5\nborder.txt\nBORDER\n8\n");
   if (run.status != 0) throw std::runtime_error("the sample map was not imported: " + run.errors);
 }
 
@@ -76,21 +76,21 @@ void writeBuiltNodeFile(const std::string& base) {
     DataBaseFiles files = dataBase.files();
     nodes = buildNodeTable(files, lastHeldEntry(files, readHeader(files).header.entryCount));
   }
-  kestrel::testing::writeBytes(base + ".NOD",
-                               kestrel::testing::nodeFileBytes(static_cast<std::int16_t>(nodes.size()), nodes));
+  kestrel::test::writeBytes(base + ".NOD",
+                               kestrel::test::nodeFileBytes(static_cast<std::int16_t>(nodes.size()), nodes));
 }
 
 void patchBytes(const std::string& path, std::size_t offset, const std::vector<unsigned char>& bytes) {
-  std::vector<unsigned char> all = kestrel::testing::readBytes(path);
+  std::vector<unsigned char> all = kestrel::test::readBytes(path);
   if (all.size() < offset + bytes.size()) all.resize(offset + bytes.size(), 0);
   std::copy(bytes.begin(), bytes.end(), all.begin() + std::ptrdiff_t(offset));
-  kestrel::testing::writeBytes(path, all);
+  kestrel::test::writeBytes(path, all);
 }
 
 void patchSingle(const std::string& path, std::size_t offset, float value) {
-  patchBytes(path, offset, kestrel::testing::mbfBytes(value));
+  patchBytes(path, offset, kestrel::test::mbfBytes(value));
 }
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-}  // namespace kestrel::tools::testing
+}  // namespace kestrel::tools::test

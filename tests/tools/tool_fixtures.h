@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace kestrel::tools::testing {
+namespace kestrel::tools::test {
 
 struct ToolRun {
   int status = -1;
@@ -34,4 +34,4 @@ void patchSingle(const std::string& path, std::size_t offset, float value);
 
 bool contains(const std::string& text, const std::string& part);
 
-}  // namespace kestrel::tools::testing
+}  // namespace kestrel::tools::test
