@@ -18,6 +18,7 @@
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
 
+#include "data_base_split.h"
 #include "fuzz_main.h"
 #include "gis/driver.h"
 
@@ -25,19 +26,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// A length from the next two bytes, at most what is left after them.
-std::size_t takeLength(std::span<const std::uint8_t>& input) {
-  if (input.size() < 2) return 0;
-  std::size_t length = input[0] | std::size_t{input[1]} << 8;
-  input = input.subspan(2);
-  return length % (input.size() + 1);
-}
 
-Bytes takeBytes(std::span<const std::uint8_t>& input, std::size_t count) {
-  Bytes part(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(count));
-  input = input.subspan(count);
-  return part;
-}
 
 void writeFile(const char* name, const Bytes& bytes) {
   std::ofstream(name, std::ios::binary | std::ios::trunc)
@@ -72,10 +61,10 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::span<const std::uint8_t> input(data, size);
   const char* const names[] = {"IN.NDX", "IN.LSF", "IN.NOD"};
-  Bytes parts[3];
-  parts[0] = takeBytes(input, takeLength(input));
-  parts[1] = takeBytes(input, takeLength(input));
-  parts[2] = takeBytes(input, input.size());
+  kestrel::fuzz::DataBaseParts split = kestrel::fuzz::splitDataBase(input);
+  const Bytes parts[] = {{split.index.begin(), split.index.end()},
+                         {split.coordinates.begin(), split.coordinates.end()},
+                         {split.nodes.begin(), split.nodes.end()}};
   for (int i = 0; i < 3; ++i) writeFile(names[i], parts[i]);
   {
     const char* const drivers[] = {"KESTREL", nullptr};

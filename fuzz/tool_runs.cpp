@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "data_base_split.h"
 #include "tools/tool_entry.h"
 
 namespace kestrel::fuzz {
@@ -15,18 +16,7 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-Bytes takeBytes(std::span<const std::uint8_t>& input, std::size_t count) {
-  Bytes part(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(count));
-  input = input.subspan(count);
-  return part;
-}
 
-std::size_t takeLength(std::span<const std::uint8_t>& input) {
-  if (input.size() < 2) return 0;
-  std::size_t length = input[0] | std::size_t{input[1]} << 8;
-  input = input.subspan(2);
-  return length % (input.size() + 1);
-}
 
 Bytes readFile(const std::string& name) {
   std::ifstream in(name, std::ios::binary);
@@ -53,10 +43,10 @@ bool ToolRunOutcome::sound() const {
 
 ToolRunOutcome runToolsOnDataBase(std::span<const std::uint8_t> input) {
   const std::string names[] = {"IN.NDX", "IN.LSF", "IN.NOD"};
-  Bytes parts[3];
-  parts[0] = takeBytes(input, takeLength(input));
-  parts[1] = takeBytes(input, takeLength(input));
-  parts[2] = takeBytes(input, input.size());
+  kestrel::fuzz::DataBaseParts split = kestrel::fuzz::splitDataBase(input);
+  const Bytes parts[] = {{split.index.begin(), split.index.end()},
+                         {split.coordinates.begin(), split.coordinates.end()},
+                         {split.nodes.begin(), split.nodes.end()}};
   for (int i = 0; i < 3; ++i) writeFile(names[i], parts[i]);
   std::filesystem::remove("OUT.png");
 
