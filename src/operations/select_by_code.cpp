@@ -4,7 +4,10 @@
 #include <optional>
 
 #include "database/coordinate_file_format.h"
+#include "database/coding.h"
+#include "database/entry_appender.h"
 #include "database/entry_copier.h"
+#include "database/index_file_format.h"
 #include "database/record_routines.h"
 #include "operations/operations.h"
 #include "prompts/data_base_prompts.h"
@@ -37,15 +40,48 @@ void copyEntry(EntryCopier& copier, const EntryRecord& entry, Output& out) {
   copier.writeEntryOfLastRead(out.entryCount, first, last);  // the code and values of `entry`
 }
 
+bool isChosen(const EntryRecord& entry, float code) {
+  return entry.firstRecord > 0 && (code < 0 || code == entry.code);
+}
+
+// selectPass in long runs through an EntryAppender, for bounds whose entry
+// numbers are whole singles; false, having done nothing, where it cannot be used.
+[[gnu::flatten]] bool selectPassInRuns(const DataBasePair& bases, float bound, float code, Output& out) {
+  if (!(bound < 16777214.0f)) return false;
+  std::optional<EntryAppender> appender = EntryAppender::open(bases.input.files, bases.output.files);
+  if (!appender) return false;
+  auto passes = bound >= 1 ? static_cast<std::uint32_t>(bound) : 0u;
+  for (std::uint32_t k = 1; k <= passes; ++k) {
+    const std::uint8_t* record = appender->readEntry(k);
+    EntryRecord entry{decodeMbfSingle(record + kFirstRecordOffset), decodeMbfSingle(record + kLastRecordOffset),
+                      decodeMbfSingle(record + kCodeOffset), 0, 0};
+    if (!isChosen(entry, code)) continue;
+    std::int16_t count = positionCount(entry);
+    if (count < 0) count = 0;
+    float first = out.lastUsedRecord + 1.0f;
+    appender->copyPositions(entry.firstRecord, first, count);
+    float last = float(count) + out.lastUsedRecord;
+    out.lastUsedRecord = last;
+    out.entryCount = out.entryCount + 1.0f;
+    appender->writeEntry(out.entryCount, first, last, record);
+  }
+  appender->finish();
+  return true;
+}
+
 // One pass over the input's entries 1 to bound, copying those of the chosen
 // code. The copier's work is compiled into the loop, which runs for every
 // entry of the data base.
-[[gnu::flatten]] void selectPass(const DataBasePair& bases, float bound, float code, Output& out) {
+[[gnu::flatten]] void selectPassRecordByRecord(const DataBasePair& bases, float bound, float code, Output& out) {
   EntryCopier copier(bases.input.files, bases.output.files);
   forEachUpTo(bound, [&](float k) {
     EntryRecord entry = copier.readEntry(k);
-    if (entry.firstRecord > 0 && (code < 0 || code == entry.code)) copyEntry(copier, entry, out);
+    if (isChosen(entry, code)) copyEntry(copier, entry, out);
   });
+}
+
+void selectPass(const DataBasePair& bases, float bound, float code, Output& out) {
+  if (!selectPassInRuns(bases, bound, code, out)) selectPassRecordByRecord(bases, bound, code, out);
 }
 
 }  // namespace
