@@ -5,7 +5,11 @@
 #pragma once
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdint>
+#include <exception>
+#include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -38,6 +42,64 @@ struct Share {
 };
 inline Share shareOf(std::uint64_t count, int parts, int part) {
   return {count * std::uint64_t(part) / std::uint64_t(parts), count * std::uint64_t(part + 1) / std::uint64_t(parts)};
+}
+
+// Makes results 0 to count - 1 with produce(i) on `workers` threads, at most
+// `ahead` of them held at once, and hands them to consume(i, result) on the
+// calling thread in order of i. When consume returns false or raises, no
+// further result is handed over; the workers are stopped and joined before
+// runInOrder returns or the error goes on.
+template <class Result, class Produce, class Consume>
+void runInOrder(std::size_t count, int workers, std::size_t ahead, const Produce& produce, const Consume& consume) {
+  std::mutex lock;
+  std::condition_variable changed;
+  std::vector<std::optional<Result>> ready(ahead);
+  std::size_t nextToMake = 0;
+  std::size_t nextToTake = 0;
+  bool stop = false;
+  auto work = [&] {
+    for (;;) {
+      std::size_t i;
+      {
+        std::unique_lock<std::mutex> guard(lock);
+        changed.wait(guard, [&] { return stop || nextToMake >= count || nextToMake < nextToTake + ahead; });
+        if (stop || nextToMake >= count) return;
+        i = nextToMake++;
+      }
+      Result result = produce(i);
+      std::lock_guard<std::mutex> guard(lock);
+      ready[i % ahead] = std::move(result);
+      changed.notify_all();
+    }
+  };
+  std::vector<std::thread> threads;
+  for (int w = 0; w < workers; ++w) threads.emplace_back(work);
+  auto finish = [&] {
+    {
+      std::lock_guard<std::mutex> guard(lock);
+      stop = true;
+    }
+    changed.notify_all();
+    for (std::thread& thread : threads) thread.join();
+  };
+  try {
+    for (std::size_t i = 0; i < count; ++i) {
+      Result result;
+      {
+        std::unique_lock<std::mutex> guard(lock);
+        changed.wait(guard, [&] { return ready[i % ahead].has_value(); });
+        result = std::move(*ready[i % ahead]);
+        ready[i % ahead].reset();
+        nextToTake = i + 1;  // frees the slot for result i + ahead
+      }
+      changed.notify_all();
+      if (!consume(i, result)) break;
+    }
+  } catch (...) {
+    finish();
+    throw;
+  }
+  finish();
 }
 
 }  // namespace kestrel
