@@ -12,6 +12,7 @@
 
 #include "database/node_file.h"
 #include "support/bench_data.h"
+#include "textio/files/random_file.h"
 
 namespace {
 
@@ -42,7 +43,10 @@ void prepare() {
   bench::writeLargeDataBase("BIG", kEntries, kPositions, [](long k) { return float(1 + k % 99); }, networkPosition);
   std::vector<NodeRecord> nodes;
   for (long i = 0; i < kNodes; ++i) nodes.push_back({node(i).x, node(i).y, 1});
-  writeNodeFile("BIG", static_cast<std::int16_t>(nodes.size()), nodes);
+  SharedBlockFiles shared;
+  RandomFile nodeFile = openNodeFile(shared, "BIG");
+  writeNodeFile(nodeFile, static_cast<std::int16_t>(nodes.size()), nodes);
+  nodeFile.close();
   // The outputs exist from the start, so every run answers the same questions.
   for (const char* base : {"FRAG", "TURN"}) bench::plainCopy("BIG.NDX", std::string(base) + ".NDX");
   ready = true;

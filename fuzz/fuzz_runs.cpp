@@ -1,46 +1,28 @@
 #include "fuzz_runs.h"
 
 #include <cstdlib>
-#include <deque>
 #include <filesystem>
 #include <map>
 
 #include "shell/program.h"
 #include "support/data_base_files.h"
 #include "support/temp_dir.h"
+#include "support/virtual_console.h"
 #include "textio/console/console.h"
-#include "textio/errors/run_error.h"
 
 namespace kestrel::fuzz {
 
 namespace {
 
-using testing::readBytes;
-using testing::writeBytes;
+using test::readBytes;
+using test::writeBytes;
 using Bytes = std::vector<unsigned char>;
 
-// Keys typed ahead and nothing kept of the screen: a run that prints a
-// progress text for millions of entries costs no memory here.
-class KeysOnlyConsole : public Console {
- public:
-  explicit KeysOnlyConsole(std::string_view keys) {
-    for (char c : keys) keys_.push_back(c == '\n' ? int{kKeyEnter} : int{static_cast<unsigned char>(c)});
-  }
-  int readKey() override {
-    if (keys_.empty()) raiseError(kKeyboardInputEnded);
-    int key = keys_.front();
-    keys_.pop_front();
-    return key;
-  }
-  void pauseForKey(std::chrono::milliseconds) override {}
-  void discardTypeahead() override { keys_.clear(); }
-
- private:
-  std::deque<int> keys_;
-};
-
+// A whole run on keys typed ahead. Nothing is kept of the screen: a run that
+// prints a progress text for millions of entries costs no memory here.
 int runMenu(std::string_view keys) {
-  KeysOnlyConsole keyboard(keys);
+  test::TypedKeysConsole keyboard;
+  keyboard.type(keys);
   setConsole(&keyboard);
   int status = runProgram();
   setConsole(nullptr);
@@ -85,14 +67,14 @@ std::size_t takeLength(std::span<const std::uint8_t>& input) {
 
 // A wavy border around the middle of the usual test coordinates.
 void writeBorder() {
-  testing::TestDataBase border;
+  test::TestDataBase border;
   border.title = "BORDER";
   border.entries.push_back({400, {{0, 0}, {50, 10}, {100, 0}, {90, 50}, {100, 100}, {50, 90}, {0, 100}, {10, 50}}});
-  testing::writeDataBase("BORDER", border);
+  test::writeDataBase("BORDER", border);
 }
 
 void writeFixtureDataBase() {
-  testing::TestDataBase db;
+  test::TestDataBase db;
   db.title = "FIXTURE";
   db.corners = {{{0, 0}, {100, 0}, {100, 100}, {0, 100}}};
   db.entries = {
@@ -103,7 +85,7 @@ void writeFixtureDataBase() {
       {450, {{20, 20}, {80, 20}, {80, 80}, {20, 20}}},
       {550, {{45, 55}, {46, 55}}, 3, 1},
   };
-  testing::writeDataBase("IN", db);
+  test::writeDataBase("IN", db);
 }
 
 constexpr const char* kFixtureAscii =
@@ -149,7 +131,7 @@ RunOutcome runKeyboard(std::span<const std::uint8_t> input) {
   for (const auto& entry : std::filesystem::directory_iterator(".")) std::filesystem::remove_all(entry.path());
   writeFixtureDataBase();
   writeBorder();
-  testing::writeText("IN.TXT", kFixtureAscii);
+  test::writeText("IN.TXT", kFixtureAscii);
   std::string keys(input.begin(), input.end());
   for (char& c : keys) {
     if (c == '/') c = '_';

@@ -19,6 +19,7 @@
 #include "textio/console/keyboard.h"
 #include "textio/console/screen_control.h"
 #include "textio/files/text_file.h"
+#include "textio/format/format_strings.h"
 
 namespace kestrel {
 

@@ -9,6 +9,7 @@
 #include "textio/console/keyboard.h"
 #include "textio/console/screen_control.h"
 #include "textio/console/screen_print.h"
+#include "textio/format/print.h"
 #include "textio/errors/run_error.h"
 #include "textio/files/text_fields.h"
 #include "textio/format/format_strings.h"

@@ -3,8 +3,6 @@
 // with CR LF; numbers are rounded half away from zero into their fields.
 #pragma once
 
-#include "textio/format/format_strings.h"
-
 namespace kestrel {
 
 inline constexpr char kTitleLineFormat[] = "\\      \\";

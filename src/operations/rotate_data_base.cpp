@@ -25,6 +25,7 @@
 #include "textio/console/screen_print.h"
 #include "textio/errors/run_error.h"
 #include "textio/files/block_file.h"
+#include "textio/format/print.h"
 
 namespace kestrel {
 

@@ -22,6 +22,7 @@
 #include "textio/console/keyboard.h"
 #include "textio/console/screen_control.h"
 #include "textio/console/screen_print.h"
+#include "textio/format/print.h"
 #include "textio/files/random_file.h"
 #include "textio/format/number_text.h"
 

@@ -8,6 +8,7 @@
 #include "textio/console/keyboard.h"
 #include "textio/console/screen_control.h"
 #include "textio/console/screen_print.h"
+#include "textio/format/print.h"
 #include "textio/files/random_file.h"
 #include "textio/files/text_file.h"
 

@@ -7,13 +7,16 @@
 namespace kestrel {
 
 namespace {
-constexpr auto kPauseBeforeKey = std::chrono::milliseconds(500);
-}
 
+constexpr auto kPauseBeforeKey = std::chrono::milliseconds(500);
+
+// The report's first line: message, " in module KESTREL  at address SSSS:OOOO".
+// The program has no line labels, so the location names the module alone.
 std::string fatalErrorLine(const RunError& error) {
-  // The program has no line labels, so the location names the module alone.
   return error.message() + " in module KESTREL  at address " + failureAddress(error.where());
 }
+
+}  // namespace
 
 void reportFatalError(const RunError& error) {
   Screen& screen = console().screen();

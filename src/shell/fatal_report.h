@@ -9,7 +9,4 @@ namespace kestrel {
 // system", and waits for a key. The caller has closed the files and ends the run.
 void reportFatalError(const RunError& error);
 
-// The report's first line: message, " in module KESTREL  at address SSSS:OOOO".
-std::string fatalErrorLine(const RunError& error);
-
 }  // namespace kestrel

@@ -9,6 +9,7 @@
 #include "textio/console/keyboard.h"
 #include "textio/console/screen_control.h"
 #include "textio/console/screen_print.h"
+#include "textio/format/print.h"
 
 namespace kestrel {
 
@@ -59,6 +60,11 @@ constexpr const char* kMenuLines[] = {
 constexpr void (*kOperations[])(FileTable&) = {selectByCode,   exportAscii,      trimOnBorder,  rotateDataBase,
                                      importAscii,    fragmentLineWork, formatTextFile};
 
+void drawMainMenu() {
+  clearScreen();
+  for (const char* line : kMenuLines) printLine(line);
+}
+
 }  // namespace
 
 void drawTitleScreen() {
@@ -67,11 +73,6 @@ void drawTitleScreen() {
     moveCursor(placed.row, placed.column);
     printItem(screenTarget(), placed.text, Separator::kSemicolon);
   }
-}
-
-void drawMainMenu() {
-  clearScreen();
-  for (const char* line : kMenuLines) printLine(line);
 }
 
 void runMainMenu(FileTable& files) {

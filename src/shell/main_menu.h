@@ -6,7 +6,6 @@
 namespace kestrel {
 
 void drawTitleScreen();
-void drawMainMenu();
 // Title, pause, then the menu until choice 8, each operation on the numbered
 // files of the run. Returns after the screen is cleared.
 void runMainMenu(FileTable& files);

@@ -8,6 +8,7 @@
 #include <limits>
 #include <vector>
 
+#include "support/raised_error.h"
 #include "textio/errors/run_error.h"
 
 namespace kestrel {
@@ -58,12 +59,7 @@ TEST(Mbf, ValuesFrom2To127AndNonFiniteOnesAreAnOverflow) {
                       std::numeric_limits<float>::max(), std::numeric_limits<float>::infinity(),
                       std::numeric_limits<float>::quiet_NaN()}) {
     std::uint8_t bytes[4];
-    try {
-      encodeMbfSingle(value, bytes);
-      ADD_FAILURE() << value;
-    } catch (const RunError& error) {
-      EXPECT_EQ(error.number(), kOverflow);
-    }
+    EXPECT_EQ(test::raisedError([&] { encodeMbfSingle(value, bytes); }), kOverflow) << value;
   }
 }
 

@@ -12,14 +12,15 @@
 #include "support/data_base_files.h"
 #include "support/temp_dir.h"
 #include "textio/files/file_table.h"
+#include "textio/files/random_file.h"
 
 namespace kestrel {
 namespace {
 
-using testing::mbfBytes;
-using testing::readBytes;
-using testing::TempDir;
-using testing::writeBytes;
+using test::mbfBytes;
+using test::readBytes;
+using test::TempDir;
+using test::writeBytes;
 
 constexpr std::int64_t kFarRecord = 16777213;  // four positions from here up to 2^24, in a file with a hole
 
@@ -84,38 +85,40 @@ struct Result {
 };
 
 // Copies every entry with its positions as the select operation does, through
-// the copier or through the record routines themselves.
+// the copier or through the record routines themselves, on the numbered files
+// of a menu run, where two names of one file on disk share its blocks.
 Result copyAll(int entries, bool withCopier, const std::string& output, const std::string& outCoordinates) {
-  openRandomFile(1, "IN.NDX", 20);
-  openRandomFile(2, "IN.LSF", 8);
-  openRandomFile(3, output + ".NDX", 20);
-  openRandomFile(4, outCoordinates, 8);
+  FileTable files;
+  DataBaseFiles in{openRandomFile(files, 1, "IN.NDX", 20), openRandomFile(files, 2, "IN.LSF", 8)};
+  DataBaseFiles out{openRandomFile(files, 3, output + ".NDX", 20), openRandomFile(files, 4, outCoordinates, 8)};
   std::optional<EntryCopier> copier;
-  if (withCopier) copier.emplace();
+  if (withCopier) copier.emplace(in, out);
   float lastUsed = 5, count = 0;
   for (int k = 1; k <= entries; ++k) {
-    EntryRecord e = copier ? copier->readEntry(float(k)) : readEntry(float(k));
+    EntryRecord e = copier ? copier->readEntry(float(k)) : readEntry(in, float(k));
     std::int16_t n = std::max<std::int16_t>(0, positionCount(e));
     float first = lastUsed + 1.0f;
     if (copier) {
       copier->copyPositions(e.firstRecord, first, n);
     } else {
-      for (int j = 1; j <= n; ++j) writePosition(first + float(j) - 1.0f, readPosition(e.firstRecord + float(j) - 1.0f));
+      for (int j = 1; j <= n; ++j) {
+        writePosition(out, first + float(j) - 1.0f, readPosition(in, e.firstRecord + float(j) - 1.0f));
+      }
     }
     lastUsed = float(n) + lastUsed;
     count = count + 1.0f;
     if (copier) {
       copier->writeEntryOfLastRead(count, first, lastUsed);
     } else {
-      writeEntry(count, {first, lastUsed, e.code, e.valueA, e.valueB});
+      writeEntry(out, count, {first, lastUsed, e.code, e.valueA, e.valueB});
     }
   }
   Result result;
   for (int f = 1; f <= 4; ++f) {
-    auto buffer = randomFile(f).buffer();
+    auto buffer = files.as<RandomFile>(f).buffer();
     result.buffers.emplace_back(buffer.begin(), buffer.end());
   }
-  closeAllFiles();
+  files.closeAll();
   result.index = readBytes(output + ".NDX");
   result.coordinates = readBytes(outCoordinates);
   return result;

@@ -7,28 +7,38 @@
 #include <filesystem>
 #include <random>
 
-#include "textio/files/random_file.h"
+#include "database/data_base_files.h"
 #include "support/data_base_files.h"
+#include "support/raised_error.h"
 #include "support/temp_dir.h"
-#include "textio/files/file_table.h"
 #include "textio/errors/run_error.h"
+#include "textio/files/random_file.h"
 
 namespace kestrel {
 namespace {
 
-using testing::TempDir;
-using testing::TestDataBase;
-using testing::TestEntry;
+using test::raisedError;
+using test::TempDir;
+using test::TestDataBase;
+using test::TestEntry;
+
+// The node table of `data`'s first entryCount entries, written as base.NOD.
+void buildNodeFile(SharedBlockFiles& shared, const DataBaseFiles& data, const std::string& base, float entryCount) {
+  std::vector<NodeRecord> nodes = buildNodeTable(data, entryCount);
+  RandomFile file = openNodeFile(shared, base);
+  writeNodeFile(file, static_cast<std::int16_t>(nodes.size()), nodes);
+  file.close();
+}
 
 std::vector<NodeRecord> buildFor(const std::vector<TestEntry>& entries, std::int16_t* count = nullptr) {
   TestDataBase db;
   db.entries = entries;
-  testing::writeDataBase("OUT", db);
-  openRandomFile(3, "OUT.NDX", 20);
-  openRandomFile(4, "OUT.LSF", 8);
-  buildNodeFile("OUT", float(entries.size()));
-  closeAllFiles();
-  return testing::readNodes("OUT", count);
+  test::writeDataBase("OUT", db);
+  SharedBlockFiles shared;
+  DataBase out(shared, "OUT");
+  buildNodeFile(shared, out.files(), "OUT", float(entries.size()));
+  out.close();
+  return test::readNodes("OUT", count);
 }
 
 TEST(BuildNodeFile, CountsTheEndsOfLinesAndPolygonsOnly) {
@@ -61,33 +71,32 @@ TEST(BuildNodeFile, LeavesTheRecordBuffersAsReadingEachRecordWould) {
   TestDataBase db;
   for (int k = 0; k < 5000; ++k) db.entries.push_back({5, {{float(k), 1}, {2, float(k)}, {float(k), 3}}});
   db.entries.push_back({150, {{7, 7}}});  // read last, but no line-work: its position is not read
-  testing::writeDataBase("OUT", db);
-  openRandomFile(3, "OUT.NDX", 20);
-  openRandomFile(4, "OUT.LSF", 8);
-  buildNodeFile("OUT", float(db.entries.size()));
-  std::vector<unsigned char> index = testing::readBytes("OUT.NDX"), positions = testing::readBytes("OUT.LSF");
+  test::writeDataBase("OUT", db);
+  SharedBlockFiles shared;
+  DataBase out(shared, "OUT");
+  buildNodeFile(shared, out.files(), "OUT", float(db.entries.size()));
+  std::vector<unsigned char> index = test::readBytes("OUT.NDX"), positions = test::readBytes("OUT.LSF");
   auto lastEntry = index.end() - 20;  // entry 5001
   auto lastEnd = positions.begin() + (5 + 3 * 5000 - 1) * 8;  // the last position of entry 5000
-  EXPECT_TRUE(std::equal(lastEntry, index.end(), randomFile(3).buffer().begin()));
-  EXPECT_TRUE(std::equal(lastEnd, lastEnd + 8, randomFile(4).buffer().begin()));
-  closeAllFiles();
+  EXPECT_TRUE(std::equal(lastEntry, index.end(), out.files().index.buffer().begin()));
+  EXPECT_TRUE(std::equal(lastEnd, lastEnd + 8, out.files().coordinates.buffer().begin()));
 }
 
 TEST(BuildNodeFile, RecordOneHoldsTheCountAndEightBlanks) {
   TempDir dir;
   buildFor({{150, {{1, 1}}}});
-  EXPECT_EQ(testing::readBytes("OUT.NOD"), (std::vector<unsigned char>{0, 0, ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '}));
+  EXPECT_EQ(test::readBytes("OUT.NOD"), (std::vector<unsigned char>{0, 0, ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '}));
 }
 
 TEST(BuildNodeFile, AShorterNodeFileKeepsTheOldRecordsBehindIt) {
   TempDir dir;
-  std::vector<unsigned char> old = testing::nodeFileBytes(3, {{1, 1, 1}, {2, 2, 1}, {3, 3, 1}});
-  testing::writeBytes("OUT.NOD", old);
+  std::vector<unsigned char> old = test::nodeFileBytes(3, {{1, 1, 1}, {2, 2, 1}, {3, 3, 1}});
+  test::writeBytes("OUT.NOD", old);
   buildFor({{5, {{7, 7}}}});
-  auto bytes = testing::readBytes("OUT.NOD");
+  auto bytes = test::readBytes("OUT.NOD");
   ASSERT_EQ(bytes.size(), old.size());
   EXPECT_TRUE(std::equal(bytes.begin() + 20, bytes.end(), old.begin() + 20));
-  EXPECT_EQ(testing::readNodes("OUT"), (std::vector<NodeRecord>{{7, 7, 2}}));
+  EXPECT_EQ(test::readNodes("OUT"), (std::vector<NodeRecord>{{7, 7, 2}}));
 }
 
 // The builder as the plain linear search over the nodes found so far.
@@ -129,28 +138,32 @@ TEST(BuildNodeFile, MoreDistinctEndsThanANodeFileCountsIsAnOverflow) {
   TempDir dir;
   std::vector<TestEntry> entries;
   for (int k = 0; k < 16384; ++k) entries.push_back({5, {{float(k), 0}, {float(k), 1}}});
-  try {
-    buildFor(entries);
-    ADD_FAILURE() << "no overflow";
-  } catch (const RunError& error) {
-    EXPECT_EQ(error.number(), kOverflow);
-  }
-  closeAllFiles();
+  EXPECT_EQ(raisedError([&] { buildFor(entries); }), kOverflow);
   EXPECT_FALSE(std::filesystem::exists("OUT.NOD"));
 }
 
 TEST(NodeFile, ReadsWhatWasWrittenAndAMissingFileHasNoNodes) {
   TempDir dir;
+  SharedBlockFiles shared;
+  auto write = [&](const std::string& base, std::int16_t nodeCount, const std::vector<NodeRecord>& nodes) {
+    RandomFile file = openNodeFile(shared, base);
+    writeNodeFile(file, nodeCount, nodes);
+    file.close();
+  };
+  auto read = [&](const std::string& base, std::int16_t& nodeCount) {
+    RandomFile file = openNodeFile(shared, base);
+    return readNodeFile(file, nodeCount);
+  };
   std::vector<NodeRecord> nodes{{1.5f, -2, 3}, {4, 5, -1}};
-  writeNodeFile("N", 2, nodes);
+  write("N", 2, nodes);
   std::int16_t count = 0;
-  EXPECT_EQ(readNodeFile("N", count), nodes);
+  EXPECT_EQ(read("N", count), nodes);
   EXPECT_EQ(count, 2);
-  EXPECT_TRUE(readNodeFile("MISSING", count).empty());
+  EXPECT_TRUE(read("MISSING", count).empty());
   EXPECT_EQ(count, 0);
   EXPECT_TRUE(std::filesystem::exists("MISSING.NOD"));
-  writeNodeFile("NEG", -4, {});
-  EXPECT_TRUE(readNodeFile("NEG", count).empty());
+  write("NEG", -4, {});
+  EXPECT_TRUE(read("NEG", count).empty());
   EXPECT_EQ(count, -4);
 }
 

@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <algorithm>
 #include <functional>
 
 #include "fuzz_runs.h"
 #include "support/temp_dir.h"
-#include "textio/files/file_table.h"
 
 namespace kestrel {
 namespace {
@@ -34,12 +34,11 @@ void replay(const std::string& target, const Run& run) {
   ASSERT_FALSE(cases.empty()) << "no seed corpus for " << target;
   for (const auto& path : cases) {
     SCOPED_TRACE(path.string());
-    std::vector<unsigned char> input = testing::readBytes(path.string());
-    testing::TempDir dir;
+    std::vector<unsigned char> input = test::readBytes(path.string());
+    test::TempDir dir;
     fuzz::RunOutcome outcome = run(input);
     EXPECT_TRUE(outcome.changedInputs.empty()) << "changed: " << outcome.changedInputs.front();
     for (int status : outcome.statuses) EXPECT_TRUE(status == 0 || status == 1 || status == 2) << status;
-    closeAllFiles();
   }
 }
 

@@ -2,18 +2,17 @@
 
 #include <string>
 
-#include "shell/operations.h"
+#include "interchange/interchange.h"
 #include "support/data_base_files.h"
-#include "support/temp_dir.h"
-#include "textio/files/file_table.h"
+#include "support/menu_run.h"
+#include "support/raised_error.h"
 #include "textio/errors/run_error.h"
-#include "support/virtual_console.h"
 
 namespace kestrel {
 namespace {
 
-using testing::TestDataBase;
-using testing::TestEntry;
+using test::TestDataBase;
+using test::TestEntry;
 
 const char kMaptestHead[] =
     "MAPTEST \r\n"
@@ -30,19 +29,14 @@ TestDataBase maptest() {
   return db;
 }
 
-class ExportAscii : public ::testing::Test {
+class ExportAscii : public ::testing::Test, protected test::MenuRun {
  protected:
-  void TearDown() override { closeAllFiles(); }
-
   std::string exportWith(const TestDataBase& db, const std::string& codes) {
-    testing::writeDataBase("MAPTEST", db);
-    console_->type("MAPTEST\nOUT.TXT\n" + codes);
-    exportAscii();
-    return testing::readText("OUT.TXT");
+    test::writeDataBase("MAPTEST", db);
+    console->type("MAPTEST\nOUT.TXT\n" + codes);
+    exportAscii(files);
+    return test::readText("OUT.TXT");
   }
-
-  testing::TempDir dir_;
-  ScopedVirtualConsole console_;
 };
 
 TEST_F(ExportAscii, TheMaptestExampleComesOutByteForByte) {
@@ -53,7 +47,7 @@ TEST_F(ExportAscii, TheMaptestExampleComesOutByteForByte) {
                                         "                 1.000     1.000\r\n"
                                         "                 2.500     1.250\r\n"
                                         "                -3.125     0.001\r\n");
-  EXPECT_FALSE(isFileOpen(1) || isFileOpen(2) || isFileOpen(3));
+  EXPECT_FALSE(files.isOpen(1) || files.isOpen(2) || files.isOpen(3));
 }
 
 TEST_F(ExportAscii, ZeroAtOnceWritesTheTitleAndTheCornersOnly) {
@@ -64,11 +58,11 @@ TEST_F(ExportAscii, ZeroAtOnceWritesTheTitleAndTheCornersOnly) {
 
 TEST_F(ExportAscii, AnEmptyDataBaseStillAsksAgainAfterAPositiveCode) {
   EXPECT_EQ(exportWith(maptest(), "101\n5\n0\n"), kMaptestHead);
-  EXPECT_EQ(console_->keysLeft(), 0u);
+  EXPECT_EQ(console->keysLeft(), 0u);
   // The prompts of successive rounds stand one under another.
-  EXPECT_EQ(console_->row(3), "ENTER CODE TO BE SELECTED(-1=ALL, 0=EXIT): 101");
-  EXPECT_EQ(console_->row(4), "ENTER CODE TO BE SELECTED(-1=ALL, 0=EXIT): 5");
-  EXPECT_EQ(console_->row(5), "ENTER CODE TO BE SELECTED(-1=ALL, 0=EXIT): 0");
+  EXPECT_EQ(console->row(3), "ENTER CODE TO BE SELECTED(-1=ALL, 0=EXIT): 101");
+  EXPECT_EQ(console->row(4), "ENTER CODE TO BE SELECTED(-1=ALL, 0=EXIT): 5");
+  EXPECT_EQ(console->row(5), "ENTER CODE TO BE SELECTED(-1=ALL, 0=EXIT): 0");
 }
 
 TEST_F(ExportAscii, CodesAreWrittenInTheOrderAskedAndRepeatedCodesTwice) {
@@ -127,21 +121,17 @@ TEST_F(ExportAscii, ValuesTooLargeForTheirFieldsCarryThePercentMark) {
 }
 
 TEST_F(ExportAscii, AnEmptyDataBaseNameAsksNothingMore) {
-  console_->type("\n");
-  exportAscii();
-  EXPECT_EQ(console_->keysLeft(), 0u);
-  EXPECT_FALSE(isFileOpen(1) || isFileOpen(3));
+  console->type("\n");
+  exportAscii(files);
+  EXPECT_EQ(console->keysLeft(), 0u);
+  EXPECT_FALSE(files.isOpen(1) || files.isOpen(3));
 }
 
 TEST_F(ExportAscii, AnEmptyFileNameEndsTheRunBeforeAnythingIsWritten) {
-  testing::writeDataBase("MAPTEST", maptest());
-  console_->type("MAPTEST\n\n");
-  try {
-    exportAscii();
-    FAIL() << "the export went on without a file name";
-  } catch (const RunError& error) {
-    EXPECT_EQ(error.number(), kBadFileNameOrNumber);
-  }
+  test::writeDataBase("MAPTEST", maptest());
+  console->type("MAPTEST\n\n");
+  EXPECT_EQ(test::raisedError([&] { exportAscii(files); }), kBadFileNameOrNumber)
+      << "the export went on without a file name";
 }
 
 }  // namespace

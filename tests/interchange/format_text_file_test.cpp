@@ -2,30 +2,24 @@
 
 #include <string>
 
-#include "shell/operations.h"
-#include "support/temp_dir.h"
-#include "textio/files/file_table.h"
+#include "interchange/interchange.h"
+#include "support/menu_run.h"
+#include "support/raised_error.h"
 #include "textio/errors/run_error.h"
-#include "support/virtual_console.h"
 
 namespace kestrel {
 namespace {
 
 constexpr char kPrompt[] = "ENTER OPTION (1=SINGLE LINE, 2=MULTIPLE LINE, 3=FINISHED): ";
 
-class FormatTextFile : public ::testing::Test {
+class FormatTextFile : public ::testing::Test, protected test::MenuRun {
  protected:
-  void TearDown() override { closeAllFiles(); }
-
   // Runs the operation on TEXT.TXT; `append` is the answer to the first question.
   std::string run(const std::string& append, const std::string& answers) {
-    console_->type(append + "\nTEXT.TXT\n" + answers);
-    formatTextFile();
-    return testing::readText("TEXT.TXT");
+    console->type(append + "\nTEXT.TXT\n" + answers);
+    formatTextFile(files);
+    return test::readText("TEXT.TXT");
   }
-
-  testing::TempDir dir_;
-  ScopedVirtualConsole console_;
 };
 
 TEST_F(FormatTextFile, SingleAndMultipleLineRecordsOfANewFile) {
@@ -35,8 +29,8 @@ TEST_F(FormatTextFile, SingleAndMultipleLineRecordsOfANewFile) {
             "   2,\"FIRST\"\r\n"
             "     \"SECOND\"\r\n"
             "     \"EOT\"\r\n");
-  EXPECT_FALSE(isFileOpen(1));
-  EXPECT_EQ(console_->keysLeft(), 0u);
+  EXPECT_FALSE(files.isOpen(1));
+  EXPECT_EQ(console->keysLeft(), 0u);
 }
 
 TEST_F(FormatTextFile, TextsAreWrittenExactlyAsTypedWhateverTheirLength) {
@@ -54,7 +48,7 @@ TEST_F(FormatTextFile, TextsAreWrittenExactlyAsTypedWhateverTheirLength) {
 
 TEST_F(FormatTextFile, AppendingNumbersOnFromTheEotFieldsAlreadyInTheFile) {
   // Two records, the second holding a text line that is exactly EOT.
-  testing::writeText("TEXT.TXT", "   1,\"A\"\r\n     \"EOT\"\r\n   2,\"EOT\"\r\n     \"eot\"\r\n     \"EOT\"\r\n");
+  test::writeText("TEXT.TXT", "   1,\"A\"\r\n     \"EOT\"\r\n   2,\"EOT\"\r\n     \"eot\"\r\n     \"EOT\"\r\n");
   EXPECT_EQ(run("y", "1\nNEXT\n3\n"),
             "   1,\"A\"\r\n     \"EOT\"\r\n   2,\"EOT\"\r\n     \"eot\"\r\n     \"EOT\"\r\n"
             "   4,\"NEXT\"\r\n"
@@ -62,15 +56,15 @@ TEST_F(FormatTextFile, AppendingNumbersOnFromTheEotFieldsAlreadyInTheFile) {
 }
 
 TEST_F(FormatTextFile, AnswersOtherThanYReplaceTheFile) {
-  testing::writeText("TEXT.TXT", "OLD CONTENT\r\n");
+  test::writeText("TEXT.TXT", "OLD CONTENT\r\n");
   EXPECT_EQ(run("YES", "1\nX\n3\n"), "   1,\"X\"\r\n     \"EOT\"\r\n");
 }
 
 TEST_F(FormatTextFile, InvalidOptionsUseUpNumbersWithoutClearingTheScreen) {
   EXPECT_EQ(run("N", "4\n0\n\n1\nLATE\n3\n"), "   4,\"LATE\"\r\n     \"EOT\"\r\n");
   // The screen after option 3: cleared once more, the prompt on row 1.
-  EXPECT_EQ(console_->row(1), std::string(kPrompt) + "3");
-  const std::string& shown = console_->transcript();
+  EXPECT_EQ(console->row(1), std::string(kPrompt) + "3");
+  const std::string& shown = console->transcript();
   std::string invalidRound = std::string(kPrompt) + "4\nINVALID OPTION - TRY AGAIN\n" + kPrompt + "0\n";
   EXPECT_NE(shown.find(invalidRound), std::string::npos) << shown;
 }
@@ -86,31 +80,22 @@ TEST_F(FormatTextFile, AnEmptyTextWritesTheTerminatorAloneAndKeepsItsNumber) {
 TEST_F(FormatTextFile, NumbersFromTenThousandOnCarryThePercentMark) {
   std::string records;
   for (int i = 0; i < 9999; ++i) records += "     \"EOT\"\r\n";
-  testing::writeText("TEXT.TXT", records);
+  test::writeText("TEXT.TXT", records);
   std::string text = run("Y", "1\nBIG\n3\n");
   EXPECT_EQ(text.substr(records.size()), "%10000,\"BIG\"\r\n     \"EOT\"\r\n");
 }
 
 TEST_F(FormatTextFile, EachLineIsOnDiskTheMomentItIsComplete) {
   // The answers end in the middle of the second record: the run ends there.
-  console_->type("N\nTEXT.TXT\n1\nHELLO\n2\nFIRST\n");
-  try {
-    formatTextFile();
-    FAIL() << "the operation went on without answers";
-  } catch (const RunError& error) {
-    EXPECT_EQ(error.number(), kKeyboardInputEnded);
-  }
-  EXPECT_EQ(testing::readText("TEXT.TXT"), "   1,\"HELLO\"\r\n     \"EOT\"\r\n   2,\"FIRST\"\r\n");
+  console->type("N\nTEXT.TXT\n1\nHELLO\n2\nFIRST\n");
+  EXPECT_EQ(test::raisedError([&] { formatTextFile(files); }), kKeyboardInputEnded)
+      << "the operation went on without answers";
+  EXPECT_EQ(test::readText("TEXT.TXT"), "   1,\"HELLO\"\r\n     \"EOT\"\r\n   2,\"FIRST\"\r\n");
 }
 
 TEST_F(FormatTextFile, AppendingToAMissingFileEndsTheRun) {
-  console_->type("Y\nNOSUCH.TXT\n");
-  try {
-    formatTextFile();
-    FAIL() << "a missing file was appended to";
-  } catch (const RunError& error) {
-    EXPECT_EQ(error.number(), kFileNotFound);
-  }
+  console->type("Y\nNOSUCH.TXT\n");
+  EXPECT_EQ(test::raisedError([&] { formatTextFile(files); }), kFileNotFound) << "a missing file was appended to";
 }
 
 }  // namespace

@@ -1,24 +1,25 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <regex>
 #include <string>
 
-#include "shell/operations.h"
+#include "interchange/interchange.h"
 #include "support/data_base_files.h"
+#include "support/menu_run.h"
+#include "support/raised_error.h"
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
-#include "textio/files/file_table.h"
 #include "textio/errors/run_error.h"
-#include "support/virtual_console.h"
 
 namespace kestrel {
 namespace {
 
-using testing::readDataBase;
-using testing::StoredDataBase;
-using testing::TestDataBase;
-using testing::TestEntry;
+using test::readDataBase;
+using test::StoredDataBase;
+using test::TestDataBase;
+using test::TestEntry;
 
 const char kHead[] =
     "ROUNDTRP\r\n"
@@ -38,32 +39,25 @@ const char kEntries[] =
     "                 6.000     5.000\r\n"
     "                 5.000     5.000\r\n";
 
-class ImportAscii : public ::testing::Test {
+class ImportAscii : public ::testing::Test, protected test::MenuRun {
  protected:
-  void TearDown() override { closeAllFiles(); }
-
   StoredDataBase importFile(const std::string& text, const std::string& base = "NEW") {
-    testing::writeText("IN.TXT", text);
+    test::writeText("IN.TXT", text);
     bool exists = std::filesystem::exists(base + ".NDX");
-    console_->type("IN.TXT\n" + base + "\n" + (exists ? "Y\n" : ""));
-    importAscii();
+    console->type("IN.TXT\n" + base + "\n" + (exists ? "Y\n" : ""));
+    importAscii(files);
     return readDataBase(base);
   }
 
-  // The error number and message that end an import of `text` into NEW.
+  // The error number and message that end an import of `text` into NEW,
+  // with the files closed as the run closes them on its way to the report.
   RunError failure(const std::string& text) {
-    try {
-      importFile(text);
-    } catch (const RunError& error) {
-      closeAllFiles();
-      return error;
-    }
+    std::optional<RunError> error = test::raisedRunError([&] { importFile(text); });
+    files.closeAll();
+    if (error) return *error;
     ADD_FAILURE() << "the import did not end the run";
     return RunError(0, CallSite::current());
   }
-
-  testing::TempDir dir_;
-  ScopedVirtualConsole console_;
 };
 
 TEST_F(ImportAscii, EntriesAreRenumberedFromOneAndPackedFromRecordSix) {
@@ -80,12 +74,12 @@ TEST_F(ImportAscii, EntriesAreRenumberedFromOneAndPackedFromRecordSix) {
   EXPECT_EQ(db.entries[1].record, (EntryRecord{8, 7, 501, 0, 0}));
   EXPECT_EQ(db.entries[2].record, (EntryRecord{8, 10, 401, 0, 0}));
   std::int16_t nodeCount = 0;
-  std::vector<NodeRecord> nodes = testing::readNodes("NEW", &nodeCount);
+  std::vector<NodeRecord> nodes = test::readNodes("NEW", &nodeCount);
   ASSERT_EQ(nodeCount, 3);
   EXPECT_EQ(nodes[0].x, 1.125f);
   EXPECT_EQ(nodes[2].endCount, 2);  // the closed polygon at (5, 5)
-  EXPECT_NE(console_->transcript().find("OUTPUT DATA BASE HAS  3  ENTRIES\n"), std::string::npos);
-  EXPECT_FALSE(isFileOpen(1) || isFileOpen(3) || isFileOpen(4));
+  EXPECT_NE(console->transcript().find("OUTPUT DATA BASE HAS  3  ENTRIES\n"), std::string::npos);
+  EXPECT_FALSE(files.isOpen(1) || files.isOpen(3) || files.isOpen(4));
 }
 
 TEST_F(ImportAscii, CommasAndOtherLineBreaksImportIdentically) {
@@ -97,8 +91,8 @@ TEST_F(ImportAscii, CommasAndOtherLineBreaksImportIdentically) {
                        "0 0 9 3 401 0 0 5 5\n6 5\n5\n5\n";
   importFile(spread, "SPREAD");
   for (const char* other : {"COMMAS", "SPREAD"}) {
-    EXPECT_EQ(testing::readBytes(std::string(other) + ".NDX"), testing::readBytes("LINES.NDX")) << other;
-    EXPECT_EQ(testing::readBytes(std::string(other) + ".LSF"), testing::readBytes("LINES.LSF")) << other;
+    EXPECT_EQ(test::readBytes(std::string(other) + ".NDX"), test::readBytes("LINES.NDX")) << other;
+    EXPECT_EQ(test::readBytes(std::string(other) + ".LSF"), test::readBytes("LINES.LSF")) << other;
   }
 }
 
@@ -112,10 +106,10 @@ TEST_F(ImportAscii, AnExportedDataBaseComesBackRenumberedAndPacked) {
       {150, {{7, 8}}, 99999, -99999},
       {320, {{1, 2}, {3, 4}, {5.125f, 6.875f}}},
   };
-  testing::writeDataBase("SRC", in);
-  console_->type("SRC\nOUT.TXT\n-1\n");
-  exportAscii();
-  StoredDataBase out = importFile(testing::readText("OUT.TXT"));
+  test::writeDataBase("SRC", in);
+  console->type("SRC\nOUT.TXT\n-1\n");
+  exportAscii(files);
+  StoredDataBase out = importFile(test::readText("OUT.TXT"));
   EXPECT_EQ(out.header.entryCount, 3);
   EXPECT_EQ(out.header.lastUsedRecord, 11);
   EXPECT_EQ(out.title, in.title);
@@ -137,9 +131,9 @@ TEST_F(ImportAscii, ATitleAndCornersAloneGiveAnEmptyDataBase) {
   EXPECT_EQ(db.header.secondValue, 1);
   EXPECT_EQ(db.header.lastUsedRecord, 5);
   std::int16_t nodeCount = -1;
-  testing::readNodes("NEW", &nodeCount);
+  test::readNodes("NEW", &nodeCount);
   EXPECT_EQ(nodeCount, 0);
-  EXPECT_NE(console_->transcript().find("OUTPUT DATA BASE HAS  0  ENTRIES\n"), std::string::npos);
+  EXPECT_NE(console->transcript().find("OUTPUT DATA BASE HAS  0  ENTRIES\n"), std::string::npos);
 }
 
 TEST_F(ImportAscii, ATitleWithACommaShiftsEveryLaterField) {
@@ -153,14 +147,14 @@ TEST_F(ImportAscii, TheOutputIsAskedForOnlyAfterTheHeadOfTheFile) {
   RunError error = failure("ROUNDTRP\r\n1 2\r\n");
   EXPECT_EQ(error.number(), kInputPastEndOfFile);
   EXPECT_FALSE(std::filesystem::exists("NEW.NDX"));
-  EXPECT_EQ(console_->keysLeft(), 4u);  // "NEW" and Enter were never read
+  EXPECT_EQ(console->keysLeft(), 4u);  // "NEW" and Enter were never read
 }
 
 TEST_F(ImportAscii, AnEmptyOutputNameCreatesNothing) {
-  testing::writeText("IN.TXT", kHead);
-  console_->type("IN.TXT\n\n");
-  importAscii();
-  EXPECT_FALSE(isFileOpen(1));
+  test::writeText("IN.TXT", kHead);
+  console->type("IN.TXT\n\n");
+  importAscii(files);
+  EXPECT_FALSE(files.isOpen(1));
   EXPECT_FALSE(std::filesystem::exists("NEW.NDX"));
 }
 
@@ -190,21 +184,17 @@ TEST_F(ImportAscii, ANegativeCountEndsTheRunAndLeavesEarlierEntriesIntact) {
                            "     2   -1   12      0      0\r\n  5 6\r\n");
   EXPECT_EQ(error.message(), "Negative position count in entry 2");
   // Nothing of the refused entry is written: two index records, two positions.
-  EXPECT_EQ(testing::readBytes("NEW.NDX").size(), 2u * 20u);
-  EXPECT_EQ(testing::readBytes("NEW.LSF").size(), 7u * 8u);
+  EXPECT_EQ(test::readBytes("NEW.NDX").size(), 2u * 20u);
+  EXPECT_EQ(test::readBytes("NEW.LSF").size(), 7u * 8u);
   StoredDataBase db = readDataBase("NEW");
   EXPECT_EQ(db.header.entryCount, 0);
   EXPECT_EQ(db.header.lastUsedRecord, 5);
   // Entry 1 and its positions stay as written: records 6 and 7.
-  auto singles = [](std::initializer_list<float> values) {
-    std::vector<unsigned char> bytes;
-    for (float v : values) for (unsigned char b : testing::mbfBytes(v)) bytes.push_back(b);
-    return bytes;
-  };
-  std::vector<unsigned char> index = testing::readBytes("NEW.NDX");
-  std::vector<unsigned char> coordinates = testing::readBytes("NEW.LSF");
-  EXPECT_EQ(std::vector<unsigned char>(index.begin() + 20, index.end()), singles({6, 7, 12, 0, 0}));
-  EXPECT_EQ(std::vector<unsigned char>(coordinates.begin() + 40, coordinates.end()), singles({1, 2, 3, 4}));
+  using test::singleBytes;
+  std::vector<unsigned char> index = test::readBytes("NEW.NDX");
+  std::vector<unsigned char> coordinates = test::readBytes("NEW.LSF");
+  EXPECT_EQ(std::vector<unsigned char>(index.begin() + 20, index.end()), singleBytes({6, 7, 12, 0, 0}));
+  EXPECT_EQ(std::vector<unsigned char>(coordinates.begin() + 40, coordinates.end()), singleBytes({1, 2, 3, 4}));
 }
 
 TEST_F(ImportAscii, AnEntryOfTheLargestCountIsReadWhole) {
@@ -239,9 +229,9 @@ TEST(ImportAsciiRuns, FailuresEndWithTheFatalErrorReport) {
        "Negative position count in entry 2"},
   };
   for (const Case& c : cases) {
-    testing::TempDir dir;
-    testing::writeText("IN.TXT", std::string(kHead) + c.body);
-    testing::ScriptRun run = testing::runScript("5\nIN.TXT\nNEW\n8\n");
+    test::TempDir dir;
+    test::writeText("IN.TXT", std::string(kHead) + c.body);
+    test::ScriptRun run = test::runScript("5\nIN.TXT\nNEW\n8\n");
     EXPECT_EQ(run.status, 1) << c.message;
     // The whole report line fits on one row of the screen.
     std::regex report("\n" + std::string(c.message) + " in module KESTREL  at address [0-9A-F]{4}:[0-9A-F]{4}\n");
@@ -255,13 +245,8 @@ TEST(ImportAsciiRuns, FailuresEndWithTheFatalErrorReport) {
 }
 
 TEST_F(ImportAscii, AMissingFileEndsTheRun) {
-  console_->type("NOSUCH.TXT\n");
-  try {
-    importAscii();
-    FAIL() << "a missing file was imported";
-  } catch (const RunError& error) {
-    EXPECT_EQ(error.number(), kFileNotFound);
-  }
+  console->type("NOSUCH.TXT\n");
+  EXPECT_EQ(test::raisedError([&] { importAscii(files); }), kFileNotFound) << "a missing file was imported";
 }
 
 }  // namespace

@@ -6,26 +6,24 @@
 
 #include "database/data_base.h"
 #include "operations/node_set.h"
+#include "operations/operations.h"
 #include "shell/main_menu.h"
-#include "shell/operations.h"
 #include "support/data_base_files.h"
-#include "support/temp_dir.h"
-#include "textio/files/file_table.h"
+#include "support/menu_run.h"
+#include "support/raised_error.h"
 #include "textio/errors/run_error.h"
-#include "support/virtual_console.h"
 
 namespace kestrel {
 namespace {
 
-using testing::nodeFileBytes;
-using testing::readDataBase;
-using testing::readNodes;
-using testing::StoredDataBase;
-using testing::TempDir;
-using testing::TestDataBase;
-using testing::TestEntry;
-using testing::writeBytes;
-using testing::writeDataBase;
+using test::nodeFileBytes;
+using test::readDataBase;
+using test::readNodes;
+using test::StoredDataBase;
+using test::TestDataBase;
+using test::TestEntry;
+using test::writeBytes;
+using test::writeDataBase;
 
 using Positions = std::vector<Position>;
 
@@ -35,10 +33,8 @@ struct Expected {
   Positions positions;
 };
 
-class FragmentTest : public ::testing::Test {
+class FragmentTest : public ::testing::Test, protected test::MenuRun {
  protected:
-  void TearDown() override { closeAllFiles(); }
-
   void writeInput(std::vector<TestEntry> entries, const std::vector<Position>& nodes) {
     TestDataBase db;
     db.title = "FRAGMAP";
@@ -52,12 +48,9 @@ class FragmentTest : public ::testing::Test {
 
   void fragment(const std::string& answers = "IN\nOUT\n") {
     console->type(answers);
-    fragmentLineWork();
+    fragmentLineWork(files);
     EXPECT_EQ(console->keysLeft(), 0u);
   }
-
-  TempDir dir;
-  ScopedVirtualConsole console;
 };
 
 // Output entries numbered 1, 2, ... with positions packed from record 6 on.
@@ -177,8 +170,8 @@ TEST_F(FragmentTest, HeaderOnDiskDescribesTheEntriesWrittenSoFar) {
   // 40000 positions cannot be counted in 16 bits: Overflow ends the run there.
   writeInput({line(10, {A, B, C}), storedAs(10, 6, 40005), line(20, {D, E})}, {B});
   console->type("IN\nOUT\n");
-  EXPECT_THROW(fragmentLineWork(), RunError);
-  closeAllFiles();
+  EXPECT_EQ(test::raisedError([&] { fragmentLineWork(files); }), kOverflow);
+  files.closeAll();  // as the run does on its way to the report
   StoredDataBase out = readDataBase("OUT");
   expectPieces(out, {{10, {A, B}}, {10, {B, C}}});
   EXPECT_EQ(out.title, "FRAGMAP ");
@@ -212,7 +205,7 @@ TEST_F(FragmentTest, EmptyInputGivesEmptyOutputWithTitleCornersAndEmptyNodeFile)
   EXPECT_EQ(out.header.lastUsedRecord, 5);
   EXPECT_EQ(out.title, "FRAGMAP ");
   EXPECT_EQ(out.corners[0], (Position{-1, -2}));
-  EXPECT_EQ(testing::readBytes("OUT.NOD"), nodeFileBytes(0, {}));
+  EXPECT_EQ(test::readBytes("OUT.NOD"), nodeFileBytes(0, {}));
   EXPECT_EQ(console->transcript().find("OUTPUT DATA BASE HAS"), std::string::npos);
 }
 
@@ -246,7 +239,7 @@ TEST_F(FragmentTest, AfterSelectTheOutputNodeFileCountsEveryPieceEnd) {
   };
   writeDataBase("SRC", source);
   console->type("SRC\nIN\n-1\n");
-  selectByCode();
+  selectByCode(files);
   fragment();
   StoredDataBase out = readDataBase("OUT");
   expectPieces(out, {{10, {{0, 0}, {5, 0}}},
@@ -279,7 +272,7 @@ TEST_F(FragmentTest, AfterSelectTheOutputNodeFileCountsEveryPieceEnd) {
     EXPECT_EQ(again.entries[k].record, out.entries[k].record);
     EXPECT_EQ(again.entries[k].positions, out.entries[k].positions);
   }
-  EXPECT_EQ(testing::readBytes("AGAIN.NOD"), testing::readBytes("OUT.NOD"));
+  EXPECT_EQ(test::readBytes("AGAIN.NOD"), test::readBytes("OUT.NOD"));
 }
 
 // -0 cannot be stored in the files, so the set is checked on its own for it.
@@ -300,18 +293,18 @@ TEST(NodeSet, MatchesExactPairsWithMinusZeroEqualToZero) {
 
 TEST_F(FragmentTest, RefusesTheInputDataBaseAsOutput) {
   writeInput({line(10, {A, B, C})}, {B});
-  std::vector<unsigned char> before = testing::readBytes("IN.NDX");
+  std::vector<unsigned char> before = test::readBytes("IN.NDX");
   fragment("IN\nIN\nxOUT\n");
   EXPECT_NE(console->transcript().find("INPUT AND OUTPUT DATA BASE MUST DIFFER. HIT ANY KEY TO RETRY"),
             std::string::npos);
-  EXPECT_EQ(testing::readBytes("IN.NDX"), before);
+  EXPECT_EQ(test::readBytes("IN.NDX"), before);
   EXPECT_EQ(readDataBase("OUT").entries.size(), 2u);
 }
 
 TEST_F(FragmentTest, MenuChoiceSixRunsAgainAfterBeingAbandoned) {
   writeInput({line(10, {A, B, C})}, {B});
   console->type("6\n\n\n6\nIN\n\n6\nIN\nOUT\n8\n");
-  runMainMenu();
+  runMainMenu(files);
   EXPECT_EQ(console->keysLeft(), 0u);
   expectPieces(readDataBase("OUT"), {{10, {A, B}}, {10, {B, C}}});
 }

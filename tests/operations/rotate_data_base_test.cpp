@@ -6,27 +6,24 @@
 
 #include "database/coding.h"
 #include "database/data_base.h"
+#include "operations/operations.h"
 #include "operations/rotate_position.h"
 #include "shell/main_menu.h"
-#include "shell/operations.h"
 #include "support/data_base_files.h"
-#include "support/temp_dir.h"
-#include "textio/files/file_table.h"
-#include "support/virtual_console.h"
+#include "support/menu_run.h"
 
 namespace kestrel {
 namespace {
 
-using testing::nodeFileBytes;
-using testing::readBytes;
-using testing::readDataBase;
-using testing::readNodes;
-using testing::StoredDataBase;
-using testing::TempDir;
-using testing::TestDataBase;
-using testing::TestEntry;
-using testing::writeBytes;
-using testing::writeDataBase;
+using test::nodeFileBytes;
+using test::readBytes;
+using test::readDataBase;
+using test::readNodes;
+using test::StoredDataBase;
+using test::TestDataBase;
+using test::TestEntry;
+using test::writeBytes;
+using test::writeDataBase;
 
 using Positions = std::vector<Position>;
 
@@ -46,18 +43,13 @@ Position coordinateRecord(const std::string& base, std::size_t n) {
   return {decodeMbfSingle(record), decodeMbfSingle(record + 4)};
 }
 
-class RotateTest : public ::testing::Test {
+class RotateTest : public ::testing::Test, protected test::MenuRun {
  protected:
-  void TearDown() override { closeAllFiles(); }
-
   void rotate(const std::string& degrees, const std::string& answers = "IN\nOUT\n") {
     console->type(answers + degrees + "\n");
-    rotateDataBase();
+    rotateDataBase(files);
     EXPECT_EQ(console->keysLeft(), 0u);
   }
-
-  TempDir dir;
-  ScopedVirtualConsole console;
 };
 
 struct AngleCase {
@@ -148,7 +140,7 @@ TEST_F(RotateTest, CopiesRecordForRecordAndLeavesUncoveredRecordsAlone) {
   };
   writeDataBase("IN", db);
   std::vector<unsigned char> index = readBytes("IN.NDX");
-  std::vector<unsigned char> lastUsed = testing::mbfBytes(-40);
+  std::vector<unsigned char> lastUsed = test::mbfBytes(-40);
   std::copy(lastUsed.begin(), lastUsed.end(), index.begin() + 8);
   writeBytes("IN.NDX", index);
 
@@ -185,7 +177,7 @@ TEST_F(RotateTest, NodeOnALineStaysOnItExactly) {
   EXPECT_NE(out.entries[0].positions[0], end);
 
   console->type("OUT\nPIECES\n");
-  fragmentLineWork();
+  fragmentLineWork(files);
   StoredDataBase pieces = readDataBase("PIECES");
   ASSERT_EQ(pieces.entries.size(), 2u);
   EXPECT_EQ(pieces.entries[0].positions.back(), out.entries[0].positions[2]);
@@ -262,7 +254,7 @@ TEST_F(RotateTest, MenuChoiceFourRunsAgainAfterBeingAbandoned) {
   db.entries = {{10, {{1, 0}}}};
   writeDataBase("IN", db);
   console->type("4\n\n\n4\n\nOTHER\n4\nIN\nOUT\n90\n8\n");
-  runMainMenu();
+  runMainMenu(files);
   EXPECT_EQ(console->keysLeft(), 0u);
   EXPECT_EQ(readDataBase("OUT").entries.at(0).positions.at(0).y, -1);
 }

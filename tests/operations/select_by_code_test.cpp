@@ -3,22 +3,21 @@
 #include <filesystem>
 
 #include "database/coding.h"
-#include "shell/operations.h"
+#include "operations/operations.h"
 #include "support/data_base_files.h"
+#include "support/menu_run.h"
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
-#include "textio/files/file_table.h"
-#include "support/virtual_console.h"
 
 namespace kestrel {
 namespace {
 
-using testing::readDataBase;
-using testing::StoredDataBase;
-using testing::TestDataBase;
-using testing::TestEntry;
+using test::readDataBase;
+using test::StoredDataBase;
+using test::TestDataBase;
+using test::TestEntry;
 
-class SelectByCode : public ::testing::Test {
+class SelectByCode : public ::testing::Test, protected test::MenuRun {
  protected:
   void SetUp() override {
     TestDataBase db;
@@ -34,14 +33,13 @@ class SelectByCode : public ::testing::Test {
         {12, {}, 0, 0, true, -6, -6},          // negative firstRecord: never copied
         {5, {}, 0, 0, true, 20, 19},           // no positions
     };
-    testing::writeDataBase("IN", db);
+    test::writeDataBase("IN", db);
   }
-  void TearDown() override { closeAllFiles(); }
 
   StoredDataBase select(const std::string& codes) {
     bool exists = std::filesystem::exists("OUT.NDX");
-    console_->type("IN\nOUT\n" + std::string(exists ? "Y\n" : "") + codes);
-    selectByCode();
+    console->type("IN\nOUT\n" + std::string(exists ? "Y\n" : "") + codes);
+    selectByCode(files);
     return readDataBase("OUT");
   }
 
@@ -50,9 +48,6 @@ class SelectByCode : public ::testing::Test {
     for (const auto& e : db.entries) codes.push_back(e.record.code);
     return codes;
   }
-
-  testing::TempDir dir_;
-  ScopedVirtualConsole console_;
 };
 
 TEST_F(SelectByCode, ZeroAtOnceGivesAnEmptyDataBaseWithTheInputsTitleAndCorners) {
@@ -63,9 +58,9 @@ TEST_F(SelectByCode, ZeroAtOnceGivesAnEmptyDataBaseWithTheInputsTitleAndCorners)
   EXPECT_EQ(out.title, "SELTEST ");
   EXPECT_EQ(out.corners[2], (Position{10, 10}));
   std::int16_t nodes = -1;
-  testing::readNodes("OUT", &nodes);
+  test::readNodes("OUT", &nodes);
   EXPECT_EQ(nodes, 0);
-  EXPECT_NE(console_->transcript().find("OUTPUT DATA BASE HAS  0  ENTRIES\n"), std::string::npos);
+  EXPECT_NE(console->transcript().find("OUTPUT DATA BASE HAS  0  ENTRIES\n"), std::string::npos);
 }
 
 TEST_F(SelectByCode, MinusOneCopiesEveryEntryWithAPositiveFirstRecordInOrder) {
@@ -80,17 +75,15 @@ TEST_F(SelectByCode, MinusOneCopiesEveryEntryWithAPositiveFirstRecordInOrder) {
   EXPECT_EQ(out.header.lastUsedRecord, 12);
   // Codes 12 and 12.5 are line codes too. The entry without positions has its first end beyond
   // the coordinate file, read as (0, 0), and its last end at record 12, the position (3, 3).
-  EXPECT_EQ(testing::readNodes("OUT"), (std::vector<NodeRecord>{{1, 1, 1}, {2, 2, 1}, {5, 5, 1}, {7, 5, 1},
+  EXPECT_EQ(test::readNodes("OUT"), (std::vector<NodeRecord>{{1, 1, 1}, {2, 2, 1}, {5, 5, 1}, {7, 5, 1},
                                                                  {9, 9, 2}, {3, 3, 3}, {0, 0, 1}}));
 }
 
 TEST_F(SelectByCode, CodesAreAskedUntilZeroOrANegativeCode) {
   EXPECT_EQ(codesOf(select("12\n12\n0\n")), (std::vector<float>{12, 12, 12, 12}));
-  closeAllFiles();
   EXPECT_EQ(codesOf(select("12.5\n-7\n")), (std::vector<float>{12.5f, 12, 5, 12, 12.5f, 5}));
-  closeAllFiles();
   EXPECT_EQ(codesOf(select("13\nX\n5\n0\n")), (std::vector<float>{5, 5}));
-  EXPECT_NE(console_->transcript().find("ENTER CODE TO BE SELECTED(-1=ALL,0=EXIT): X\n\nRedo from start\n"),
+  EXPECT_NE(console->transcript().find("ENTER CODE TO BE SELECTED(-1=ALL,0=EXIT): X\n\nRedo from start\n"),
             std::string::npos);
 }
 
@@ -99,7 +92,7 @@ TEST_F(SelectByCode, AnEntryWhoseLastRecordLiesBelowItsFirstIsCopiedWithoutPosit
   db.entries = {{5, {{1, 1}, {2, 2}}}, {5, {}, 0, 0, true, 7, 3}, {5, {{3, 3}}}};
   db.entries[2].explicitRecords = true;
   db.entries[2].firstRecord = db.entries[2].lastRecord = 8;
-  testing::writeDataBase("IN", db);
+  test::writeDataBase("IN", db);
   StoredDataBase out = select("-1\n");
   ASSERT_EQ(out.entries.size(), 3u);
   EXPECT_EQ(out.entries[1].record.firstRecord, 8);
@@ -114,7 +107,7 @@ TEST_F(SelectByCode, AnEntryOfAsManyPositionsAsACountHoldsIsCopiedWhole) {
   db.entries.push_back({150, {}});
   for (int j = 0; j < 32767; ++j) db.entries[0].positions.push_back({float(j % 91), float(j / 91)});
   db.entries.push_back({150, {{1, 2}}});
-  testing::writeDataBase("IN", db);
+  test::writeDataBase("IN", db);
   StoredDataBase out = select("-1\n");
   ASSERT_EQ(out.entries.size(), 2u);
   EXPECT_EQ(out.entries[0].record.lastRecord, 32772);
@@ -123,32 +116,32 @@ TEST_F(SelectByCode, AnEntryOfAsManyPositionsAsACountHoldsIsCopiedWhole) {
 }
 
 TEST_F(SelectByCode, AbandoningAPromptLeavesNothingOpenAndWritesNothing) {
-  console_->type("\nOUT\n");
-  selectByCode();
-  for (int n = 1; n <= 7; ++n) EXPECT_FALSE(isFileOpen(n));
-  console_->type("IN\n\n");
-  selectByCode();
-  for (int n = 1; n <= 7; ++n) EXPECT_FALSE(isFileOpen(n));
-  EXPECT_EQ(console_->transcript().find("OUTPUT DATA BASE HAS"), std::string::npos);
+  console->type("\nOUT\n");
+  selectByCode(files);
+  for (int n = 1; n <= 7; ++n) EXPECT_FALSE(files.isOpen(n));
+  console->type("IN\n\n");
+  selectByCode(files);
+  for (int n = 1; n <= 7; ++n) EXPECT_FALSE(files.isOpen(n));
+  EXPECT_EQ(console->transcript().find("OUTPUT DATA BASE HAS"), std::string::npos);
   EXPECT_EQ(select("0\n").header.entryCount, 0);  // the next run opens at once
 }
 
 TEST_F(SelectByCode, AHeaderClaimingBillionsOfEntriesStopsWhereTheCounterStopsGrowing) {
-  std::vector<unsigned char> index = testing::readBytes("IN.NDX");
+  std::vector<unsigned char> index = test::readBytes("IN.NDX");
   encodeMbfSingle(1e30f, index.data());
-  testing::writeBytes("IN.NDX", index);
+  test::writeBytes("IN.NDX", index);
   StoredDataBase out = select("7\n0\n");  // code 7 matches nothing, so every record is zeros
   EXPECT_EQ(out.header.entryCount, 0);
 }
 
 TEST(SelectScript, WritesTheExpectedBytesThroughTheRealProgram) {
-  testing::TempDir dir;
+  test::TempDir dir;
   TestDataBase db;
   db.title = "ROADS";
   db.corners = {{{0, 0}, {4, 0}, {4, 4}, {0, 4}}};
   db.entries = {{5, {{0, 0}, {1, 0.5f}}, 1, 2}, {150, {{3, 3}}}, {5, {{1, 0.5f}, {4, 4}}, 0, -1}};
-  testing::writeDataBase("IN", db);
-  testing::ScriptRun run = testing::runScript("1\nIN\nOUT\n5\n0\n8\n");
+  test::writeDataBase("IN", db);
+  test::ScriptRun run = test::runScript("1\nIN\nOUT\n5\n0\n8\n");
   EXPECT_EQ(run.status, 0) << run.errors;
   EXPECT_NE(run.transcript.find("ENTER CODE TO BE SELECTED(-1=ALL,0=EXIT): 5\n"
                                 "ENTER CODE TO BE SELECTED(-1=ALL,0=EXIT): 0\n"
@@ -156,21 +149,11 @@ TEST(SelectScript, WritesTheExpectedBytesThroughTheRealProgram) {
             std::string::npos)
       << run.transcript;
 
-  using testing::mbfBytes;
   // Header (2, 5, 9) and, in bytes 13-20, what the index buffer last held: entry 2's valueA and valueB.
-  auto expectedIndex = testing::joinBytes({mbfBytes(2), mbfBytes(5), mbfBytes(9), mbfBytes(0), mbfBytes(-1),
-                             mbfBytes(6), mbfBytes(7), mbfBytes(5), mbfBytes(1), mbfBytes(2),
-                             mbfBytes(8), mbfBytes(9), mbfBytes(5), mbfBytes(0), mbfBytes(-1)});
-  EXPECT_EQ(testing::readBytes("OUT.NDX"), expectedIndex);
-  auto expectedCoordinates = testing::joinBytes({{'R', 'O', 'A', 'D', 'S', ' ', ' ', ' '},
-                                   mbfBytes(0), mbfBytes(0), mbfBytes(4), mbfBytes(0), mbfBytes(4), mbfBytes(4),
-                                   mbfBytes(0), mbfBytes(4), mbfBytes(0), mbfBytes(0), mbfBytes(1), mbfBytes(0.5f),
-                                   mbfBytes(1), mbfBytes(0.5f), mbfBytes(4), mbfBytes(4)});
-  EXPECT_EQ(testing::readBytes("OUT.LSF"), expectedCoordinates);
-  std::vector<unsigned char> expectedNodes = {3, 0, ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-  auto nodes = testing::joinBytes({expectedNodes, mbfBytes(0), mbfBytes(0), {1, 0}, mbfBytes(1), mbfBytes(0.5f), {2, 0},
-                     mbfBytes(4), mbfBytes(4), {1, 0}});
-  EXPECT_EQ(testing::readBytes("OUT.NOD"), nodes);
+  EXPECT_EQ(test::readBytes("OUT.NDX"), test::indexFileBytes({2, 5, 9}, {0, -1}, {{6, 7, 5, 1, 2}, {8, 9, 5, 0, -1}}));
+  EXPECT_EQ(test::readBytes("OUT.LSF"),
+            test::coordinateFileBytes("ROADS", db.corners, {{0, 0}, {1, 0.5f}, {1, 0.5f}, {4, 4}}));
+  EXPECT_EQ(test::readBytes("OUT.NOD"), test::nodeFileBytes(3, {{0, 0, 1}, {1, 0.5f, 2}, {4, 4, 1}}));
 }
 
 }  // namespace

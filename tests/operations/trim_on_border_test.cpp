@@ -7,22 +7,22 @@
 
 #include "database/data_base.h"
 #include "operations/border_polygon.h"
+#include "operations/operations.h"
 #include "operations/trim_crossing.h"
-#include "shell/operations.h"
 #include "support/data_base_files.h"
+#include "support/menu_run.h"
+#include "support/raised_error.h"
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
-#include "textio/files/file_table.h"
 #include "textio/errors/run_error.h"
-#include "support/virtual_console.h"
 
 namespace kestrel {
 namespace {
 
-using testing::readDataBase;
-using testing::StoredDataBase;
-using testing::TestDataBase;
-using testing::TestEntry;
+using test::readDataBase;
+using test::StoredDataBase;
+using test::TestDataBase;
+using test::TestEntry;
 using Positions = std::vector<Position>;
 
 const Positions kSquare = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
@@ -34,14 +34,12 @@ std::string progressRow(const std::string& inputText, const std::string& newText
   return inputText + std::string(39 - inputText.size(), ' ') + newText;
 }
 
-class TrimOnBorder : public ::testing::Test {
+class TrimOnBorder : public ::testing::Test, protected test::MenuRun {
  protected:
-  void TearDown() override { closeAllFiles(); }
-
   void writeBorderEntries(const std::vector<TestEntry>& borders) {
     TestDataBase db;
     db.entries = borders;
-    testing::writeDataBase("BORDER", db);
+    test::writeDataBase("BORDER", db);
   }
   void writeBorders(const std::vector<Positions>& borders) {
     std::vector<TestEntry> entries;
@@ -55,15 +53,15 @@ class TrimOnBorder : public ::testing::Test {
     db.corners = {{{-1, -2}, {3, -4}, {5, 6}, {-7, 8}}};
     db.header.secondValue = 9;
     db.entries = std::move(entries);
-    testing::writeDataBase("IN", db);
+    test::writeDataBase("IN", db);
   }
 
   StoredDataBase trim(const std::string& borderName = "BORDER") {
     // An output left by an earlier run in the same test is confirmed.
-    console_->type(std::filesystem::exists("OUT.NDX") ? "IN\nOUT\nY\n" : "IN\nOUT\n");
-    console_->type(borderName + "\n");
-    trimOnBorder();
-    EXPECT_EQ(console_->keysLeft(), 0u);
+    console->type(std::filesystem::exists("OUT.NDX") ? "IN\nOUT\nY\n" : "IN\nOUT\n");
+    console->type(borderName + "\n");
+    trimOnBorder(files);
+    EXPECT_EQ(console->keysLeft(), 0u);
     return readDataBase("OUT");
   }
 
@@ -79,11 +77,9 @@ class TrimOnBorder : public ::testing::Test {
     return all;
   }
 
-  const std::string& transcript() { return console_->transcript(); }
+  const std::string& transcript() { return console->transcript(); }
   bool shown(const std::string& text) { return transcript().find(text) != std::string::npos; }
 
-  testing::TempDir dir_;
-  ScopedVirtualConsole console_;
 };
 
 TEST_F(TrimOnBorder, EveryClassOnTheSquareKeepsCodesValuesAndRecordOrder) {
@@ -140,9 +136,9 @@ TEST_F(TrimOnBorder, EveryClassOnTheSquareKeepsCodesValuesAndRecordOrder) {
   // codes without a class show nothing. The closing line starts right after the last
   // progress text on row 25.
   EXPECT_EQ(transcript().find("CANNOT TRIM 400 POLYGONS"), transcript().rfind("CANNOT TRIM 400 POLYGONS"));
-  EXPECT_EQ(console_->row(23), "CANNOT TRIM 400 POLYGONS");
-  EXPECT_EQ(console_->row(24), "");
-  EXPECT_EQ(console_->row(25), "INPUT ENTRY =  15OUTPUT DATA BASE HAS  8  ENTRIES");
+  EXPECT_EQ(console->row(23), "CANNOT TRIM 400 POLYGONS");
+  EXPECT_EQ(console->row(24), "");
+  EXPECT_EQ(console->row(25), "INPUT ENTRY =  15OUTPUT DATA BASE HAS  8  ENTRIES");
 }
 
 TEST_F(TrimOnBorder, ALineThatEntersGetsACrossingPointWithinTheToleranceOfTheBorder) {
@@ -152,7 +148,7 @@ TEST_F(TrimOnBorder, ALineThatEntersGetsACrossingPointWithinTheToleranceOfTheBor
   EXPECT_LE(std::fabs(out[0][0].x), kCrossingTolerance);
   EXPECT_EQ(out[0][0].y, 5);
   EXPECT_EQ(out[0][1], (Position{4, 5}));
-  EXPECT_EQ(console_->row(25), progressRow("INPUT ENTRY =  1", "NEW LINE=  1OUTPUT DATA BASE HAS  1"));
+  EXPECT_EQ(console->row(25), progressRow("INPUT ENTRY =  1", "NEW LINE=  1OUTPUT DATA BASE HAS  1"));
 }
 
 TEST_F(TrimOnBorder, EntriesWithNoRecordOrNoPositionAreSkipped) {
@@ -194,8 +190,8 @@ TEST_F(TrimOnBorder, EveryBorderIsAPassOverTheWholeInput) {
                     "INPUT ENTRY =  1\nNEW LINE=  2\n" + blank + "INPUT ENTRY =  2\nNEW LINE=  3"))
       << transcript();
   // The closing line does not fit after the last progress text: its last item goes to the next row.
-  EXPECT_EQ(console_->row(25), progressRow("INPUT ENTRY =  2", "NEW LINE=  3OUTPUT DATA BASE HAS  3"));
-  EXPECT_EQ(console_->row(23), " ENTRIES");
+  EXPECT_EQ(console->row(25), progressRow("INPUT ENTRY =  2", "NEW LINE=  3OUTPUT DATA BASE HAS  3"));
+  EXPECT_EQ(console->row(23), " ENTRIES");
 }
 
 TEST_F(TrimOnBorder, ABorderEntryWithNoRecordIsPassedOver) {
@@ -247,33 +243,28 @@ TEST_F(TrimOnBorder, NoBorderOrNoInputEntryGivesAnEmptyOutput) {
   writeInput({});
   EXPECT_EQ(trim().header.entryCount, 0);
   std::int16_t nodeCount = -1;
-  testing::readNodes("OUT", &nodeCount);
+  test::readNodes("OUT", &nodeCount);
   EXPECT_EQ(nodeCount, 0);
 }
 
 TEST_F(TrimOnBorder, AnEmptyDataBaseNameReturnsBeforeTheBorderIsAsked) {
   writeInput({{7, {{3, 3}}}});
-  console_->type("IN\n\n");
-  trimOnBorder();
+  console->type("IN\n\n");
+  trimOnBorder(files);
   EXPECT_FALSE(shown("ENTER NAME OF DATA BASE CONTAINING BORDER")) << transcript();
   EXPECT_FALSE(std::filesystem::exists("OUT.NDX"));
-  console_->type("\nOUT\n");
-  trimOnBorder();
+  console->type("\nOUT\n");
+  trimOnBorder(files);
   EXPECT_FALSE(shown("ENTER NAME OF DATA BASE CONTAINING BORDER")) << transcript();
   EXPECT_EQ(std::filesystem::file_size("OUT.NDX"), 0u);  // opened, but no header written
-  EXPECT_EQ(console_->keysLeft(), 0u);
+  EXPECT_EQ(console->keysLeft(), 0u);
 }
 
 TEST_F(TrimOnBorder, TheHeaderIsWrittenAtSetUpAndABorderThatCannotBeOpenedEndsTheRun) {
   writeInput({{7, {{3, 3}}}});
-  console_->type("IN\nOUT\nNODIR/BORDER\n");
-  try {
-    trimOnBorder();
-    ADD_FAILURE() << "the run went on";
-  } catch (const RunError& error) {
-    EXPECT_EQ(error.number(), kPathNotFound);
-  }
-  closeAllFiles();
+  console->type("IN\nOUT\nNODIR/BORDER\n");
+  EXPECT_EQ(test::raisedError([&] { trimOnBorder(files); }), kPathNotFound);
+  files.closeAll();  // as the run does on its way to the report
   StoredDataBase out = readDataBase("OUT");
   EXPECT_EQ(out.header.entryCount, 0);
   EXPECT_EQ(out.header.secondValue, 5);
@@ -317,32 +308,26 @@ TEST(TrimCrossing, AFirstHalvingBelowTheToleranceGivesTheMidpointUntested) {
 }
 
 TEST(TrimScript, WritesTheExpectedBytesThroughTheRealProgram) {
-  testing::TempDir dir;
+  test::TempDir dir;
   TestDataBase border;
   border.entries = {{400, kSquare}};
-  testing::writeDataBase("EDGE", border);
+  test::writeDataBase("EDGE", border);
   TestDataBase db;
   db.title = "ROADS";
   db.corners = {{{0, 0}, {4, 0}, {4, 4}, {0, 4}}};
   db.entries = {{5, {{-5, 5}, {5, 5}, {15, 5}}, 1, 2}};
-  testing::writeDataBase("IN", db);
-  testing::ScriptRun run = testing::runScript("3\nIN\nOUT\nEDGE\n8\n");
+  test::writeDataBase("IN", db);
+  test::ScriptRun run = test::runScript("3\nIN\nOUT\nEDGE\n8\n");
   EXPECT_EQ(run.status, 0) << run.errors;
   EXPECT_NE(run.transcript.find("ENTER NAME OF DATA BASE CONTAINING BORDER: EDGE\n" + std::string(78, ' ') +
                                 "\nINPUT ENTRY =  1\nNEW ENTRY =  1OUTPUT DATA BASE HAS  1 \n ENTRIES\n"),
             std::string::npos)
       << run.transcript;
 
-  using testing::mbfBytes;
   // Header (1, 5, 8), and in bytes 13-20 what the index buffer last held: the entry's valueA and valueB.
-  EXPECT_EQ(testing::readBytes("OUT.NDX"), testing::joinBytes({mbfBytes(1), mbfBytes(5), mbfBytes(8), mbfBytes(1), mbfBytes(2),
-                                                 mbfBytes(6), mbfBytes(8), mbfBytes(5), mbfBytes(1), mbfBytes(2)}));
-  EXPECT_EQ(testing::readBytes("OUT.LSF"),
-            testing::joinBytes({{'R', 'O', 'A', 'D', 'S', ' ', ' ', ' '}, mbfBytes(0), mbfBytes(0), mbfBytes(4), mbfBytes(0),
-                  mbfBytes(4), mbfBytes(4), mbfBytes(0), mbfBytes(4), mbfBytes(0), mbfBytes(5), mbfBytes(5),
-                  mbfBytes(5), mbfBytes(10), mbfBytes(5)}));
-  EXPECT_EQ(testing::readBytes("OUT.NOD"), testing::joinBytes({{2, 0, ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '}, mbfBytes(0),
-                                                 mbfBytes(5), {1, 0}, mbfBytes(10), mbfBytes(5), {1, 0}}));
+  EXPECT_EQ(test::readBytes("OUT.NDX"), test::indexFileBytes({1, 5, 8}, {1, 2}, {{6, 8, 5, 1, 2}}));
+  EXPECT_EQ(test::readBytes("OUT.LSF"), test::coordinateFileBytes("ROADS", db.corners, {{0, 5}, {5, 5}, {10, 5}}));
+  EXPECT_EQ(test::readBytes("OUT.NOD"), test::nodeFileBytes(2, {{0, 5, 1}, {10, 5, 1}}));
 }
 
 }  // namespace

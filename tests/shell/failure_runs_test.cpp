@@ -19,13 +19,13 @@
 namespace kestrel {
 namespace {
 
-using testing::readBytes;
+using test::readBytes;
 
-testing::TestDataBase lineDataBase(int entries, int positionsEach) {
-  testing::TestDataBase db;
+test::TestDataBase lineDataBase(int entries, int positionsEach) {
+  test::TestDataBase db;
   db.title = "LINES";
   for (int k = 0; k < entries; ++k) {
-    testing::TestEntry entry{10, {}};
+    test::TestEntry entry{10, {}};
     for (int j = 0; j < positionsEach; ++j) entry.positions.push_back({float(k), float(j)});
     db.entries.push_back(entry);
   }
@@ -49,27 +49,27 @@ struct InputFiles {
 };
 
 TEST(FailureRuns, ExportToAFullDeviceIsDiskFull) {
-  testing::TempDir dir;
-  testing::writeDataBase("IN", lineDataBase(3, 4));
+  test::TempDir dir;
+  test::writeDataBase("IN", lineDataBase(3, 4));
   InputFiles inputs({"IN.NDX", "IN.LSF"});
-  testing::ScriptRun run = testing::runScript("2\nIN\n/dev/full\n-1\n8\n");
+  test::ScriptRun run = test::runScript("2\nIN\n/dev/full\n-1\n8\n");
   EXPECT_EQ(run.status, 1);
   EXPECT_TRUE(reportsFatalError(run.transcript, "Disk full")) << run.transcript;
   inputs.expectUnchanged();
 }
 
 TEST(FailureRuns, ImportBeyondTheFileSizeLimitIsDiskFullAndKeepsWhatWasWritten) {
-  testing::TempDir dir;
+  test::TempDir dir;
   std::string ascii = "BIGMAP\r\n";
   for (int i = 0; i < 4; ++i) ascii += "  0.000   0.000\r\n";
   for (int k = 1; k <= 400; ++k) {
     ascii += "     " + std::to_string(k) + "   10   10      0      0\r\n";
     for (int j = 0; j < 10; ++j) ascii += "  " + std::to_string(k) + ".000  " + std::to_string(j) + ".000\r\n";
   }
-  testing::writeText("BIG.TXT", ascii);
+  test::writeText("BIG.TXT", ascii);
   InputFiles inputs({"BIG.TXT"});
   // 16 blocks of 512 bytes: the coordinate file (over 32 KB) cannot be written whole.
-  testing::ScriptRun run = testing::runScript("5\nBIG.TXT\nOUT\n8\n", "ulimit -f 16;");
+  test::ScriptRun run = test::runScript("5\nBIG.TXT\nOUT\n8\n", "ulimit -f 16;");
   EXPECT_EQ(run.status, 1) << run.transcript;
   EXPECT_TRUE(reportsFatalError(run.transcript, "Disk full")) << run.transcript;
   inputs.expectUnchanged();
@@ -80,21 +80,21 @@ TEST(FailureRuns, ImportBeyondTheFileSizeLimitIsDiskFullAndKeepsWhatWasWritten) 
 }
 
 TEST(FailureRuns, AHeaderClaimingAHugeEntryCountCostsOnlyTheEntriesOnDisk) {
-  testing::TempDir dir;
-  testing::writeDataBase("IN", lineDataBase(2, 3));
+  test::TempDir dir;
+  test::writeDataBase("IN", lineDataBase(2, 3));
   std::vector<unsigned char> index = readBytes("IN.NDX");
-  std::vector<unsigned char> huge = testing::mbfBytes(1e30f);
+  std::vector<unsigned char> huge = test::mbfBytes(1e30f);
   std::copy(huge.begin(), huge.end(), index.begin());
-  testing::writeBytes("IN.NDX", index);
+  test::writeBytes("IN.NDX", index);
   InputFiles inputs({"IN.NDX", "IN.LSF"});
 
-  testing::ScriptRun select = testing::runScript("1\nIN\nOUT\n-1\n8\n");
+  test::ScriptRun select = test::runScript("1\nIN\nOUT\n-1\n8\n");
   EXPECT_EQ(select.status, 0);
   EXPECT_NE(select.transcript.find("OUTPUT DATA BASE HAS  2  ENTRIES"), std::string::npos) << select.transcript;
 
   // Rotate copies entries record for record: the first entry past the end of
   // the index reads as zeros and asks for coordinate record 0.
-  testing::ScriptRun rotate = testing::runScript("4\nIN\nTURN\n30\n8\n");
+  test::ScriptRun rotate = test::runScript("4\nIN\nTURN\n30\n8\n");
   EXPECT_EQ(rotate.status, 1);
   EXPECT_TRUE(reportsFatalError(rotate.transcript, "Bad record number")) << rotate.transcript;
   inputs.expectUnchanged();
@@ -103,8 +103,8 @@ TEST(FailureRuns, AHeaderClaimingAHugeEntryCountCostsOnlyTheEntriesOnDisk) {
 // SIGTERM while the program waits for an answer inside an operation: the run
 // ends at once with its files closed, a line on standard error and status 130.
 TEST(FailureRuns, TerminationWhileWaitingForInputEndsTheRun) {
-  testing::TempDir dir;
-  testing::writeDataBase("IN", lineDataBase(2, 3));
+  test::TempDir dir;
+  test::writeDataBase("IN", lineDataBase(2, 3));
   InputFiles inputs({"IN.NDX", "IN.LSF"});
   int answers[2];
   ASSERT_EQ(::pipe(answers), 0);
@@ -122,7 +122,7 @@ TEST(FailureRuns, TerminationWhileWaitingForInputEndsTheRun) {
   std::string typed = "1\nIN\nOUT\n";
   ASSERT_EQ(::write(answers[1], typed.data(), typed.size()), ssize_t(typed.size()));
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (testing::readText("transcript.txt").find("ENTER CODE TO BE SELECTED") == std::string::npos &&
+  while (test::readText("transcript.txt").find("ENTER CODE TO BE SELECTED") == std::string::npos &&
          std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
@@ -140,7 +140,7 @@ TEST(FailureRuns, TerminationWhileWaitingForInputEndsTheRun) {
   ::close(answers[1]);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 130);
-  EXPECT_EQ(testing::readText("errors.txt"), "kestrel: interrupted\n");
+  EXPECT_EQ(test::readText("errors.txt"), "kestrel: interrupted\n");
   EXPECT_TRUE(std::filesystem::exists("OUT.NDX"));
   inputs.expectUnchanged();
 }

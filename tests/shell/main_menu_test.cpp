@@ -6,10 +6,12 @@
 #include <filesystem>
 #include <regex>
 
+#include "support/raised_error.h"
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
-#include "textio/errors/run_error.h"
 #include "support/virtual_console.h"
+#include "textio/errors/run_error.h"
+#include "textio/files/file_table.h"
 
 namespace kestrel {
 namespace {
@@ -37,7 +39,7 @@ const char* const kMenuRows[] = {
 };
 
 TEST(TitleScreen, PlacesEachTextAtItsRowAndColumn) {
-  ScopedVirtualConsole console;
+  test::ScopedVirtualConsole console;
   drawTitleScreen();
   Screen& screen = console->screen();
   EXPECT_EQ(screen.rowText(4).substr(28, 21), "  K  E  S  T  R  E  L");
@@ -56,8 +58,9 @@ TEST(TitleScreen, PlacesEachTextAtItsRowAndColumn) {
 
 TEST(MainMenu, ShowsTheMenuAndEndsOnChoice8) {
   // With no keys typed the run ends at the prompt, so the screen shows the menu as it waits.
-  ScopedVirtualConsole waiting;
-  EXPECT_THROW(runMainMenu(), RunError);
+  test::ScopedVirtualConsole waiting;
+  FileTable files;
+  EXPECT_EQ(test::raisedError([&] { runMainMenu(files); }), kKeyboardInputEnded);
   for (int row = 1; row <= 19; ++row) EXPECT_EQ(waiting->row(row), kMenuRows[row - 1]) << "row " << row;
   EXPECT_EQ(waiting->screen().row(), 19);
   EXPECT_EQ(waiting->screen().column(), 58);
@@ -77,9 +80,10 @@ TEST(MainMenu, ChoicesAreRoundedAndInvalidOnesAreRefused) {
       {"9\nk-1\nk8\n", 2},
   };
   for (const Case& c : cases) {
-    ScopedVirtualConsole console;
+    test::ScopedVirtualConsole console;
+    FileTable files;
     console->type(c.keys);
-    runMainMenu();
+    runMainMenu(files);
     EXPECT_EQ(console->keysLeft(), 0u) << c.keys;
     std::size_t shown = 0;
     for (std::size_t at = 0; (at = console->transcript().find("INVALID CHOICE - HIT ANY KEY TO RETRY", at)) !=
@@ -95,8 +99,8 @@ TEST(MainMenu, ChoicesAreRoundedAndInvalidOnesAreRefused) {
 }
 
 TEST(ScriptForm, AnswersFromAFileGiveTheTranscriptAndStatus) {
-  testing::TempDir dir;
-  testing::ScriptRun run = testing::runScript("9\nx8\n");
+  test::TempDir dir;
+  test::ScriptRun run = test::runScript("9\nx8\n");
   EXPECT_EQ(run.status, 0);
   EXPECT_NE(run.transcript.find("  K  E  S  T  R  E  L\n"), std::string::npos);
   EXPECT_NE(run.transcript.find("ENTER CHOICE BY NUMBER: 9\nINVALID CHOICE - HIT ANY KEY TO RETRY\n"),
@@ -106,25 +110,25 @@ TEST(ScriptForm, AnswersFromAFileGiveTheTranscriptAndStatus) {
 }
 
 TEST(ScriptForm, CrLfAndBareCrEndLines) {
-  testing::TempDir dir;
-  testing::ScriptRun run = testing::runScript("9\r\n\r8\r");
+  test::TempDir dir;
+  test::ScriptRun run = test::runScript("9\r\n\r8\r");
   EXPECT_EQ(run.status, 0);
   EXPECT_NE(run.transcript.find("ENTER CHOICE BY NUMBER: 8\n"), std::string::npos);
 }
 
 TEST(ScriptForm, InputThatEndsEarlyEndsTheRunWithStatus2) {
-  testing::TempDir dir;
-  testing::ScriptRun run = testing::runScript("9\n");
+  test::TempDir dir;
+  test::ScriptRun run = test::runScript("9\n");
   EXPECT_EQ(run.status, 2);
   EXPECT_NE(run.errors.find("keyboard input ended"), std::string::npos);
   EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1);
 }
 
 TEST(ScriptForm, AnUntrappedFailureEndsWithTheReportAndStatus1) {
-  testing::TempDir dir;
-  testing::writeText("BAD.NDX", "");
+  test::TempDir dir;
+  test::writeText("BAD.NDX", "");
   std::filesystem::create_directory("BAD.LSF");  // the coordinate file cannot be opened
-  testing::ScriptRun run = testing::runScript("1\nBAD\n");
+  test::ScriptRun run = test::runScript("1\nBAD\n");
   EXPECT_EQ(run.status, 1);
   EXPECT_TRUE(std::regex_search(run.transcript,
                                 std::regex("ENTER INPUT DATA BASE NAME: BAD\n\nPath/File access error in module "

@@ -6,7 +6,7 @@
 #include "database/coding.h"
 #include "support/temp_dir.h"
 
-namespace kestrel::testing {
+namespace kestrel::test {
 
 namespace {
 
@@ -28,6 +28,37 @@ std::size_t recordOffset(float record, std::size_t length) { return (std::size_t
 std::vector<unsigned char> mbfBytes(float value) {
   std::vector<unsigned char> bytes(4);
   encodeMbfSingle(value, bytes.data());
+  return bytes;
+}
+
+std::vector<unsigned char> singleBytes(std::initializer_list<float> values) {
+  std::vector<unsigned char> bytes;
+  for (float value : values) putSingle(bytes, bytes.size(), value);
+  return bytes;
+}
+
+std::vector<unsigned char> indexFileBytes(const IndexHeader& header, std::array<float, 2> headerTail,
+                                          const std::vector<EntryRecord>& entries) {
+  std::vector<unsigned char> bytes = singleBytes(
+      {header.entryCount, header.secondValue, header.lastUsedRecord, headerTail[0], headerTail[1]});
+  for (const EntryRecord& e : entries) {
+    auto record = singleBytes({e.firstRecord, e.lastRecord, e.code, e.valueA, e.valueB});
+    bytes.insert(bytes.end(), record.begin(), record.end());
+  }
+  return bytes;
+}
+
+std::vector<unsigned char> coordinateFileBytes(const std::string& title, const CornerPositions& corners,
+                                               const std::vector<Position>& positions) {
+  std::string padded = title;
+  padded.resize(8, ' ');
+  std::vector<unsigned char> bytes(padded.begin(), padded.end());
+  auto append = [&bytes](Position p) {
+    putSingle(bytes, bytes.size(), p.x);
+    putSingle(bytes, bytes.size(), p.y);
+  };
+  for (const Position& corner : corners) append(corner);
+  for (const Position& p : positions) append(p);
   return bytes;
 }
 
@@ -123,4 +154,4 @@ std::vector<NodeRecord> readNodes(const std::string& base, std::int16_t* nodeCou
   return nodes;
 }
 
-}  // namespace kestrel::testing
+}  // namespace kestrel::test

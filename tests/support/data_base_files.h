@@ -2,6 +2,7 @@
 // layouts (independently of the record routines under test), and node files.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -10,7 +11,7 @@
 #include "database/data_base.h"
 #include "database/node_file.h"
 
-namespace kestrel::testing {
+namespace kestrel::test {
 
 struct TestEntry {
   float code = 0;
@@ -49,11 +50,23 @@ struct StoredDataBase {
 StoredDataBase readDataBase(const std::string& base);
 
 std::vector<unsigned char> mbfBytes(float value);
+// The singles one after the other, four bytes each.
+std::vector<unsigned char> singleBytes(std::initializer_list<float> values);
 // The parts one after the other, as the expected bytes of a file.
 std::vector<unsigned char> joinBytes(std::initializer_list<std::vector<unsigned char>> parts);
+
+// An index file as bytes: record 1 with the header in bytes 1-12 and the two
+// singles `headerTail` in bytes 13-20 (which the header routine leaves as
+// the record buffer held them), then one record for each entry.
+std::vector<unsigned char> indexFileBytes(const IndexHeader& header, std::array<float, 2> headerTail,
+                                          const std::vector<EntryRecord>& entries);
+// A coordinate file as bytes: the title padded with blanks to 8 bytes (or cut
+// to them), the four corners, then the positions from record 6 on.
+std::vector<unsigned char> coordinateFileBytes(const std::string& title, const CornerPositions& corners,
+                                               const std::vector<Position>& positions);
 // A node file as bytes: record 1 with the count and eight blanks, then nodes.
 std::vector<unsigned char> nodeFileBytes(std::int16_t nodeCount, const std::vector<NodeRecord>& nodes);
 // nodeCount and nodes of a node file, read byte by byte.
 std::vector<NodeRecord> readNodes(const std::string& base, std::int16_t* nodeCount = nullptr);
 
-}  // namespace kestrel::testing
+}  // namespace kestrel::test

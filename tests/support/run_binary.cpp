@@ -6,7 +6,7 @@
 
 #include "support/temp_dir.h"
 
-namespace kestrel::testing {
+namespace kestrel::test {
 
 ScriptRun runScript(const std::string& answers, const std::string& prefix) {
   static int counter = 0;
@@ -24,4 +24,4 @@ ScriptRun runScript(const std::string& answers, const std::string& prefix) {
   return run;
 }
 
-}  // namespace kestrel::testing
+}  // namespace kestrel::test

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace kestrel::testing {
+namespace kestrel::test {
 
 struct ScriptRun {
   int status = -1;
@@ -15,4 +15,4 @@ struct ScriptRun {
 // `prefix` runs before the program in the same shell, e.g. "ulimit -f 1;".
 ScriptRun runScript(const std::string& answers, const std::string& prefix = "");
 
-}  // namespace kestrel::testing
+}  // namespace kestrel::test

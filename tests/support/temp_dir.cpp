@@ -6,7 +6,7 @@
 #include <iterator>
 #include <stdexcept>
 
-namespace kestrel::testing {
+namespace kestrel::test {
 
 TempDir::TempDir() : previous_(std::filesystem::current_path()) {
   std::string pattern = (std::filesystem::temp_directory_path() / "kestrel-test-XXXXXX").string();
@@ -41,4 +41,4 @@ void writeText(const std::string& path, const std::string& text) {
   out << text;
 }
 
-}  // namespace kestrel::testing
+}  // namespace kestrel::test

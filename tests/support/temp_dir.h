@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace kestrel::testing {
+namespace kestrel::test {
 
 class TempDir {
  public:
@@ -26,4 +26,4 @@ void writeBytes(const std::string& path, const std::vector<unsigned char>& bytes
 std::string readText(const std::string& path);
 void writeText(const std::string& path, const std::string& text);
 
-}  // namespace kestrel::testing
+}  // namespace kestrel::test

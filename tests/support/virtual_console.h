@@ -1,5 +1,8 @@
-// An in-process console for tests: the test types keys ahead, the program
-// reads them, and the 25 x 80 cells, the cursor and a transcript stay readable.
+// In-process consoles for tests and fuzz runs: the caller types keys ahead and
+// the program reads them. The virtual console also keeps the 25 x 80 cells,
+// the cursor and a transcript readable; the typed-keys console keeps nothing
+// of the screen but the model, so that a run printing a progress text for
+// millions of entries costs no memory.
 #pragma once
 
 #include <deque>
@@ -9,21 +12,31 @@
 #include "textio/console/console.h"
 #include "textio/console/transcript.h"
 
-namespace kestrel {
+namespace kestrel::test {
 
-class VirtualConsole : public Console {
+class TypedKeysConsole : public Console {
  public:
-  VirtualConsole();
-  ~VirtualConsole() override;
-
   // Each byte becomes a key; '\n' is Enter.
   void type(std::string_view keys);
   void typeKey(int key) { keys_.push_back(key); }
   std::size_t keysLeft() const { return keys_.size(); }
 
+  // At the end of the keys typed ahead: kKeyboardInputEnded, as at the end
+  // of the answers of a scripted run.
   int readKey() override;
-  void pauseForKey(std::chrono::milliseconds limit) override;
+  void pauseForKey(std::chrono::milliseconds) override {}
   void discardTypeahead() override { keys_.clear(); }
+
+ private:
+  std::deque<int> keys_;
+};
+
+class VirtualConsole : public TypedKeysConsole {
+ public:
+  VirtualConsole();
+  ~VirtualConsole() override;
+
+  void pauseForKey(std::chrono::milliseconds) override { ++pauses_; }
 
   // Row text with its trailing blanks removed.
   std::string row(int row) const;
@@ -31,7 +44,6 @@ class VirtualConsole : public Console {
   int pauses() const { return pauses_; }
 
  private:
-  std::deque<int> keys_;
   std::string transcript_;
   Transcript recorder_;
   int pauses_ = 0;
@@ -42,6 +54,8 @@ class ScopedVirtualConsole {
  public:
   ScopedVirtualConsole() { setConsole(&console_); }
   ~ScopedVirtualConsole() { setConsole(nullptr); }
+  ScopedVirtualConsole(const ScopedVirtualConsole&) = delete;
+  ScopedVirtualConsole& operator=(const ScopedVirtualConsole&) = delete;
   VirtualConsole& operator*() { return console_; }
   VirtualConsole* operator->() { return &console_; }
 
@@ -49,4 +63,4 @@ class ScopedVirtualConsole {
   VirtualConsole console_;
 };
 
-}  // namespace kestrel
+}  // namespace kestrel::test

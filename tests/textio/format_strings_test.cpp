@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/raised_error.h"
 #include "textio/errors/run_error.h"
 
 namespace kestrel {
@@ -29,12 +30,7 @@ std::string formatted(std::string_view format, std::initializer_list<FormatItem>
 }
 
 int errorOf(std::string_view format, std::initializer_list<FormatItem> items) {
-  try {
-    formatted(format, items);
-  } catch (const RunError& error) {
-    return error.number();
-  }
-  return 0;
+  return test::raisedError([&] { formatted(format, items); });
 }
 
 struct DigitCase {

@@ -2,15 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include "support/raised_error.h"
+#include "support/virtual_console.h"
 #include "textio/console/console.h"
 #include "textio/errors/run_error.h"
-#include "support/virtual_console.h"
 
 namespace kestrel {
 namespace {
 
 TEST(AskItem, InvalidAnswersBringRedoFromStartAndThePromptAgain) {
-  ScopedVirtualConsole console;
+  test::ScopedVirtualConsole console;
   console->type("12ABC\n1,2\n40000\n2.5\n");
   EXPECT_EQ(askItem<std::int16_t>("N: "), 2);
   EXPECT_EQ(console->transcript(),
@@ -21,7 +22,7 @@ TEST(AskItem, InvalidAnswersBringRedoFromStartAndThePromptAgain) {
 }
 
 TEST(AskItem, StringsAreTrimmedUnlessQuoted) {
-  ScopedVirtualConsole console;
+  test::ScopedVirtualConsole console;
   console->type("  MYDB  \n\" A, B \"\n\n");
   EXPECT_EQ(askItem<std::string>("NAME: "), "MYDB");
   EXPECT_EQ(askItem<std::string>("NAME: "), " A, B ");
@@ -29,14 +30,14 @@ TEST(AskItem, StringsAreTrimmedUnlessQuoted) {
 }
 
 TEST(AskItem, TypeMismatchIsShownBeforeRedo) {
-  ScopedVirtualConsole console;
+  test::ScopedVirtualConsole console;
   console->type("%1000\n0\n");
   EXPECT_EQ(askItem<float>("C: "), 0.0f);
   EXPECT_EQ(console->transcript(), "C: %1000\n\nType mismatch\nRedo from start\nC: 0\n");
 }
 
 TEST(ReadLine, KeepsBlanksAndEditsWithTheUsualKeys) {
-  ScopedVirtualConsole console;
+  test::ScopedVirtualConsole console;
   console->type("  A B  \n");
   EXPECT_EQ(readLine(), "  A B  ");
   // "12", Left, "3" -> "132"; Home, Delete -> "32"; End, Backspace -> "3"; "\t" -> "3" + 7 blanks.
@@ -56,13 +57,13 @@ TEST(ReadLine, KeepsBlanksAndEditsWithTheUsualKeys) {
 }
 
 TEST(ReadLine, HoldsAtMost255Characters) {
-  ScopedVirtualConsole console;
+  test::ScopedVirtualConsole console;
   console->type(std::string(300, 'Z') + "\n");
   EXPECT_EQ(readLine(), std::string(255, 'Z'));
 }
 
 TEST(ReadLine, ALongLineWrapsAndScrollsLikePrintedText) {
-  ScopedVirtualConsole console;
+  test::ScopedVirtualConsole console;
   for (int i = 0; i < 23; ++i) console->screen().lineEnd();
   console->screen().put("PROMPT ");
   console->type(std::string(100, 'L') + "\n");
@@ -73,7 +74,7 @@ TEST(ReadLine, ALongLineWrapsAndScrollsLikePrintedText) {
 }
 
 TEST(WaitKey, TakesOneKeyAndShowsNothing) {
-  ScopedVirtualConsole console;
+  test::ScopedVirtualConsole console;
   console->type("xy");
   waitKey();
   EXPECT_EQ(console->keysLeft(), 1u);
@@ -81,13 +82,8 @@ TEST(WaitKey, TakesOneKeyAndShowsNothing) {
 }
 
 TEST(Keyboard, EndOfScriptedKeysEndsTheRun) {
-  ScopedVirtualConsole console;
-  try {
-    waitKey();
-    ADD_FAILURE() << "no error raised";
-  } catch (const RunError& error) {
-    EXPECT_EQ(error.number(), kKeyboardInputEnded);
-  }
+  test::ScopedVirtualConsole console;
+  EXPECT_EQ(test::raisedError([] { waitKey(); }), kKeyboardInputEnded);
 }
 
 }  // namespace

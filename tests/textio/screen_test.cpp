@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "textio/format/print.h"
-#include "textio/errors/run_error.h"
+#include <optional>
+
+#include "support/raised_error.h"
 #include "support/virtual_console.h"
+#include "textio/errors/run_error.h"
+#include "textio/format/print.h"
 
 namespace kestrel {
 namespace {
@@ -95,18 +98,15 @@ TEST(Screen, ClearKeepsRow25AndMoveCursorRefusesOffScreen) {
   EXPECT_EQ(screen.row(), 1);
   EXPECT_EQ(screen.column(), 1);
   for (auto [row, column] : {std::pair{0, 1}, {26, 1}, {1, 0}, {1, 81}}) {
-    try {
-      screen.moveCursor(row, column);
-      ADD_FAILURE() << row << "," << column;
-    } catch (const RunError& error) {
-      EXPECT_EQ(error.number(), kIllegalFunctionCall);
-      EXPECT_EQ(error.message(), "Illegal function call");
-    }
+    std::optional<RunError> error = test::raisedRunError([&] { screen.moveCursor(row, column); });
+    ASSERT_TRUE(error) << row << "," << column;
+    EXPECT_EQ(error->number(), kIllegalFunctionCall);
+    EXPECT_EQ(error->message(), "Illegal function call");
   }
 }
 
 TEST(Transcript, RecordsLinesAndStartsANewLineOnACursorMove) {
-  ScopedVirtualConsole console;
+  test::ScopedVirtualConsole console;
   Screen& screen = console->screen();
   screen.put("PROMPT: ");
   screen.put("ANSWER");

@@ -21,7 +21,7 @@
 #include "textio/terminal/terminal_console.h"
 #include "textio/terminal/terminal_keys.h"
 
-namespace kestrel::testing {
+namespace kestrel::test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -31,6 +31,8 @@ constexpr auto kDeadline = 10s;
 constexpr auto kPollInterval = 20ms;
 
 const char* const kChildEnvironment = "KESTREL_TERMINAL_CHILD";
+// How every refusal of a terminal ends.
+const std::string kScriptFormHint = "; the script form needs no terminal: kestrel < answers.txt\n";
 
 std::string shellQuoted(const std::string& text) {
   std::string result = "'";
@@ -67,14 +69,15 @@ std::string trimmed(std::string text) {
 }
 
 // One detached tmux window of an exact size running `run.sh` of the current
-// directory, which stays on screen after the program has ended.
+// directory, which stays on screen after the program has ended; an empty
+// `term` leaves TERM unset.
 class TmuxTerminal {
  public:
   TmuxTerminal(int columns, int rows, const std::string& term) {
     static int counter = 0;
     socket_ = "kestrel-test-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
     tmux("new-session -d -s k -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " -c " +
-         shellQuoted(std::filesystem::current_path().string()) + " " + shellQuoted("env TERM=" + term + " sh run.sh") +
+         shellQuoted(std::filesystem::current_path().string()) + " " + shellQuoted((term.empty() ? "env -u TERM" : "env TERM=" + term) + " sh run.sh") +
          " \\; set-option -t k remain-on-exit on");
   }
   ~TmuxTerminal() { tmux("kill-server"); }
@@ -233,19 +236,19 @@ TEST_F(TerminalTest, TerminalSmallerThan80By25IsRefusedWithOneLine) {
     TmuxTerminal terminal(columns, rows, "xterm-256color");
     EXPECT_EQ(exitStatus(), 1);
     EXPECT_EQ(file("err"), "kestrel: the terminal must be at least 80 columns by 25 rows (it is " +
-                               std::to_string(columns) + " x " + std::to_string(rows) + ")\n");
+                               std::to_string(columns) + " x " + std::to_string(rows) + ")" + kScriptFormHint);
     expectTerminalRestored(terminal);
   }
 }
 
 TEST_F(TerminalTest, TerminalThatCannotPlaceTheCursorIsRefused) {
-  for (const char* type : {"dumb", "kestrel-no-such-terminal"}) {
+  for (const char* type : {"dumb", "kestrel-no-such-terminal", ""}) {
     SCOPED_TRACE(type);
     writeProgramScript();
     std::remove("status");
     TmuxTerminal terminal(80, 25, type);
     EXPECT_EQ(exitStatus(), 1);
-    EXPECT_EQ(file("err"), std::string("kestrel: cannot drive a terminal of type \"") + type + "\"\n");
+    EXPECT_EQ(file("err"), std::string("kestrel: cannot drive a terminal of type \"") + type + "\"" + kScriptFormHint);
     expectTerminalRestored(terminal);
   }
 }
@@ -492,4 +495,4 @@ TEST(DISABLED_TerminalConsoleChild, EndsAbruptly) {
 }
 
 }  // namespace
-}  // namespace kestrel::testing
+}  // namespace kestrel::test

@@ -5,36 +5,30 @@
 #include <cmath>
 #include <string>
 
+#include "support/raised_error.h"
 #include "support/temp_dir.h"
-#include "textio/files/file_table.h"
 #include "textio/errors/run_error.h"
+#include "textio/files/file_table.h"
 
 namespace kestrel {
 namespace {
 
 class TextFields : public ::testing::Test {
  protected:
-  void TearDown() override { closeAllFiles(); }
-
   TextFile& open(const std::string& bytes) {
-    closeAllFiles();
-    testing::writeText("FIELDS.TXT", bytes);
-    openTextFile(1, "FIELDS.TXT", TextMode::kInput);
-    return textFile(1);
+    files_.close(1);
+    test::writeText("FIELDS.TXT", bytes);
+    return openTextFile(files_, 1, "FIELDS.TXT", TextMode::kInput);
   }
 
   template <class Kind>
   int errorOf(const std::string& bytes) {
     TextFile& file = open(bytes);
-    try {
-      readField<Kind>(file);
-    } catch (const RunError& error) {
-      return error.number();
-    }
-    return 0;
+    return test::raisedError([&] { readField<Kind>(file); });
   }
 
-  testing::TempDir dir_;
+  test::TempDir dir_;
+  FileTable files_;
 };
 
 TEST_F(TextFields, QuotedAndPlainStringsTakeTheLineEndWithTheLastField) {

@@ -18,10 +18,11 @@ void setConsole(Console* console) { current = console; }
 
 std::string Console::editLine() {
   LineEditor editor(screen_);
-  for (;;) {
+  for (std::size_t keysTaken = 0;; ++keysTaken) {
     editor.draw();
     present();
-    if (editor.handleKey(readKey())) break;
+    if (editor.ignoresText()) dropKeysOfFullLine();
+    if (editor.handleKey(readLineKey(keysTaken))) break;
   }
   return editor.finish();
 }

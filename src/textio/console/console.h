@@ -5,6 +5,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <string>
 
 #include "textio/console/screen.h"
@@ -34,6 +35,16 @@ class Console {
 
   // Waits for one key. At the end of scripted input it raises kKeyboardInputEnded.
   virtual int readKey() = 0;
+  // The next key of a line being typed, `keysTaken` keys of it read already.
+  // The script form ends a last line that lacks its line end as if Enter followed.
+  virtual int readLineKey(std::size_t keysTaken) {
+    (void)keysTaken;
+    return readKey();
+  }
+  // Called while the line being typed is full, so that keys adding text would
+  // be ignored: the script form reads and drops them in bulk, which keeps an
+  // endless line as cheap as the input it comes from.
+  virtual void dropKeysOfFullLine() {}
   // Ends when a key is waiting or `limit` has passed; the key stays unread.
   virtual void pauseForKey(std::chrono::milliseconds limit) = 0;
   // Throws away keys typed ahead (before the fatal-error report's key wait).

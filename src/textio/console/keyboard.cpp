@@ -2,7 +2,6 @@
 
 #include "textio/console/console.h"
 #include "textio/format/number_rules.h"
-#include "textio/format/print.h"
 #include "textio/errors/run_error.h"
 
 namespace kestrel {

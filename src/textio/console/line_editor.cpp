@@ -17,6 +17,10 @@ void LineEditor::insertText(const std::string& text) {
   }
 }
 
+bool LineEditor::ignoresText() const {
+  return text_.size() >= static_cast<std::size_t>(kMaxLineLength) && !(overwrite_ && cursor_ < text_.size());
+}
+
 bool LineEditor::handleKey(int key) {
   switch (key) {
     case kKeyEnter: return true;

@@ -23,6 +23,9 @@ class LineEditor {
   std::string finish();
 
   const std::string& text() const { return text_; }
+  // True when typing a character would change nothing: the line holds its
+  // 255 characters and no overwriting is under way.
+  bool ignoresText() const;
 
  private:
   void insertText(const std::string& text);

@@ -1,4 +1,5 @@
 #include "textio/console/screen_print.h"
+#include "textio/format/print.h"
 
 #include "textio/console/console.h"
 

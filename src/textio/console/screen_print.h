@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "textio/format/print.h"
+#include "textio/format/print_target.h"
 
 namespace kestrel {
 

@@ -16,7 +16,12 @@ class ScriptConsole : public Console {
   ScriptConsole(int inputFd, std::FILE* output);
   ~ScriptConsole() override;
 
+  // Every wait for input, and every refill of the buffer, looks at the
+  // interrupt flag, so Ctrl-C or SIGTERM ends the run at once even while an
+  // endless stream of bytes is read.
   int readKey() override;
+  int readLineKey(std::size_t keysTaken) override;
+  void dropKeysOfFullLine() override;
   void pauseForKey(std::chrono::milliseconds limit) override;
   void present() override;
 

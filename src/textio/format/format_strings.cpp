@@ -425,10 +425,4 @@ void printFormatted(PrintTarget& target, std::string_view format, std::initializ
   printFormatted(target, parseFormat(format), std::span<const FormatItem>(items.begin(), items.size()));
 }
 
-std::string digitFieldText(const DigitField& field, float value) {
-  LineText text;
-  appendDigitField(text, field, value);
-  return std::string(text.view());
-}
-
 }  // namespace kestrel

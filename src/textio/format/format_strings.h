@@ -57,8 +57,4 @@ void printFormatted(PrintTarget& target, const FormatDescription& format, std::i
 void printFormatted(PrintTarget& target, std::string_view format, std::span<const FormatItem> items);
 void printFormatted(PrintTarget& target, std::string_view format, std::initializer_list<FormatItem> items);
 
-// What a digit field prints for `value`: right-aligned in the field's width,
-// or "%" and a wider form when the integer digits do not fit.
-std::string digitFieldText(const DigitField& field, float value);
-
 }  // namespace kestrel

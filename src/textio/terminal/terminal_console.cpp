@@ -46,9 +46,12 @@ std::int64_t clockMs() {
 
 bool tooSmall(int columns, int rows) { return columns < kScreenColumns || rows < kScreenRows; }
 
+// Ends each refusal: the run can still be made from a file of answers.
+constexpr char kScriptFormHint[] = "; the script form needs no terminal: kestrel < answers.txt";
+
 void reportTooSmall(int columns, int rows) {
-  std::fprintf(stderr, "kestrel: the terminal must be at least %d columns by %d rows (it is %d x %d)\n",
-               kScreenColumns, kScreenRows, columns, rows);
+  std::fprintf(stderr, "kestrel: the terminal must be at least %d columns by %d rows (it is %d x %d)%s\n",
+               kScreenColumns, kScreenRows, columns, rows, kScriptFormHint);
 }
 
 // The size the kernel knows, checked before ncurses touches the terminal so a
@@ -87,7 +90,7 @@ std::unique_ptr<TerminalConsole> TerminalConsole::start() {
   }
   if (!beginTerminalSession()) {
     const char* type = std::getenv("TERM");
-    std::fprintf(stderr, "kestrel: cannot drive a terminal of type \"%s\"\n", type ? type : "");
+    std::fprintf(stderr, "kestrel: cannot drive a terminal of type \"%s\"%s\n", type ? type : "", kScriptFormHint);
     return nullptr;
   }
   // ncurses may know better (LINES and COLUMNS in the environment).
