@@ -38,7 +38,7 @@ ExportLines formatExportLines(const BlockFileView& entries, const BlockFileView&
 // What the quick path of the entry line's 6-place field (position false) or
 // of the position line's "###.###" field writes for `value`, or "" where it
 // leaves the field to the format-string printing: for tests against
-// digitFieldText.
+// the format-string printing.
 std::string plainFieldTextForTest(float value, bool position);
 
 }  // namespace kestrel

@@ -28,7 +28,9 @@ void ProgressBehind::run() {
         std::uint32_t allowed = allowed_.load(std::memory_order_acquire);
         if (allowed == kStopped) return;
         if (allowed >= k) break;
+        waiting_.store(true, std::memory_order_relaxed);
         allowed_.wait(allowed, std::memory_order_acquire);
+        waiting_.store(false, std::memory_order_relaxed);
       }
       show_(float(k));
       shown_.store(k, std::memory_order_release);

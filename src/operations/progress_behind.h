@@ -24,10 +24,13 @@ class ProgressBehind {
   ProgressBehind& operator=(const ProgressBehind&) = delete;
 
   // Entries 1 to k - 1 are done: k may be shown. The thread is woken every
-  // so many entries, not for each.
+  // so many entries, not for each, and sooner when it waits, so that the
+  // numbers on the screen keep up with slow entries too.
   void reached(std::uint32_t k) {
     allowed_.store(k, std::memory_order_release);
-    if (k % kWakeEvery == 0) allowed_.notify_one();
+    if (k % kWakeEvery == 0 || (k % kWakeWaitingEvery == 0 && waiting_.load(std::memory_order_relaxed))) {
+      allowed_.notify_one();
+    }
   }
   // True when the run is to stop before entry k: the operator interrupted it.
   bool interrupted() const;
@@ -46,6 +49,7 @@ class ProgressBehind {
   void finishAt(std::uint32_t through);
 
   static constexpr std::uint32_t kWakeEvery = 512;
+  static constexpr std::uint32_t kWakeWaitingEvery = 8;
 
   Show show_;
   Place place_;
@@ -54,6 +58,7 @@ class ProgressBehind {
   alignas(64) std::atomic<std::uint32_t> allowed_{0};
   alignas(64) std::atomic<std::uint32_t> shown_{0};
   alignas(64) std::atomic<bool> sawInterrupt_{false};
+  alignas(64) std::atomic<bool> waiting_{false};
   std::thread thread_;
 };
 
