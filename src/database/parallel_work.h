@@ -44,16 +44,20 @@ inline Share shareOf(std::uint64_t count, int parts, int part) {
   return {count * std::uint64_t(part) / std::uint64_t(parts), count * std::uint64_t(part + 1) / std::uint64_t(parts)};
 }
 
-// Makes results 0 to count - 1 with produce(i) on `workers` threads, at most
-// `ahead` of them held at once, and hands them to consume(i, result) on the
-// calling thread in order of i. When consume returns false or raises, no
-// further result is handed over; the workers are stopped and joined before
-// runInOrder returns or the error goes on.
+// Makes results 0 to count - 1 with produce(i, result) on `workers`
+// threads, at most `ahead` of them held at once, and hands them to
+// consume(i, result) on the calling thread in order of i. The result objects
+// are used again, so that produce fills one that may still hold the memory of
+// an earlier result: large results cost no fresh memory each time. When
+// consume returns false or raises, no further result is handed over; the
+// workers are stopped and joined before runInOrder returns or the error goes on.
 template <class Result, class Produce, class Consume>
 void runInOrder(std::size_t count, int workers, std::size_t ahead, const Produce& produce, const Consume& consume) {
   std::mutex lock;
-  std::condition_variable changed;
-  std::vector<std::optional<Result>> ready(ahead);
+  std::condition_variable madeOne;  // a result is ready
+  std::condition_variable tookOne;  // there is room for one more
+  std::vector<Result> slots(ahead);
+  std::vector<bool> ready(ahead, false);
   std::size_t nextToMake = 0;
   std::size_t nextToTake = 0;
   bool stop = false;
@@ -62,14 +66,17 @@ void runInOrder(std::size_t count, int workers, std::size_t ahead, const Produce
       std::size_t i;
       {
         std::unique_lock<std::mutex> guard(lock);
-        changed.wait(guard, [&] { return stop || nextToMake >= count || nextToMake < nextToTake + ahead; });
+        tookOne.wait(guard, [&] { return stop || nextToMake >= count || nextToMake < nextToTake + ahead; });
         if (stop || nextToMake >= count) return;
         i = nextToMake++;
       }
-      Result result = produce(i);
-      std::lock_guard<std::mutex> guard(lock);
-      ready[i % ahead] = std::move(result);
-      changed.notify_all();
+      // Slot i % ahead is this worker's alone until it is marked ready.
+      produce(i, slots[i % ahead]);
+      {
+        std::lock_guard<std::mutex> guard(lock);
+        ready[i % ahead] = true;
+      }
+      madeOne.notify_one();
     }
   };
   std::vector<std::thread> threads;
@@ -79,21 +86,23 @@ void runInOrder(std::size_t count, int workers, std::size_t ahead, const Produce
       std::lock_guard<std::mutex> guard(lock);
       stop = true;
     }
-    changed.notify_all();
+    tookOne.notify_all();
     for (std::thread& thread : threads) thread.join();
   };
   try {
     for (std::size_t i = 0; i < count; ++i) {
-      Result result;
       {
         std::unique_lock<std::mutex> guard(lock);
-        changed.wait(guard, [&] { return ready[i % ahead].has_value(); });
-        result = std::move(*ready[i % ahead]);
-        ready[i % ahead].reset();
+        madeOne.wait(guard, [&] { return bool(ready[i % ahead]); });
+      }
+      bool goOn = consume(i, slots[i % ahead]);
+      {
+        std::lock_guard<std::mutex> guard(lock);
+        ready[i % ahead] = false;
         nextToTake = i + 1;  // frees the slot for result i + ahead
       }
-      changed.notify_all();
-      if (!consume(i, result)) break;
+      tookOne.notify_one();
+      if (!goOn) break;
     }
   } catch (...) {
     finish();

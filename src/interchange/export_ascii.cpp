@@ -2,8 +2,6 @@
 // codes, each with all its positions, to an ASCII interchange file.
 #include <algorithm>
 #include <cstdint>
-#include <mutex>
-#include <vector>
 #include <optional>
 #include <string>
 
@@ -69,28 +67,15 @@ void writeRuns(const DataBaseFiles& in, TextFile& file, std::uint32_t passes, fl
   auto runBegin = [](std::size_t run) { return static_cast<std::uint32_t>(1 + run * kEntriesPerRun); };
   auto runEnd = [&](std::size_t run) { return std::min<std::uint32_t>(runBegin(run) + kEntriesPerRun, passes + 1); };
   int workers = partsFor(passes, kEntriesPerRun);
-  // The memory of runs written goes back to the threads that format.
-  std::mutex spareLock;
-  std::vector<ExportLines> spare;
   runInOrder<ExportLines>(
       runs, workers, 4 * std::size_t(workers),
-      [&](std::size_t run) {
-        ExportLines room;
-        {
-          std::lock_guard<std::mutex> guard(spareLock);
-          if (!spare.empty()) {
-            room = std::move(spare.back());
-            spare.pop_back();
-          }
-        }
-        return formatExportLines(entries, positions, runBegin(run), runEnd(run), code, kRunTextLimit,
-                                 std::move(room));
+      [&](std::size_t run, ExportLines& lines) {
+        lines = formatExportLines(entries, positions, runBegin(run), runEnd(run), code, kRunTextLimit,
+                                  std::move(lines));
       },
       [&](std::size_t run, ExportLines& lines) {
         file.putLines(lines.text, lines.textLengths);
         for (std::uint32_t k = lines.end; k < runEnd(run); ++k) exportEntry(in, file, float(k), code);
-        std::lock_guard<std::mutex> guard(spareLock);
-        spare.push_back(std::move(lines));
         return true;
       });
 }

@@ -152,10 +152,11 @@ void rotateEntryInRun(const BlockFileView& positions, const Turn& turn, RotatedE
   }
 }
 
-RotatedRun rotateRun(const BlockFileView& entries, const BlockFileView& positions, const Turn& turn,
-                     std::uint32_t begin, std::uint32_t end) {
-  RotatedRun run;
-  run.entries.resize(end - begin);
+// Fills `run`, which may hold the memory of an earlier run.
+void rotateRun(const BlockFileView& entries, const BlockFileView& positions, const Turn& turn, std::uint32_t begin,
+               std::uint32_t end, RotatedRun& run) {
+  run.entries.assign(end - begin, RotatedEntry{});
+  run.bytes.clear();
   std::uint8_t spare[kIndexRecordSize];
   for (std::uint32_t k = begin; k < end; ++k) {
     RotatedEntry& entry = run.entries[k - begin];
@@ -163,7 +164,6 @@ RotatedRun rotateRun(const BlockFileView& entries, const BlockFileView& position
                 kIndexRecordSize);
     if (run.bytes.size() <= kRunBytesLimit) rotateEntryInRun(positions, turn, entry, run.bytes);
   }
-  return run;
 }
 
 // Writes `bytes` at `offset` of a file as writes of its records would: in
@@ -261,7 +261,9 @@ bool rotateEntriesInRuns(const DataBasePair& bases, float entryCount, const Turn
   try {
     runInOrder<RotatedRun>(
         runs, workers, 4 * std::size_t(workers),
-        [&](std::size_t run) { return rotateRun(entries, positions, turn, runBegin(run), runEnd(run)); },
+        [&](std::size_t run, RotatedRun& rotated) {
+          rotateRun(entries, positions, turn, runBegin(run), runEnd(run), rotated);
+        },
         [&](std::size_t run, RotatedRun& rotated) {
           for (k = runBegin(run); k < runEnd(run); ++k) {
             if (progress.interrupted()) progress.interruptAt(k);
