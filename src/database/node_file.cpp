@@ -19,10 +19,16 @@ namespace kestrel {
 
 namespace {
 
-// Ends on a grid share long runs of zero bits: the top bits of the key
-// times 2^64 over the golden ratio depend on all 64 of its bits.
+// Ends on a grid share long runs of zero bits, so every bit of the key is
+// mixed into the top bits that pick the slot (the finishing steps of
+// MurmurHash3's 64-bit hash); a plain multiply leaves such keys in clusters.
 std::size_t slotOf(std::uint64_t key, int shift) {
-  return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> shift);
+  key ^= key >> 33;
+  key *= 0xFF51AFD7ED558CCDull;
+  key ^= key >> 33;
+  key *= 0xC4CEB9FE1A85EC53ull;
+  key ^= key >> 33;
+  return static_cast<std::size_t>(key >> shift);
 }
 
 // Distinct positions in the order first found, each with a count, and where
