@@ -1,6 +1,7 @@
 #include "textio/files/text_file.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -84,7 +85,30 @@ TextFile::~TextFile() {
     behind_->changed.notify_all();
     behind_->writer.join();
   }
+  if (mapping_) ::munmap(const_cast<char*>(mapping_), mappedLength_);
   if (fd_ >= 0) ::close(fd_);
+}
+
+void TextFile::continueAt(std::uint64_t offset) {
+  ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET);
+  nextRead_ = bufferStart_ = offset;
+  buffer_.clear();
+  at_ = 0;
+  ended_ = false;
+}
+
+std::string_view TextFile::mappedText() {
+  if (!mapping_ && mode_ == TextMode::kInput) {
+    struct stat info {};
+    if (::fstat(fd_, &info) == 0 && info.st_size > 0) {
+      void* mapped = ::mmap(nullptr, std::size_t(info.st_size), PROT_READ, MAP_SHARED, fd_, 0);
+      if (mapped != MAP_FAILED) {
+        mapping_ = static_cast<const char*>(mapped);
+        mappedLength_ = std::size_t(info.st_size);
+      }
+    }
+  }
+  return {mapping_, mappedLength_};
 }
 
 void TextFile::startWritingBehind() {
@@ -185,6 +209,8 @@ bool TextFile::refill() {
     buffer_.resize(static_cast<std::size_t>(got));
     break;
   }
+  bufferStart_ = nextRead_;
+  nextRead_ += buffer_.size();
   at_ = 0;
   if (std::size_t z = buffer_.find(kCtrlZ); z != std::string::npos) {
     buffer_.resize(z);

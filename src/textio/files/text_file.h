@@ -38,6 +38,13 @@ class TextFile : public OpenFile, public PrintTarget {
     return at_ < buffer_.size() || refill() ? std::string_view(buffer_).substr(at_) : std::string_view();
   }
   void skipBytes(std::size_t count) { at_ += count; }
+  // For readers that go through the file's bytes on their own: where in the
+  // file the next byte to read stands; reading on from `offset` instead, as if
+  // the bytes before it had been taken; and the whole file mapped for
+  // reading (empty when it cannot be), valid until the file is closed.
+  std::uint64_t readOffset() const { return bufferStart_ + at_; }
+  void continueAt(std::uint64_t offset);
+  std::string_view mappedText();
 
   // Writing (PrintTarget).
   void put(std::string_view text) override;
@@ -77,6 +84,10 @@ class TextFile : public OpenFile, public PrintTarget {
   std::string buffer_;   // bytes read ahead, or bytes waiting to be written
   std::size_t at_ = 0;   // next byte of buffer_ to read
   bool ended_ = false;   // the last byte or a Ctrl-Z has been reached
+  std::uint64_t bufferStart_ = 0;  // where in the file buffer_ begins
+  std::uint64_t nextRead_ = 0;     // where the next read from the file begins
+  const char* mapping_ = nullptr;
+  std::size_t mappedLength_ = 0;
   int column_ = 1;
 };
 
