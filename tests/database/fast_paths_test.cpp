@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <cmath>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <random>
@@ -16,6 +18,8 @@
 #include "database/entry_copier.h"
 #include "database/node_file.h"
 #include "database/record_routines.h"
+#include "database/staged_append.h"
+#include "database/coding.h"
 #include "support/data_base_files.h"
 #include "support/raised_error.h"
 #include "support/temp_dir.h"
@@ -75,7 +79,9 @@ int writeInput(int entries) {
   for (int k = 1; k <= entries; ++k) {
     float first = float(6 + random() % (positions - 20));
     float count = float(random() % 12);
-    switch (k % 53) {
+    // The odd entries come late: a long-run path that hands the rest to the
+    // record routines from the first of them on runs long before.
+    switch (k > entries * 2 / 3 ? k % 53 : 0) {
       case 1: first += 0.5f; break;
       case 2: count = -3; break;
       case 3: first = float(positions + 100); break;
@@ -149,14 +155,135 @@ TEST(EntryAppender, WritesWhatTheRecordRoutinesWriteAndFailsWhereTheyFail) {
   TempDir dir;
   int entries = writeInput(30000);
   // No limit, then limits that the index file, the coordinate file or both reach.
-  for (rlim_t limit : {rlim_t{0}, rlim_t{100000}, rlim_t{400000}, rlim_t{650000}, rlim_t{1300000}}) {
+  for (rlim_t limit : {rlim_t{0}, rlim_t{100000}, rlim_t{400000}, rlim_t{650000}, rlim_t{1300000}, rlim_t{8000000}}) {
     Outcome routines = appendAll(entries, false, "ROUTINES", limit);
     Outcome runs = appendAll(entries, true, "RUNS", limit);
     EXPECT_EQ(runs.error, routines.error) << limit;
     EXPECT_EQ(runs.index, routines.index) << limit;
     EXPECT_EQ(runs.coordinates, routines.coordinates) << limit;
     EXPECT_EQ(runs.buffers, routines.buffers) << limit;
-    EXPECT_EQ(routines.error, limit == 0 || limit == 1300000 ? 0 : int(kDiskFull)) << limit;
+    EXPECT_EQ(routines.error, limit == 0 || limit == 8000000 ? 0 : int(kDiskFull)) << limit;
+  }
+}
+
+// Appends the entries in use as appendAll does, the positions and pieces of
+// runs of entries laid out on other threads and written by
+// appendStagedRuns; each entry it cannot lay out goes to the record
+// routines. With `header`, the index header is rewritten after each entry.
+Outcome appendStaged(int entries, const std::string& output, rlim_t limit, bool header) {
+  std::filesystem::remove(output + ".NDX");
+  std::filesystem::remove(output + ".LSF");
+  Outcome outcome;
+  FileTable files;
+  DataBaseFiles in{openRandomFile(files, 1, "IN.NDX", 20), openRandomFile(files, 2, "IN.LSF", 8)};
+  DataBaseFiles out{openRandomFile(files, 3, output + ".NDX", 20), openRandomFile(files, 4, output + ".LSF", 8)};
+  BlockFileView entryView = in.index.blocks().view();
+  BlockFileView positionView = in.coordinates.blocks().view();
+  AppendCounters counters{0, 5};
+  auto stage = [&](std::uint32_t begin, std::uint32_t end, StagedRun& run) {
+    run.end = begin;
+    for (std::uint32_t k = begin; k < end; ++k) {
+      std::uint8_t record[20];
+      entryView.read(std::uint64_t(k) * 20, record);
+      float first = decodeMbfSingle(record), last = decodeMbfSingle(record + 4);
+      if (first > 0) {
+        float count = (last - first) + 1.0f;
+        if (count < -32768.0f || count > 32767.0f || count != std::floor(count)) return;
+        auto n = static_cast<std::int16_t>(std::max(0.0f, count));
+        if (n > 0 && !consecutiveRecords(first, n)) return;
+        StagedPiece piece;
+        piece.count = n;
+        copyMbfSingles<3>(record + 8, piece.codeAndValues);
+        run.pieces.push_back(piece);
+        std::size_t at = run.positions.size();
+        run.positions.resize(at + std::size_t(n) * 8);
+        if (n > 0) {
+          positionView.read(std::uint64_t(first - 1.0f) * 8, {run.positions.data() + at, std::size_t(n) * 8});
+          std::memcpy(run.positionRead, run.positions.data() + run.positions.size() - 8, 8);
+          run.readPosition = true;
+          copyMbfSingles(run.positions.data() + at, run.positions.data() + at, std::size_t(n) * 2);
+        }
+      }
+      std::memcpy(run.entryRead, record, 20);
+      run.readEntry = true;
+      run.end = k + 1;
+    }
+  };
+  auto plain = [&](std::uint32_t k) {
+    EntryRecord e = readEntry(in, float(k));
+    if (!(e.firstRecord > 0)) return;
+    std::int16_t n = std::max<std::int16_t>(0, positionCount(e));
+    float first = counters.lastUsedRecord + 1.0f;
+    for (int j = 1; j <= n; ++j) {
+      writePosition(out, first + float(j) - 1.0f, readPosition(in, e.firstRecord + float(j) - 1.0f));
+    }
+    counters.lastUsedRecord = float(n) + counters.lastUsedRecord;
+    counters.entryCount = counters.entryCount + 1.0f;
+    writeEntry(out, counters.entryCount, {first, counters.lastUsedRecord, e.code, e.valueA, e.valueB});
+    if (header) writeHeader(out, counters.entryCount, 5, counters.lastUsedRecord, HeaderPart::kIndexRecordOnly, "", {});
+  };
+  outcome.error = withSizeLimit(limit, [&] {
+    appendStagedRuns(in, out, std::uint32_t(entries), 700, {header, 5}, counters, stage, plain);
+    for (int f = 1; f <= 4; ++f) {
+      auto buffer = files.as<RandomFile>(f).buffer();
+      outcome.buffers.emplace_back(buffer.begin(), buffer.end());
+    }
+    files.closeAll();
+  });
+  raisedError([&] { files.closeAll(); });
+  outcome.index = readBytes(output + ".NDX");
+  outcome.coordinates = readBytes(output + ".LSF");
+  return outcome;
+}
+
+// The same through the record routines alone, the header rewritten after
+// each entry or not.
+Outcome appendByRecords(int entries, const std::string& output, rlim_t limit, bool header) {
+  std::filesystem::remove(output + ".NDX");
+  std::filesystem::remove(output + ".LSF");
+  Outcome outcome;
+  FileTable files;
+  DataBaseFiles in{openRandomFile(files, 1, "IN.NDX", 20), openRandomFile(files, 2, "IN.LSF", 8)};
+  DataBaseFiles out{openRandomFile(files, 3, output + ".NDX", 20), openRandomFile(files, 4, output + ".LSF", 8)};
+  outcome.error = withSizeLimit(limit, [&] {
+    float lastUsed = 5, count = 0;
+    for (int k = 1; k <= entries; ++k) {
+      EntryRecord e = readEntry(in, float(k));
+      if (!(e.firstRecord > 0)) continue;
+      std::int16_t n = std::max<std::int16_t>(0, positionCount(e));
+      float first = lastUsed + 1.0f;
+      for (int j = 1; j <= n; ++j) {
+        writePosition(out, first + float(j) - 1.0f, readPosition(in, e.firstRecord + float(j) - 1.0f));
+      }
+      lastUsed = float(n) + lastUsed;
+      count = count + 1.0f;
+      writeEntry(out, count, {first, lastUsed, e.code, e.valueA, e.valueB});
+      if (header) writeHeader(out, count, 5, lastUsed, HeaderPart::kIndexRecordOnly, "", {});
+    }
+    for (int f = 1; f <= 4; ++f) {
+      auto buffer = files.as<RandomFile>(f).buffer();
+      outcome.buffers.emplace_back(buffer.begin(), buffer.end());
+    }
+    files.closeAll();
+  });
+  raisedError([&] { files.closeAll(); });
+  outcome.index = readBytes(output + ".NDX");
+  outcome.coordinates = readBytes(output + ".LSF");
+  return outcome;
+}
+
+TEST(AppendStagedRuns, WritesWhatTheRecordRoutinesWriteAndFailsWhereTheyFail) {
+  TempDir dir;
+  int entries = writeInput(30000);
+  for (bool header : {false, true}) {
+    for (rlim_t limit : {rlim_t{0}, rlim_t{100000}, rlim_t{400000}, rlim_t{650000}, rlim_t{1300000}}) {
+      Outcome records = appendByRecords(entries, "RECORDS", limit, header);
+      Outcome staged = appendStaged(entries, "STAGED", limit, header);
+      EXPECT_EQ(staged.error, records.error) << limit << header;
+      EXPECT_EQ(staged.index, records.index) << limit << header;
+      EXPECT_EQ(staged.coordinates, records.coordinates) << limit << header;
+      EXPECT_EQ(staged.buffers, records.buffers) << limit << header;
+    }
   }
 }
 
