@@ -103,7 +103,7 @@ void appendStagedRuns(const DataBaseFiles& in, const DataBaseFiles& out, std::ui
     putHeader();
   };
   runInOrder<StagedRun>(
-      runs, workers, 4 * std::size_t(workers),
+      runs, workers, 2 * std::size_t(workers),
       [&](std::size_t run, StagedRun& staged) {
         staged.positions.clear();
         staged.pieces.clear();

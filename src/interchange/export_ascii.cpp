@@ -68,7 +68,7 @@ void writeRuns(const DataBaseFiles& in, TextFile& file, std::uint32_t passes, fl
   auto runEnd = [&](std::size_t run) { return std::min<std::uint32_t>(runBegin(run) + kEntriesPerRun, passes + 1); };
   int workers = partsFor(passes, kEntriesPerRun);
   runInOrder<ExportLines>(
-      runs, workers, 4 * std::size_t(workers),
+      runs, workers, 2 * std::size_t(workers),
       [&](std::size_t run, ExportLines& lines) {
         lines = formatExportLines(entries, positions, runBegin(run), runEnd(run), code, kRunTextLimit,
                                   std::move(lines));

@@ -88,7 +88,7 @@ struct FieldRun {
   std::uint64_t stop = 0;  // where the fields stop: the end of the part, or a field that is not plain
 };
 
-constexpr std::size_t kPartLength = 1 << 19;
+constexpr std::size_t kPartLength = 1 << 18;
 
 void scanPart(std::string_view text, std::uint64_t begin, std::uint64_t end, FieldRun& run) {
   run.fields.clear();

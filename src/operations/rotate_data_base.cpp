@@ -257,10 +257,11 @@ bool rotateEntriesInRuns(const DataBasePair& bases, float entryCount, const Turn
   LastRecords last;
   std::uint8_t entryWritten[kIndexRecordSize] = {};
   ProgressBehind progress(showProgress, placeProgress, passes);
+  std::vector<std::uint8_t> single;  // positions of one entry turned here
   std::uint32_t k = 1;
   try {
     runInOrder<RotatedRun>(
-        runs, workers, 4 * std::size_t(workers),
+        runs, workers, 2 * std::size_t(workers),
         [&](std::size_t run, RotatedRun& rotated) {
           rotateRun(entries, positions, turn, runBegin(run), runEnd(run), rotated);
         },
@@ -269,11 +270,15 @@ bool rotateEntriesInRuns(const DataBasePair& bases, float entryCount, const Turn
             if (progress.interrupted()) progress.interruptAt(k);
             progress.reached(k);
             RotatedEntry& entry = rotated.entries[k - runBegin(run)];
+            const std::vector<std::uint8_t>* bytes = &rotated.bytes;
             if (!entry.rotated && rotated.bytes.size() > kRunBytesLimit) {
-              rotateEntryInRun(positions, turn, entry, rotated.bytes);  // the rest of a long run, here
+              // The rest of a long run, turned here one entry at a time.
+              single.clear();
+              rotateEntryInRun(positions, turn, entry, single);
+              bytes = &single;
             }
             if (entry.rotated) {
-              writeRotated(bases, positions, k, entry, rotated.bytes, last);
+              writeRotated(bases, positions, k, entry, *bytes, last);
               std::memcpy(entryWritten, entry.record, kIndexRecordSize);
             } else {
               setBuffers(bases, last, entryWritten);
