@@ -16,8 +16,17 @@ namespace kestrel {
 // the record writes would.
 class SequentialWriter {
  public:
-  SequentialWriter(BlockFile& file, std::uint64_t at) : file_(file), at_(at) { noteHeld(); }
+  SequentialWriter(BlockFile& file, std::uint64_t at) : file_(file), at_(at), gatherStart_(at) { noteHeld(); }
 
+  // Writes on from `offset`, what was gathered put first; also after the
+  // file was written otherwise, which may have moved its blocks.
+  void moveTo(std::uint64_t offset) {
+    putGathered();
+    at_ = gatherStart_ = offset;
+    noteHeld();
+  }
+  // The offset of the next byte to write.
+  std::uint64_t at() const { return at_; }
   // Whether `length` bytes from the current offset go into the block held.
   bool fitsHeld(std::size_t length) const { return length == 0 || (held_ && at_ + length <= heldEnd_); }
   void gather(const std::uint8_t* bytes, std::size_t length) {
@@ -50,7 +59,7 @@ class SequentialWriter {
 
   BlockFile& file_;
   std::uint64_t at_;
-  std::uint64_t gatherStart_ = at_;  // bytes from here to at_ are in the block, not yet made known
+  std::uint64_t gatherStart_;        // bytes from here to at_ are in the block, not yet made known
   std::uint8_t* held_ = nullptr;     // the byte at heldStart_, in the block held
   std::uint64_t heldStart_ = 0;
   std::uint64_t heldEnd_ = 0;

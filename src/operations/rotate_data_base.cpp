@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -15,6 +16,7 @@
 #include "database/index_file_format.h"
 #include "database/parallel_work.h"
 #include "database/record_routines.h"
+#include "database/sequential_writer.h"
 #include "operations/progress_behind.h"
 #include "operations/operations.h"
 #include "operations/rotate_position.h"
@@ -56,6 +58,24 @@ void showProgress(float k) {
   printItem(screenTarget(), k, Separator::kSemicolon);
 }
 
+// showProgress for the loop in runs: a whole number below 10^7, as every
+// entry number there is, prints as a blank, its digits and a blank, and at
+// column 1 the print rules add nothing; other numbers take printItem.
+void showProgressNumber(float k) {
+  if (!(k >= 1.0f && k < 1e7f && k == std::trunc(k))) {
+    showProgress(k);
+    return;
+  }
+  placeProgress();
+  char text[12];
+  char* end = text + sizeof text;
+  char* at = end;
+  *--at = ' ';
+  for (auto value = static_cast<std::uint32_t>(k); value != 0; value /= 10) *--at = static_cast<char>('0' + value % 10);
+  *--at = ' ';
+  screenTarget().put(std::string_view(at, static_cast<std::size_t>(end - at)));
+}
+
 // Entry k keeps its number and its five fields; its positions are read from
 // record |firstRecord| onward and written to the same record numbers.
 void rotateEntry(const DataBasePair& bases, float k, const Turn& turn) {
@@ -92,6 +112,7 @@ struct RotatedEntry {
   std::size_t from = 0;
   std::int32_t encoded = 0;       // positions encoded; fewer than count when one cannot be (Overflow)
   float unwritable = 0;           // the coordinate that cannot be written
+  std::uint8_t lastRead[kCoordinateRecordSize] = {};  // the input record of the last position encoded
 };
 
 struct RotatedRun {
@@ -138,7 +159,8 @@ void rotateEntryInRun(const BlockFileView& positions, const Turn& turn, RotatedE
   bytes.resize(entry.from + std::size_t(entry.count) * kCoordinateRecordSize);
   std::uint8_t* to = bytes.data() + entry.from;
   for (int j = 0; j < entry.count; ++j, offset += kCoordinateRecordSize, to += kCoordinateRecordSize) {
-    Position p = decodePosition(recordIn(positions, offset, kCoordinateRecordSize, spare));
+    const std::uint8_t* read = recordIn(positions, offset, kCoordinateRecordSize, spare);
+    Position p = decodePosition(read);
     rotatePosition(p.x, p.y, turn.sine, turn.cosine);
     if (!encodeIfWritable(p.x, to)) {
       entry.unwritable = p.x;
@@ -149,6 +171,7 @@ void rotateEntryInRun(const BlockFileView& positions, const Turn& turn, RotatedE
       return;
     }
     entry.encoded = j + 1;
+    std::memcpy(entry.lastRead, read, kCoordinateRecordSize);
   }
 }
 
@@ -166,18 +189,6 @@ void rotateRun(const BlockFileView& entries, const BlockFileView& positions, con
   }
 }
 
-// Writes `bytes` at `offset` of a file as writes of its records would: in
-// place in a block held, or through write(), which loads blocks in order.
-void writeRecords(BlockFile& file, std::uint64_t offset, std::span<const std::uint8_t> bytes) {
-  std::span<std::uint8_t> held = file.heldToWrite(offset);
-  if (held.size() >= bytes.size()) {
-    std::memcpy(held.data(), bytes.data(), bytes.size());
-    file.wroteHeld(offset, bytes.size());
-  } else {
-    file.write(offset, bytes);
-  }
-}
-
 // The record buffers as the last reads and writes of the loop leave them.
 struct LastRecords {
   std::uint8_t entryRead[kIndexRecordSize];
@@ -187,31 +198,52 @@ struct LastRecords {
   bool position = false;
 };
 
+// The output as the loop writes it: index records one after the other, and
+// positions one after the other while entries follow each other in the
+// coordinate file.
+struct RotatedOutput {
+  explicit RotatedOutput(const DataBaseFiles& out) : positions(out.coordinates.blocks(), 0), entries(out.index.blocks(), 0) {}
+  SequentialWriter positions;
+  SequentialWriter entries;
+  void putGathered() {
+    positions.putGathered();
+    entries.putGathered();
+  }
+};
+
 // Entry k from its run: its positions and then its index record written, as
 // rotateEntry writes them.
-void writeRotated(const DataBasePair& bases, const BlockFileView& positions, std::uint32_t k,
-                  const RotatedEntry& entry, const std::vector<std::uint8_t>& bytes, LastRecords& last) {
-  const DataBaseFiles& out = bases.output.files;
+void writeRotated(RotatedOutput& output, std::uint32_t k, const RotatedEntry& entry,
+                  const std::vector<std::uint8_t>& bytes, LastRecords& last) {
   std::memcpy(last.entryRead, entry.record, kIndexRecordSize);
   last.entry = true;
+  std::uint8_t record[kIndexRecordSize];
+  copyMbfSingles<kIndexRecordSize / 4>(entry.record, record);
+  std::uint64_t indexOffset = RandomFile::offsetOfRecord(k + 1, kIndexRecordSize);
+  if (output.entries.at() != indexOffset) output.entries.moveTo(indexOffset);
+  std::size_t length = std::size_t(entry.encoded) * kCoordinateRecordSize;
+  const std::uint8_t* encoded = bytes.data() + entry.from;
   if (entry.encoded > 0) {
     std::uint64_t offset = RandomFile::offsetOfRecord(entry.firstRecord, kCoordinateRecordSize);
-    std::size_t length = std::size_t(entry.encoded) * kCoordinateRecordSize;
-    writeRecords(out.coordinates.blocks(), offset, {bytes.data() + entry.from, length});
-    positions.read(offset + length - kCoordinateRecordSize, last.positionRead);
-    std::memcpy(last.positionWritten, bytes.data() + entry.from + length - kCoordinateRecordSize,
-                kCoordinateRecordSize);
+    if (output.positions.at() != offset) output.positions.moveTo(offset);
+    std::memcpy(last.positionRead, entry.lastRead, kCoordinateRecordSize);
+    std::memcpy(last.positionWritten, encoded + length - kCoordinateRecordSize, kCoordinateRecordSize);
     last.position = true;
   }
-  if (entry.encoded < entry.count) {
+  bool whole = entry.encoded >= entry.count;  // a count of 0 or less encodes nothing
+  if ((length == 0 || output.positions.fitsHeld(length)) && (!whole || output.entries.fitsHeld(kIndexRecordSize))) {
+    if (length > 0) output.positions.gather(encoded, length);
+    if (whole) output.entries.gather(record, kIndexRecordSize);
+  } else {
+    output.putGathered();
+    if (length > 0) output.positions.writeThrough(encoded, length);
+    if (whole) output.entries.writeThrough(record, kIndexRecordSize);
+  }
+  if (!whole) {
+    output.putGathered();
     std::uint8_t ignored[4];
     encodeMbfSingle(entry.unwritable, ignored);  // raises Overflow, as writePosition does
   }
-  std::uint8_t record[kIndexRecordSize];
-  copyMbfSingles<kIndexRecordSize / 4>(entry.record, record);
-  float n = float(k) + 1.0f;
-  writeRecords(out.index.blocks(), RandomFile::offsetOfRecord(static_cast<std::uint32_t>(n), kIndexRecordSize),
-               record);
 }
 
 void setBuffers(const DataBasePair& bases, const LastRecords& last, const std::uint8_t* entryWritten) {
@@ -256,8 +288,9 @@ bool rotateEntriesInRuns(const DataBasePair& bases, float entryCount, const Turn
   int workers = partsFor(passes, kEntriesPerRun);
   LastRecords last;
   std::uint8_t entryWritten[kIndexRecordSize] = {};
-  ProgressBehind progress(showProgress, placeProgress, passes);
+  ProgressBehind progress(showProgressNumber, placeProgress, passes);
   std::vector<std::uint8_t> single;  // positions of one entry turned here
+  RotatedOutput output(bases.output.files);
   std::uint32_t k = 1;
   try {
     runInOrder<RotatedRun>(
@@ -278,20 +311,26 @@ bool rotateEntriesInRuns(const DataBasePair& bases, float entryCount, const Turn
               bytes = &single;
             }
             if (entry.rotated) {
-              writeRotated(bases, positions, k, entry, *bytes, last);
+              writeRotated(output, k, entry, *bytes, last);
               std::memcpy(entryWritten, entry.record, kIndexRecordSize);
             } else {
+              output.putGathered();
               setBuffers(bases, last, entryWritten);
               rotateEntry(bases, float(k), turn);
               last = LastRecords{};  // the record routines have left the buffers
+              // and may have moved the blocks: the writers look again.
+              output.positions.moveTo(output.positions.at());
+              output.entries.moveTo(output.entries.at());
             }
           }
           return true;
         });
   } catch (const RunError&) {
+    output.putGathered();
     progress.stopAt(std::min(k, passes));  // entry k had begun
     throw;
   }
+  output.putGathered();
   progress.finish();
   setBuffers(bases, last, entryWritten);
   return true;
