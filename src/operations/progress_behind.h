@@ -23,14 +23,15 @@ class ProgressBehind {
   ProgressBehind(const ProgressBehind&) = delete;
   ProgressBehind& operator=(const ProgressBehind&) = delete;
 
-  // Entries 1 to k - 1 are done: k may be shown. The thread is woken every
-  // so many entries, not for each, and sooner when it waits, so that the
-  // numbers on the screen keep up with slow entries too.
+  // Entries 1 to k - 1 are done: k may be shown. The thread is told every
+  // so many entries, not for each (the count shared between the two threads
+  // would go back and forth between their caches), woken every so many more,
+  // and told and woken sooner when it waits, so that the numbers on the
+  // screen keep up with slow entries too.
   void reached(std::uint32_t k) {
+    if (k % kTellEvery != 0 && (k % kTellWaitingEvery != 0 || !waiting_.load(std::memory_order_relaxed))) return;
     allowed_.store(k, std::memory_order_release);
-    if (k % kWakeEvery == 0 || (k % kWakeWaitingEvery == 0 && waiting_.load(std::memory_order_relaxed))) {
-      allowed_.notify_one();
-    }
+    if (k % kWakeEvery == 0 || waiting_.load(std::memory_order_relaxed)) allowed_.notify_one();
   }
   // True when the run is to stop before entry k: the operator interrupted it.
   bool interrupted() const;
@@ -48,8 +49,9 @@ class ProgressBehind {
   void showAllowingInterrupt(std::uint32_t k);
   void finishAt(std::uint32_t through);
 
+  static constexpr std::uint32_t kTellEvery = 64;
   static constexpr std::uint32_t kWakeEvery = 512;
-  static constexpr std::uint32_t kWakeWaitingEvery = 8;
+  static constexpr std::uint32_t kTellWaitingEvery = 8;
 
   Show show_;
   Place place_;

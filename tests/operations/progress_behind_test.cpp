@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <thread>
 #include <csignal>
 #include <vector>
 
@@ -18,7 +17,6 @@ namespace {
 // placing of the cursor alone.
 std::vector<std::uint32_t> shown;
 std::atomic<std::uint32_t> interruptWhenShowing{0};  // once
-std::atomic<std::uint32_t> numbersShown{0};
 
 void place() { shown.push_back(0); }
 void show(float k) {
@@ -28,7 +26,6 @@ void show(float k) {
   if (interruptWhenShowing.compare_exchange_strong(at, 0)) interruptSignal = SIGINT;
   checkInterrupt();  // as printing on the screen does
   shown.push_back(number);
-  ++numbersShown;
 }
 
 // The numbers 1 to `last` each placed and shown; with a place alone before
@@ -47,7 +44,6 @@ struct Reset {
   Reset() {
     shown.clear();
     interruptWhenShowing = 0;
-    numbersShown = 0;
     interruptSignal = 0;
   }
   ~Reset() { interruptSignal = 0; }
@@ -75,13 +71,13 @@ TEST(ProgressBehind, AnErrorInAnEntryLeavesItsNumberShownAndNoneAfter) {
 TEST(ProgressBehind, AnInterruptionSeenBeforeAnEntryStopsThereAsPrintingItWould) {
   Reset reset;
   ProgressBehind progress(show, place, 5000);
-  for (std::uint32_t k = 1; k < 900; ++k) progress.reached(k);
-  progress.reached(899);  // wakes the thread
-  while (numbersShown < 899) std::this_thread::yield();
+  // The operator interrupts before the thread has shown anything: it stops
+  // at the first number, and the run shows the numbers of the entries done.
   interruptSignal = SIGINT;
   ASSERT_TRUE(progress.interrupted());
   EXPECT_EQ(test::raisedError([&] { progress.interruptAt(900); }), int(kInterrupted));
-  std::vector<std::uint32_t> want = expected(899);
+  std::vector<std::uint32_t> want{0};  // the thread placed the cursor for 1 and met the interruption
+  for (std::uint32_t shown : expected(899)) want.push_back(shown);
   want.push_back(0);  // the cursor placed for 900, which is not printed
   EXPECT_EQ(shown, want);
 }
