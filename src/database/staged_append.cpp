@@ -56,10 +56,18 @@ void appendStagedRuns(const DataBaseFiles& in, const DataBaseFiles& out, std::ui
                                                       kIndexRecordSize));
     const std::uint8_t* position = staged.positions.data();
     std::uint8_t record[kIndexRecordSize];
-    std::uint8_t headerRecord[kIndexRecordSize];
+    // The header after the last piece written, put before a block is
+    // loaded or written out and at the end: until then it lives in block 0
+    // of the index file, which stays held, so only the last one can be seen.
     bool headerPending = false;
+    float headerEntryCount = 0, headerLastUsedRecord = 0;  // after the last piece written
     auto putHeader = [&] {
       if (!headerPending) return;
+      std::uint8_t headerRecord[kIndexRecordSize];
+      encodeMbfSingle(headerEntryCount, headerRecord + kEntryCountOffset);
+      encodeMbfSingle(header.secondValue, headerRecord + kSecondValueOffset);
+      encodeMbfSingle(headerLastUsedRecord, headerRecord + kLastUsedRecordOffset);
+      std::memcpy(headerRecord + 12, entryWritten + 12, 8);  // what the record buffer held
       out.index.blocks().write(0, headerRecord);
       headerPending = false;
     };
@@ -90,13 +98,9 @@ void appendStagedRuns(const DataBaseFiles& in, const DataBaseFiles& out, std::ui
       wroteEntry = true;
       position += length;
       counters.lastUsedRecord = last;
-      if (header.rewrite) {
-        encodeMbfSingle(counters.entryCount, headerRecord + kEntryCountOffset);
-        encodeMbfSingle(header.secondValue, headerRecord + kSecondValueOffset);
-        encodeMbfSingle(counters.lastUsedRecord, headerRecord + kLastUsedRecordOffset);
-        std::memcpy(headerRecord + 12, record + 12, 8);  // what the record buffer held
-        headerPending = true;
-      }
+      headerPending = header.rewrite;
+      headerEntryCount = counters.entryCount;
+      headerLastUsedRecord = counters.lastUsedRecord;
     }
     coordinates.putGathered();
     index.putGathered();
