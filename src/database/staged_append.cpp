@@ -10,6 +10,7 @@
 #include "database/parallel_work.h"
 #include "database/record_routines.h"
 #include "database/sequential_writer.h"
+#include "textio/errors/interrupt.h"
 #include "textio/files/random_file.h"
 
 namespace kestrel {
@@ -116,6 +117,7 @@ void appendStagedRuns(const DataBaseFiles& in, const DataBaseFiles& out, std::ui
         stage(runBegin(run), runEnd(run), staged);
       },
       [&](std::size_t run, StagedRun& staged) {
+        checkInterrupt();  // as loading the input's blocks would, every so often
         if (plainFromHere) {
           for (std::uint32_t k = runBegin(run); k < runEnd(run); ++k) plain(k);
           stagedLast = false;

@@ -16,6 +16,7 @@
 #include "prompts/file_numbers.h"
 #include "textio/console/keyboard.h"
 #include "textio/console/screen_control.h"
+#include "textio/errors/interrupt.h"
 #include "textio/files/text_file.h"
 #include "textio/format/format_strings.h"
 
@@ -74,6 +75,7 @@ void writeRuns(const DataBaseFiles& in, TextFile& file, std::uint32_t passes, fl
                                   std::move(lines));
       },
       [&](std::size_t run, ExportLines& lines) {
+        checkInterrupt();  // as loading the input's blocks would, every so often
         file.putLines(lines.text, lines.textLengths);
         for (std::uint32_t k = lines.end; k < runEnd(run); ++k) exportEntry(in, file, float(k), code);
         return true;

@@ -22,6 +22,7 @@
 #include "prompts/node_files.h"
 #include "textio/console/keyboard.h"
 #include "textio/console/screen_control.h"
+#include "textio/errors/interrupt.h"
 #include "textio/errors/run_error.h"
 #include "textio/files/random_file.h"
 #include "textio/files/text_fields.h"
@@ -225,6 +226,7 @@ bool importEntriesInRuns(TextFile& file, const DataBaseFiles& out, IndexHeader& 
       ends.size(), partsFor(ends.size(), 1), 8,
       [&](std::size_t part, FieldRun& run) { scanPart(text, partBegin(part), ends[part], run); },
       [&](std::size_t part, FieldRun& run) {
+        checkInterrupt();  // as reading the text would, every so often
         pending.insert(pending.end(), run.fields.begin(), run.fields.end());
         bool whole = run.stop == ends[part];
         takeEntries();
