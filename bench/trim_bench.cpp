@@ -2,19 +2,21 @@
 // short random walks over and around a wavy star of 1,000 vertices, through
 // the script console. Beside it, the same border tests replayed on their own:
 // every position of every line and the crossing searches where a line enters
-// or leaves, which gives the share of the trim's time spent in borderTest.
+// or leaves, which gives the share of the trim's time spent in the tests of
+// its prepared border.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <numbers>
 #include <vector>
 
 #include "operations/border_polygon.h"
+#include "operations/prepared_border.h"
 #include "operations/trim_crossing.h"
 #include "support/bench_data.h"
+#include "support/wavy_star.h"
 
 namespace {
 
@@ -28,18 +30,6 @@ constexpr int kVertices = 1000;
 // the 32767 nodes of a node file.
 constexpr int kGridPoints = 121;
 constexpr float kCell = 10;
-
-BorderPolygon star() {
-  BorderPolygon border;
-  for (int i = 0; i < kVertices; ++i) {
-    double angle = 2 * std::numbers::pi * i / kVertices;
-    double radius = 400 + 120 * std::sin(25 * angle);
-    border.borderX.push_back(float(600 + radius * std::cos(angle)));
-    border.borderY.push_back(float(600 + radius * std::sin(angle)));
-  }
-  border.vertexCount = kVertices;
-  return border;
-}
 
 std::uint32_t mix(std::uint64_t v) {
   v ^= v >> 33;
@@ -66,7 +56,7 @@ void prepare() {
   if (ready) return;
   bench::enterScratchDirectory("trim");
   bench::writeLargeDataBase("BIG", kEntries, kPositions, [](long k) { return float(1 + k % 99); }, walk);
-  BorderPolygon border = star();
+  BorderPolygon border = bench::wavyStar(kVertices);
   bench::writeLargeDataBase("STAR", 1, kVertices, [](long) { return 400.0f; },
                             [&](long, int j) { return Position{border.borderX[j - 1], border.borderY[j - 1]}; });
   ready = true;
@@ -81,13 +71,14 @@ void trim() {
 // crossing search (a border test per halving) where the line enters or leaves.
 std::vector<Position> lines;
 long replayBorderTests() {
-  static const BorderPolygon border = star();
+  static const BorderPolygon polygon = bench::wavyStar(kVertices);
+  static const PreparedBorder border(polygon);
   long inside = 0;
   for (long k = 0; k < kEntries; ++k) {
     const Position* line = &lines[std::size_t(k) * kPositions];
-    int prev = borderTest(border.vertexCount, border.borderX, border.borderY, line[0].x, line[0].y);
+    int prev = border.test(line[0].x, line[0].y);
     for (int j = 1; j < kPositions; ++j) {
-      int cur = borderTest(border.vertexCount, border.borderX, border.borderY, line[j].x, line[j].y);
+      int cur = border.test(line[j].x, line[j].y);
       if ((prev >= 0) != (cur >= 0)) {
         Position c = findCrossing(border, line[j - 1], line[j], cur >= 0);
         inside += c.x > 0;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <map>
 
+#include "data_base_split.h"
 #include "shell/program.h"
 #include "support/data_base_files.h"
 #include "support/temp_dir.h"
@@ -51,19 +52,7 @@ void removeOutputs() {
   for (const char* name : {"OUT.NDX", "OUT.LSF", "OUT.NOD", "OUT.TXT"}) std::filesystem::remove(name);
 }
 
-Bytes takeBytes(std::span<const std::uint8_t>& input, std::size_t count) {
-  Bytes part(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(count));
-  input = input.subspan(count);
-  return part;
-}
 
-// A length from the next two bytes, at most what is left after them.
-std::size_t takeLength(std::span<const std::uint8_t>& input) {
-  if (input.size() < 2) return 0;
-  std::size_t length = input[0] | std::size_t{input[1]} << 8;
-  input = input.subspan(2);
-  return length % (input.size() + 1);
-}
 
 // A wavy border around the middle of the usual test coordinates.
 void writeBorder() {
@@ -97,9 +86,10 @@ constexpr const char* kFixtureAscii =
 
 RunOutcome runOnDataBase(std::span<const std::uint8_t> input) {
   ReadOnlyFiles inputs;
-  inputs.write("IN.NDX", takeBytes(input, takeLength(input)));
-  inputs.write("IN.LSF", takeBytes(input, takeLength(input)));
-  inputs.write("IN.NOD", takeBytes(input, input.size()));
+  DataBaseParts parts = splitDataBase(input);
+  inputs.write("IN.NDX", Bytes(parts.index.begin(), parts.index.end()));
+  inputs.write("IN.LSF", Bytes(parts.coordinates.begin(), parts.coordinates.end()));
+  inputs.write("IN.NOD", Bytes(parts.nodes.begin(), parts.nodes.end()));
   writeBorder();
   inputs.keep("BORDER.NDX");
   inputs.keep("BORDER.LSF");

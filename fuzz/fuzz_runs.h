@@ -18,11 +18,9 @@ struct RunOutcome {
   std::vector<std::string> changedInputs;  // input files whose bytes changed
 };
 
-// The input is split into the bytes of IN.NDX, IN.LSF and IN.NOD: two bytes
-// (little-endian) give the length of the index part, which follows them; two
-// more give the length of the coordinate part, which follows those (each
-// length taken modulo what is left); the rest is the node file. Every operation that reads a data base then runs on it: select -1,
-// export -1, trim on a fixed border, fragment, rotate by 30 degrees.
+// The input is split into the bytes of IN.NDX, IN.LSF and IN.NOD (see
+// data_base_split.h). Every operation that reads a data base then runs on it:
+// select -1, export -1, trim on a fixed border, fragment, rotate by 30 degrees.
 RunOutcome runOnDataBase(std::span<const std::uint8_t> input);
 
 // The input is an ASCII interchange file, imported into a new data base.

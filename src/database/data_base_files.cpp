@@ -4,20 +4,36 @@
 
 #include "database/coordinate_file_format.h"
 #include "database/index_file_format.h"
+#include "database/node_file_format.h"
 
 namespace kestrel {
 
-DataBase::DataBase(SharedBlockFiles& shared, const std::string& baseName, FileAccess access)
-    : index_(shared.open(baseName + kIndexExtension, access), kIndexRecordSize),
-      coordinates_(shared.open(baseName + kCoordinateExtension, access), kCoordinateRecordSize) {}
+namespace {
 
-DataBase::DataBase(const std::string& baseName, FileAccess access)
-    : index_(BlockFile::open(baseName + kIndexExtension, access), kIndexRecordSize),
-      coordinates_(BlockFile::open(baseName + kCoordinateExtension, access), kCoordinateRecordSize) {}
+DataBasePaths pathsOfBase(const std::string& baseName) {
+  return {baseName + kIndexExtension, baseName + kCoordinateExtension, ""};
+}
+
+}  // namespace
+
+DataBase::DataBase(SharedBlockFiles& shared, const DataBasePaths& paths, FileAccess access)
+    : paths_(paths),
+      index_(shared.open(paths.index, access), kIndexRecordSize),
+      coordinates_(shared.open(paths.coordinates, access), kCoordinateRecordSize) {
+  if (!paths.nodes.empty()) nodes_.emplace(shared.open(paths.nodes, access), kNodeRecordSize);
+}
+
+DataBase::DataBase(const DataBasePaths& paths, FileAccess access) : DataBase(own_, paths, access) {}
+
+DataBase::DataBase(const std::string& baseName, FileAccess access) : DataBase(own_, pathsOfBase(baseName), access) {}
+
+DataBase::DataBase(SharedBlockFiles& shared, const std::string& baseName, FileAccess access)
+    : DataBase(shared, pathsOfBase(baseName), access) {}
 
 void DataBase::close() {
   std::exception_ptr first;
-  for (RandomFile* file : {&index_, &coordinates_}) {
+  for (RandomFile* file : {&index_, &coordinates_, nodes_ ? &*nodes_ : nullptr}) {
+    if (file == nullptr) continue;
     try {
       file->close();
     } catch (const RunError&) {

@@ -3,8 +3,10 @@
 // data base is handed the one it works on.
 #pragma once
 
+#include <optional>
 #include <string>
 
+#include "database/data_base_paths.h"
 #include "textio/files/block_file.h"
 #include "textio/files/random_file.h"
 
@@ -15,23 +17,34 @@ struct DataBaseFiles {
   RandomFile& coordinates;  // ".LSF", 8-byte records
 };
 
-// A data base opened by its base name on its own, outside the numbered files
-// of the menu: it owns its two files. Opens made through one SharedBlockFiles
-// share the blocks of a file on disk; a DataBase and its SharedBlockFiles
-// belong to one thread at a time.
+// A data base opened on its own, outside the numbered files of the menu: it
+// owns its files. Opens made through one SharedBlockFiles share the blocks of
+// a file on disk; a DataBase and its SharedBlockFiles belong to one thread at
+// a time.
 class DataBase {
  public:
-  DataBase(SharedBlockFiles& shared, const std::string& baseName, FileAccess access = FileAccess::kReadWrite);
-  // Files shared with no other open.
+  // The index and coordinate files of the paths, and the node file unless its
+  // path is empty.
+  explicit DataBase(const DataBasePaths& paths, FileAccess access = FileAccess::kReadWrite);
+  // baseName + ".NDX" and ".LSF".
   explicit DataBase(const std::string& baseName, FileAccess access = FileAccess::kReadWrite);
+  DataBase(SharedBlockFiles& shared, const std::string& baseName, FileAccess access = FileAccess::kReadWrite);
 
+  const DataBasePaths& paths() const { return paths_; }
   DataBaseFiles files() { return {index_, coordinates_}; }
-  // Writes out what is still held; raises the first failure after trying both.
+  // The node file, when one was opened.
+  RandomFile* nodeFile() { return nodes_ ? &*nodes_ : nullptr; }
+  // Writes out what is still held; raises the first failure after trying all.
   void close();
 
  private:
+  DataBase(SharedBlockFiles& shared, const DataBasePaths& paths, FileAccess access);
+
+  DataBasePaths paths_;
+  SharedBlockFiles own_;  // unless the files are shared with other opens
   RandomFile index_;
   RandomFile coordinates_;
+  std::optional<RandomFile> nodes_;
 };
 
 }  // namespace kestrel

@@ -8,9 +8,8 @@ namespace {
 
 bool isStepBelowTolerance(float step) { return std::fabs(step) < kCrossingTolerance; }
 
-}  // namespace
-
-Position findCrossing(const BorderPolygon& border, Position a, Position b, bool entering) {
+template <class BorderTestOf>
+Position halveToCrossing(BorderTestOf testOf, Position a, Position b, bool entering) {
   Position& outsideEnd = entering ? a : b;
   Position& insideEnd = entering ? b : a;
   for (;;) {
@@ -19,7 +18,7 @@ Position findCrossing(const BorderPolygon& border, Position a, Position b, bool 
     Position m{float(double(a.x) + hx), float(double(a.y) + hy)};
     if (isStepBelowTolerance(hx) && isStepBelowTolerance(hy)) return m;
     if (m == a || m == b) return m;
-    int t = borderTest(border.vertexCount, border.borderX, border.borderY, m.x, m.y);
+    int t = testOf(m);
     if (t == kOutsideBorder) {
       outsideEnd = m;
     } else if (t == kInsideBorder) {
@@ -28,6 +27,18 @@ Position findCrossing(const BorderPolygon& border, Position a, Position b, bool 
       return m;
     }
   }
+}
+
+}  // namespace
+
+Position findCrossing(const PreparedBorder& border, Position a, Position b, bool entering) {
+  return halveToCrossing([&](Position m) { return border.test(m.x, m.y); }, a, b, entering);
+}
+
+Position findCrossing(const BorderPolygon& border, Position a, Position b, bool entering) {
+  return halveToCrossing(
+      [&](Position m) { return borderTest(border.vertexCount, border.borderX, border.borderY, m.x, m.y); }, a, b,
+      entering);
 }
 
 }  // namespace kestrel

@@ -4,6 +4,7 @@
 
 #include "database/data_base.h"
 #include "operations/border_polygon.h"
+#include "operations/prepared_border.h"
 
 namespace kestrel {
 
@@ -18,7 +19,9 @@ inline constexpr float kCrossingTolerance = 0.001f;
 // also stops when the midpoint rounds to one of the two ends: with
 // coordinates of 32768 and more neighbouring singles lie more than twice the
 // tolerance apart, so the steps can stop shrinking and the search would
-// otherwise never end.
+// otherwise never end. The trim asks its prepared border; the search on the
+// plain border, with borderTest at every halving, gives the same point.
+Position findCrossing(const PreparedBorder& border, Position a, Position b, bool entering);
 Position findCrossing(const BorderPolygon& border, Position a, Position b, bool entering);
 
 }  // namespace kestrel

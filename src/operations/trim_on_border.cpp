@@ -15,6 +15,7 @@
 #include "database/record_routines.h"
 #include "operations/border_polygon.h"
 #include "operations/operations.h"
+#include "operations/prepared_border.h"
 #include "operations/trim_crossing.h"
 #include "prompts/data_base_prompts.h"
 #include "prompts/file_numbers.h"
@@ -39,10 +40,11 @@ constexpr int kNewEntryColumn = 40;
 constexpr int kPolygonMessageRow = 24;
 constexpr std::size_t kProgressWidth = 78;
 
-// The work of one run: the border in hand, the input entry in hand with its
-// positions, the run of positions collected for the next output entry, and
-// the output's header values, held here until the finish writes them. The
-// arrays are sized once for the largest entry, so no entry is refused or cut.
+// The work of one run: the border in hand, also prepared for its tests, the
+// input entry in hand with its positions, the run of positions collected for
+// the next output entry, and the output's header values, held here until the
+// finish writes them. The arrays are sized once for the largest entry, so no
+// entry is refused or cut.
 struct TrimWork {
   TrimWork(const DataBaseFiles& in, const DataBaseFiles& out)
       : in(in), out(out), entryX(kMostPositions), entryY(kMostPositions), runX(kMostPositions), runY(kMostPositions) {
@@ -53,6 +55,7 @@ struct TrimWork {
   const DataBaseFiles& in;
   const DataBaseFiles& out;
   BorderPolygon border;
+  std::optional<PreparedBorder> prepared;  // of border, made whenever another border is loaded
   EntryRecord entry;
   std::int16_t positions = 0;  // of the entry in hand
   std::vector<float> entryX, entryY;
@@ -67,14 +70,15 @@ struct TrimWork {
     runY[runCount] = p.y;
     ++runCount;
   }
-  // borderTest of p. A position the same, bit for bit, as the one tested last
-  // against this border gets the same result without the work: the records
-  // past the end of a damaged coordinate file all read as (0, 0), and a
-  // border of thousands of vertices would otherwise be followed for each.
+  // borderTest of p, as the prepared border gives it. A position the same,
+  // bit for bit, as the one tested last against this border gets the same
+  // result without the work: the records past the end of a damaged coordinate
+  // file all read as (0, 0), and where the prepared border falls back on
+  // borderTest, a border of thousands of vertices would be followed for each.
   int test(Position p) const {
     auto xBits = std::bit_cast<std::uint32_t>(p.x), yBits = std::bit_cast<std::uint32_t>(p.y);
     if (!lastTest.valid || lastTest.xBits != xBits || lastTest.yBits != yBits) {
-      lastTest = {true, xBits, yBits, borderTest(border.vertexCount, border.borderX, border.borderY, p.x, p.y)};
+      lastTest = {true, xBits, yBits, prepared->test(p.x, p.y)};
     }
     return lastTest.result;
   }
@@ -133,10 +137,10 @@ void clipLine(TrimWork& work) {
       work.append(b);
     } else if (prev < 0 && cur >= 0) {
       work.runCount = 0;
-      work.append(findCrossing(work.border, a, b, true));
+      work.append(findCrossing(*work.prepared, a, b, true));
       work.append(b);
     } else if (prev >= 0 && cur < 0) {
-      work.append(findCrossing(work.border, a, b, false));
+      work.append(findCrossing(*work.prepared, a, b, false));
       writeRun(work, "NEW ENTRY = ");
     }
     prev = cur;
@@ -222,6 +226,7 @@ bool loadBorder(TrimWork& work, const DataBaseFiles& borders, float k) {
     foldIntoBorderBox(border.box, vertex.x, vertex.y);
   }
   border.vertexCount = n;
+  work.prepared.emplace(border);
   return true;
 }
 

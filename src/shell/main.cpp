@@ -1,4 +1,5 @@
-// The program entry: chooses the console once and runs the menu on it.
+// The program entry: with arguments it runs the command-line tool they name;
+// without, it chooses the console once and runs the menu on it.
 #include <unistd.h>
 
 #include <cstdio>
@@ -9,9 +10,11 @@
 #include "textio/errors/interrupt.h"
 #include "textio/console/script_console.h"
 #include "textio/terminal/terminal_console.h"
+#include "tools/tool_entry.h"
 
-int main() {
+int main(int argc, char** argv) {
   using namespace kestrel;
+  if (argc > 1) return tools::runTool(argc, argv);
   installInterruptHandlers();
   std::unique_ptr<Console> chosen;
   if (::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO)) {

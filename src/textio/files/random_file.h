@@ -50,6 +50,8 @@ class RandomFile : public OpenFile {
 
   // Records the file holds, a last partial record included.
   std::uint64_t recordsHeld() const { return (file_->size() + recordLength_ - 1) / recordLength_; }
+  // Whole records the file holds: a last record cut short does not count.
+  std::uint64_t wholeRecords() const { return file_->size() / recordLength_; }
 
   void close() override;
 

@@ -1,0 +1,95 @@
+#!/usr/bin/env python3
+"""Speed of the GIS driver, measured as a user would: whole ogr2ogr processes
+on the 1,000,000-entry data base of the select benchmark (8 positions an
+entry, codes k % 700, line ends on a small grid), each beside the same
+command on GDAL's own Shapefile driver holding the same features.
+
+  reading: ogr2ogr -f FlatGeobuf from the data base   / from the Shapefile
+  writing: ogr2ogr -f KESTREL from a FlatGeobuf        / -f "ESRI Shapefile"
+
+The data base is made by the program itself, importing a generated ASCII
+interchange file (menu choice 5). The commands run in alternating rounds, so
+that both of a pair see the same machine; the figures are the medians.
+
+Run by hand after building the plugin and the program:
+  python3 bench/gis_bench.py [BUILD_DIR] [ROUNDS]
+"""
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import time
+
+ENTRIES = 1000000
+POSITIONS = 8
+
+
+def generate_ascii(path):
+    """The select benchmark's data base as an ASCII interchange file. The
+    import reads the entry number as a 16-bit integer and does not keep it."""
+    with open(path, "w") as out:
+        out.write("BENCHMAP\n0 100\n200 300\n400 500\n600 700\n")
+        for k in range(1, ENTRIES + 1):
+            lines = ["%d %d %d 0 0" % (k % 10000, POSITIONS, k % 700)]
+            for j in range(1, POSITIONS + 1):
+                lines.append("%.2f %.1f" % ((k + j) % 128 + 0.25, j - 0.5 * (k % 3)))
+            out.write("\n".join(lines))
+            out.write("\n")
+
+
+def run(command, environment):
+    subprocess.run(command, shell=True, check=True, env=environment,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def timed(command, environment, clear):
+    for path in clear:
+        if os.path.isdir(path):
+            shutil.rmtree(path)
+        elif os.path.exists(path):
+            os.remove(path)
+    start = time.perf_counter()
+    run(command, environment)
+    return time.perf_counter() - start
+
+
+def main():
+    build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
+    rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 5
+    environment = dict(os.environ, GDAL_DRIVER_PATH=os.path.join(build, "gdalplugins"))
+    scratch = "/tmp/kestrel-bench-gis"
+    shutil.rmtree(scratch, ignore_errors=True)
+    os.makedirs(scratch)
+    os.chdir(scratch)
+
+    print("generating and importing %d entries of %d positions ..." % (ENTRIES, POSITIONS), flush=True)
+    generate_ascii("big.txt")
+    run("printf '%%s\\n' 5 big.txt BIG 8 | '%s' > /dev/null" % os.path.join(build, "kestrel"), environment)
+    os.remove("big.txt")
+    run("ogr2ogr -f 'ESRI Shapefile' big_shp BIG.NDX", environment)
+    run("ogr2ogr -f FlatGeobuf big_fgb BIG.NDX", environment)
+
+    pairs = {
+        "reading": (("ogr2ogr -f FlatGeobuf out_k BIG.NDX", ["out_k"]),
+                    ("ogr2ogr -f FlatGeobuf out_s big_shp", ["out_s"])),
+        "writing": (("ogr2ogr -f KESTREL OUT.NDX big_fgb", ["OUT.NDX", "OUT.LSF", "OUT.NOD"]),
+                    ("ogr2ogr -f 'ESRI Shapefile' out_shp big_fgb", ["out_shp"])),
+    }
+    times = {name: ([], []) for name in pairs}
+    for round_number in range(rounds):
+        for name, (kestrel, shapefile) in pairs.items():
+            order = [(0, kestrel), (1, shapefile)]
+            if round_number % 2:
+                order.reverse()
+            for side, (command, outputs) in order:
+                times[name][side].append(timed(command, environment, outputs))
+        print("round %d done" % (round_number + 1), flush=True)
+
+    for name, (kestrel, shapefile) in times.items():
+        k, s = statistics.median(kestrel), statistics.median(shapefile)
+        print("%s: KESTREL %.2f s, Shapefile %.2f s, ratio %.2f (medians of %d alternating rounds)"
+              % (name, k, s, k / s, rounds))
+
+
+main()

@@ -1,0 +1,65 @@
+#include "tool_runs.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "data_base_split.h"
+#include "tools/tool_entry.h"
+
+namespace kestrel::fuzz {
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+
+
+Bytes readFile(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeFile(const std::string& name, const Bytes& bytes) {
+  std::ofstream out(name, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+int run(const std::vector<std::string>& arguments, std::string* out = nullptr) {
+  std::ostringstream output, errors;
+  int status = tools::runTool(arguments, output, errors, false);
+  if (out) *out = output.str();
+  return status;
+}
+
+}  // namespace
+
+bool ToolRunOutcome::sound() const {
+  return info == 0 && jsonParses && (check == 0 || check == 1) && (draw == 0 || draw == 2) && changedInputs.empty();
+}
+
+ToolRunOutcome runToolsOnDataBase(std::span<const std::uint8_t> input) {
+  const std::string names[] = {"IN.NDX", "IN.LSF", "IN.NOD"};
+  kestrel::fuzz::DataBaseParts split = kestrel::fuzz::splitDataBase(input);
+  const Bytes parts[] = {{split.index.begin(), split.index.end()},
+                         {split.coordinates.begin(), split.coordinates.end()},
+                         {split.nodes.begin(), split.nodes.end()}};
+  for (int i = 0; i < 3; ++i) writeFile(names[i], parts[i]);
+  std::filesystem::remove("OUT.png");
+
+  ToolRunOutcome outcome;
+  std::string json;
+  outcome.info = run({"kestrel", "info", "IN", "--json"}, &json);
+  outcome.jsonParses = nlohmann::json::accept(json);
+  outcome.check = run({"kestrel", "check", "IN"});
+  outcome.draw = run({"kestrel", "draw", "IN", "OUT.png", "--width", "64"});
+  for (int i = 0; i < 3; ++i) {
+    if (readFile(names[i]) != parts[i]) outcome.changedInputs.push_back(names[i]);
+  }
+  return outcome;
+}
+
+}  // namespace kestrel::fuzz

@@ -1,0 +1,32 @@
+// Runs of the command-line tools on an arbitrary data base, shared by the
+// check fuzz target and the tests that replay its corpus. What must never
+// happen is a crash, a sanitizer report, a hang, a change to the files the
+// tools only read, or an exit status no tool defines for its outcome.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace kestrel::fuzz {
+
+struct ToolRunOutcome {
+  int info = -1;
+  int check = -1;
+  int draw = -1;
+  bool jsonParses = false;
+  std::vector<std::string> changedInputs;
+  // Whether the outcome is one the tools allow on any input: info and its
+  // JSON always succeed, check finds faults or none, draw draws or refuses.
+  bool sound() const;
+};
+
+// The input is split into IN.NDX, IN.LSF and IN.NOD as the data base fuzz
+// target splits it: two bytes (little-endian) give the length of the index
+// part, which follows them; two more that of the coordinate part (each
+// length taken modulo what is left); the rest is the node file. Then info
+// --json, check and a small PNG of draw run on IN, in the current directory.
+ToolRunOutcome runToolsOnDataBase(std::span<const std::uint8_t> input);
+
+}  // namespace kestrel::fuzz

@@ -1,0 +1,194 @@
+#include "gis/feature_entries.h"
+
+#include <charconv>
+#include <cmath>
+
+#include <ogr_geometry.h>
+
+#include "database/code_class.h"
+#include "gis/header_text.h"
+#include "gis/layer_schema.h"
+
+namespace kestrel::gis {
+
+namespace {
+
+constexpr std::size_t kMostPositions = 32767;  // positionCount is a 16-bit integer
+
+// The shortest text that reads back as the same double.
+std::string number(double value) {
+  char text[40];
+  auto result = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, result.ptr);
+}
+
+const char* className(CodeClass codeClass) {
+  switch (codeClass) {
+    case CodeClass::kLine: return "a line code";
+    case CodeClass::kSinglePosition: return "a single-position code";
+    case CodeClass::kMultiPosition: return "a position-set code";
+    case CodeClass::kPolygon: return "a polygon code";
+    case CodeClass::kText: return "a text code";
+    case CodeClass::kNone: break;
+  }
+  return "a code of no class";
+}
+
+std::optional<float> defaultCode(OGRwkbGeometryType type, const DefaultCodes& defaults) {
+  switch (wkbFlatten(type)) {
+    case wkbLineString:
+    case wkbMultiLineString: return defaults.line;
+    case wkbPoint: return defaults.point;
+    case wkbMultiPoint: return defaults.multiPoint;
+    case wkbPolygon:
+    case wkbMultiPolygon: return defaults.polygon;
+    default: return std::nullopt;
+  }
+}
+
+// The field's value as a single; false with why when it cannot be stored.
+bool singleField(const OGRFeature& feature, int index, const char* name, float& value, std::string& why) {
+  if (index < 0 || !feature.IsFieldSetAndNotNull(index)) return true;
+  double read = feature.GetFieldAsDouble(index);
+  std::optional<float> single = nearestStoredSingle(read);
+  if (!single) {
+    why = std::string("its ") + name + " " + number(read) + " lies outside the range of a single";
+    return false;
+  }
+  value = *single;
+  return true;
+}
+
+// Which geometry types a code class takes: line-work as line strings and
+// polygons (single or multi), everything else as points or multipoints.
+bool suits(CodeClass codeClass, OGRwkbGeometryType type) {
+  switch (codeClass) {
+    case CodeClass::kLine: return type == wkbLineString || type == wkbMultiLineString;
+    case CodeClass::kPolygon: return type == wkbPolygon || type == wkbMultiPolygon;
+    default: return type == wkbPoint || type == wkbMultiPoint;
+  }
+}
+
+class PartReader {
+ public:
+  PartReader(bool dropClosingPosition, std::vector<std::vector<Position>>& parts, std::string& why)
+      : dropClosingPosition_(dropClosingPosition), parts_(parts), why_(why) {}
+
+  bool read(const OGRGeometry& geometry) {
+    switch (wkbFlatten(geometry.getGeometryType())) {
+      case wkbPoint: return point(*geometry.toPoint());
+      case wkbLineString: return curve(*geometry.toLineString(), false);
+      case wkbPolygon: return polygon(*geometry.toPolygon());
+      case wkbMultiPoint: return points(*geometry.toMultiPoint());
+      default: return collection(*geometry.toGeometryCollection());  // multi-lines and multi-polygons
+    }
+  }
+
+ private:
+  bool add(std::vector<Position>& part, double x, double y) {
+    std::optional<float> sx = nearestStoredSingle(x);
+    std::optional<float> sy = nearestStoredSingle(y);
+    if (!sx || !sy) {
+      why_ = "the coordinate (" + number(x) + ", " + number(y) + ") lies outside the range of a single";
+      return false;
+    }
+    part.push_back({*sx, *sy});
+    return true;
+  }
+  bool fits(std::size_t count) {
+    if (count <= kMostPositions) return true;
+    why_ = std::to_string(count) + " positions are more than an entry holds (32767)";
+    return false;
+  }
+  bool point(const OGRPoint& point) {
+    std::vector<Position>& part = parts_.emplace_back();
+    return point.IsEmpty() || add(part, point.getX(), point.getY());
+  }
+  bool points(const OGRMultiPoint& points) {
+    std::vector<Position>& part = parts_.emplace_back();
+    if (!fits(std::size_t(points.getNumGeometries()))) return false;
+    for (const OGRPoint* point : points) {
+      if (!point->IsEmpty() && !add(part, point->getX(), point->getY())) return false;
+    }
+    return true;
+  }
+  bool curve(const OGRSimpleCurve& curve, bool isRing) {
+    int count = curve.getNumPoints();
+    // A ring whose entry did not repeat its first position was closed for OGR.
+    if (isRing && dropClosingPosition_ && count >= 2 && curve.getX(0) == curve.getX(count - 1) &&
+        curve.getY(0) == curve.getY(count - 1)) {
+      --count;
+    }
+    if (!fits(std::size_t(count))) return false;
+    std::vector<Position>& part = parts_.emplace_back();
+    part.reserve(std::size_t(count));
+    for (int i = 0; i < count; ++i) {
+      if (!add(part, curve.getX(i), curve.getY(i))) return false;
+    }
+    return true;
+  }
+  bool polygon(const OGRPolygon& polygon) {
+    if (polygon.getNumInteriorRings() > 0) {
+      why_ = "a polygon with holes cannot be written: an entry holds one ring";
+      return false;
+    }
+    if (polygon.getExteriorRing() == nullptr) {
+      parts_.emplace_back();
+      return true;
+    }
+    return curve(*polygon.getExteriorRing(), true);
+  }
+  bool collection(const OGRGeometryCollection& collection) {
+    for (const OGRGeometry* part : collection) {
+      if (!read(*part)) return false;
+    }
+    return true;
+  }
+
+  bool dropClosingPosition_;
+  std::vector<std::vector<Position>>& parts_;
+  std::string& why_;
+};
+
+}  // namespace
+
+EntryFields entryFieldsOf(const OGRFeatureDefn& definition) {
+  return {definition.GetFieldIndex(kEntryField), definition.GetFieldIndex(kCodeField),
+          definition.GetFieldIndex(kValueAField), definition.GetFieldIndex(kValueBField),
+          definition.GetFieldIndex(kClosedField)};
+}
+
+bool featureEntries(const OGRFeature& feature, const EntryFields& fields, const DefaultCodes& defaults,
+                    OGRwkbGeometryType layerType, FeatureEntries& entries, std::string& why) {
+  const OGRGeometry* geometry = feature.GetGeometryRef();
+  OGRwkbGeometryType type = geometry ? wkbFlatten(geometry->getGeometryType()) : wkbNone;
+  if (fields.entry >= 0 && feature.IsFieldSetAndNotNull(fields.entry)) {
+    double number = feature.GetFieldAsDouble(fields.entry);
+    if (std::isfinite(number)) entries.entryNumber = number;
+  }
+  if (fields.code >= 0 && feature.IsFieldSetAndNotNull(fields.code)) {
+    if (!singleField(feature, fields.code, kCodeField, entries.code, why)) return false;
+  } else if (std::optional<float> code = defaultCode(geometry ? type : layerType, defaults)) {
+    entries.code = *code;
+  } else {
+    why = geometry ? std::string("a ") + OGRGeometryTypeToName(type) + " cannot be written"
+                   : "it has neither a code nor a geometry that gives one";
+    return false;
+  }
+  if (!singleField(feature, fields.valueA, kValueAField, entries.valueA, why) ||
+      !singleField(feature, fields.valueB, kValueBField, entries.valueB, why)) {
+    return false;
+  }
+  if (geometry == nullptr || geometry->IsEmpty()) return true;  // one entry of no position
+  CodeClass kind = codeClass(entries.code);
+  if (!suits(kind, type)) {
+    why = std::string("a ") + OGRGeometryTypeToName(type) + " cannot be written with code " +
+          number(entries.code) + ", " + className(kind);
+    return false;
+  }
+  bool storedOpen = fields.closed >= 0 && feature.IsFieldSetAndNotNull(fields.closed) &&
+                    feature.GetFieldAsInteger(fields.closed) == 0;
+  return PartReader(storedOpen, entries.parts, why).read(*geometry);
+}
+
+}  // namespace kestrel::gis

@@ -1,0 +1,138 @@
+#include "tools/findings.h"
+
+#include <algorithm>
+
+#include "textio/errors/run_error.h"
+#include "tools/plain_number.h"
+
+namespace kestrel::tools {
+
+namespace {
+
+constexpr const char* kHeaderFieldNames[] = {"entry count", "second value", "last used record"};
+constexpr const char* kEntryFieldNames[] = {"first record", "last record", "code", "value A", "value B"};
+constexpr const char* kCornerFieldNames[] = {"x", "y"};
+
+template <std::size_t N>
+std::string fieldList(double mask, const char* const (&names)[N]) {
+  auto bits = static_cast<unsigned>(mask);
+  std::string list;
+  int listed = 0;
+  for (std::size_t i = 0; i < N; ++i) {
+    if (!(bits & (1u << i))) continue;
+    if (listed++ > 0) list += ", ";
+    list += names[i];
+  }
+  return list + (listed > 1 ? " have" : " has");
+}
+
+std::string n(double value) { return plainNumber(value); }
+
+// "1 entry", "2 entries".
+std::string counted(double value, const char* one, const char* many) { return n(value) + " " + (value == 1 ? one : many); }
+
+std::string records(const Finding& f) { return "records " + n(f.a) + " to " + n(f.b); }
+
+constexpr const char* kHuge = " exponent byte 254 or 255 (a magnitude of 2^125 or more)";
+constexpr const char* kZero = " exponent byte 0, 1 or 2 with other bytes set: read as 0";
+
+int placeOf(FindingKind kind) {
+  if (kind <= FindingKind::kHeaderReadsAsZero) return 0;
+  if (kind == FindingKind::kCornerHugeExponent || kind == FindingKind::kCornerReadsAsZero) return 1;
+  if (kind >= FindingKind::kNodeFileMissing) return 3;
+  return 2;
+}
+
+}  // namespace
+
+Severity severityOf(FindingKind kind) {
+  switch (kind) {
+    case FindingKind::kHeaderReadsAsZero:
+    case FindingKind::kCornerReadsAsZero:
+    case FindingKind::kEntryReadsAsZero:
+    case FindingKind::kCodeOfNoClass:
+    case FindingKind::kPassedOver:
+    case FindingKind::kPositionReadsAsZero:
+      return Severity::kWarning;
+    default:
+      return Severity::kFault;
+  }
+}
+
+std::string describe(const Finding& f, const std::string& nodeFile) {
+  std::string entry = "entry " + n(f.subject) + ": ";
+  switch (f.kind) {
+    case FindingKind::kEntryCountNotWhole:
+      return "header: entry count " + n(f.a) + " is not a whole number of 0 or more";
+    case FindingKind::kEntryCountPastEnd:
+      return "header: entry count " + n(f.a) + ", but the index file holds " + counted(f.b, "entry", "entries");
+    case FindingKind::kLastUsedPastEnd:
+      return "header: last used record " + n(f.a) + ", but the coordinate file holds " + counted(f.b, "record", "records");
+    case FindingKind::kLastUsedBelowHead:
+      return "header: last used record " + n(f.a) + " lies within the title and corners (records 1 to 5)";
+    case FindingKind::kLastUsedBelowEntry:
+      return "header: last used record " + n(f.a) + " is below record " + n(f.b) + ", the last of entry " +
+             n(f.subject);
+    case FindingKind::kHeaderHugeExponent:
+      return "header: " + fieldList(f.a, kHeaderFieldNames) + kHuge;
+    case FindingKind::kHeaderReadsAsZero:
+      return "header: " + fieldList(f.a, kHeaderFieldNames) + kZero;
+    case FindingKind::kCornerHugeExponent:
+      return "corner " + n(f.subject) + ": " + fieldList(f.a, kCornerFieldNames) + kHuge;
+    case FindingKind::kCornerReadsAsZero:
+      return "corner " + n(f.subject) + ": " + fieldList(f.a, kCornerFieldNames) + kZero;
+    case FindingKind::kEntryHugeExponent:
+      return entry + fieldList(f.a, kEntryFieldNames) + kHuge;
+    case FindingKind::kEntryReadsAsZero:
+      return entry + fieldList(f.a, kEntryFieldNames) + kZero;
+    case FindingKind::kCodeOfNoClass:
+      return entry + "code " + n(f.a) + " has no class";
+    case FindingKind::kPassedOver:
+      return entry + "first record " + n(f.a) + " is 0 or less: the operations pass it over";
+    case FindingKind::kCountBelowZero:
+      return entry + "last record " + n(f.b) + " lies before first record " + n(f.a) + ": a count below zero";
+    case FindingKind::kCountTooLarge:
+      return entry + "first record " + n(f.a) + " and last record " + n(f.b) + " span more than 32767 positions";
+    case FindingKind::kPastEnd:
+      return entry + records(f) + " lie past the end of the coordinate file (" + counted(f.c, "record", "records") + ")";
+    case FindingKind::kOverlapsHead:
+      return entry + records(f) + " overlap the title and corners (records 1 to 5)";
+    case FindingKind::kOverlapsEntry:
+      return entry + records(f) + " overlap those of entry " + n(f.c);
+    case FindingKind::kPositionHugeExponent:
+      return entry + n(f.a) + (f.a == 1 ? " position value has" : " position values have") + kHuge +
+             ", the first in record " + n(f.b);
+    case FindingKind::kPositionReadsAsZero:
+      return entry + n(f.a) + (f.a == 1 ? " position value has" : " position values have") + kZero +
+             ", the first in record " + n(f.b);
+    case FindingKind::kNodeFileMissing:
+      return "node file: " + nodeFile + " is missing";
+    case FindingKind::kNodeFileNoCount:
+      return "node file: " + nodeFile + " holds " + counted(f.a, "byte", "bytes") + ", too few for its node count";
+    case FindingKind::kNodeFileShort:
+      return "node file: " + nodeFile + " holds " + counted(f.a, "byte", "bytes") + ", too few for its node count of " +
+             n(f.b);
+    case FindingKind::kNodePadding:
+      return "node file: bytes 3 to 10 of record 1 are not eight spaces";
+    case FindingKind::kNodeCountDiffers:
+      return "node file: node count " + n(f.a) + ", but the node builder finds " + counted(f.b, "node", "nodes");
+    case FindingKind::kNodeDiffers:
+      return "node file: node " + n(f.subject) + " differs from the node builder's: (" + n(f.a) + ", " + n(f.b) +
+             ") with " + counted(f.c, "end", "ends");
+    case FindingKind::kNodeBuilderFails:
+      return "node file: not compared: the node builder ends with " +
+             std::string(errorMessage(static_cast<int>(f.a))) +
+             (f.subject > 0 ? " at entry " + n(f.subject) : std::string(" on this data base"));
+  }
+  return {};
+}
+
+void sortForReport(std::vector<Finding>& findings) {
+  std::stable_sort(findings.begin(), findings.end(), [](const Finding& x, const Finding& y) {
+    int px = placeOf(x.kind), py = placeOf(y.kind);
+    if (px != py) return px < py;
+    return px == 0 ? false : x.subject < y.subject;
+  });
+}
+
+}  // namespace kestrel::tools

@@ -1,0 +1,67 @@
+// What check finds wrong with a data base: faults, which the operations
+// cannot work through soundly, and warnings, which they pass over or read in
+// a way the data base's maker may not have meant. Each finding is a kind and
+// up to three numbers, so that millions of them stay small until printed.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kestrel::tools {
+
+enum class Severity : std::uint8_t { kFault, kWarning };
+
+enum class FindingKind : std::uint8_t {
+  // The header: index record 1 and the title and corners.
+  kEntryCountNotWhole,      // a = entryCount
+  kEntryCountPastEnd,       // a = entryCount, b = entries the index file holds
+  kLastUsedPastEnd,         // a = lastUsedRecord, b = records the coordinate file holds
+  kLastUsedBelowHead,       // a = lastUsedRecord
+  kLastUsedBelowEntry,      // subject = the entry, a = lastUsedRecord, b = its last record
+  kHeaderHugeExponent,      // a = mask of kHeaderFieldNames
+  kHeaderReadsAsZero,       // a = mask of kHeaderFieldNames
+  kCornerHugeExponent,      // subject = corner 1 to 4, a = mask (x 1, y 2)
+  kCornerReadsAsZero,       // as kCornerHugeExponent
+  // Entries: subject = the entry number.
+  kEntryHugeExponent,       // a = mask of kEntryFieldNames
+  kEntryReadsAsZero,        // a = mask of kEntryFieldNames
+  kCodeOfNoClass,           // a = code
+  kPassedOver,              // a = firstRecord
+  kCountBelowZero,          // a = firstRecord, b = lastRecord
+  kCountTooLarge,           // a = firstRecord, b = lastRecord
+  kPastEnd,                 // a = first record, b = last record, c = records the coordinate file holds
+  kOverlapsHead,            // a = first record, b = last record
+  kOverlapsEntry,           // a = first record, b = last record, c = the other entry
+  kPositionHugeExponent,    // a = how many singles, b = the first record holding one
+  kPositionReadsAsZero,     // as kPositionHugeExponent
+  // The node file.
+  kNodeFileMissing,
+  kNodeFileNoCount,         // a = bytes: fewer than record 1 needs
+  kNodeFileShort,           // a = bytes, b = nodeCount
+  kNodePadding,
+  kNodeCountDiffers,        // a = nodeCount, b = the builder's count
+  kNodeDiffers,             // subject = node number, a = x, b = y, c = endCount the builder would write
+  kNodeBuilderFails,        // a = the error number, subject = the entry when known (0 otherwise)
+};
+
+struct Finding {
+  FindingKind kind;
+  double subject = 0;  // entry, corner or node number
+  double a = 0;
+  double b = 0;
+  double c = 0;
+  friend bool operator==(const Finding&, const Finding&) = default;
+};
+
+Severity severityOf(FindingKind kind);
+
+// One line, without its "fault: " or "warning: " prefix; `nodeFile` names
+// the node file where a line speaks of it.
+std::string describe(const Finding& finding, const std::string& nodeFile);
+
+// The order of the report: the header, the corners, the entries by number,
+// then the node file.
+void sortForReport(std::vector<Finding>& findings);
+
+}  // namespace kestrel::tools

@@ -1,0 +1,139 @@
+#include "tools/info_tool.h"
+
+#include <cmath>
+#include <cstdio>
+#include <iomanip>
+
+#include <nlohmann/json.hpp>
+
+#include "database/coordinate_file_format.h"
+#include "tools/plain_number.h"
+
+namespace kestrel::tools {
+
+namespace {
+
+// Keys in the order written; singles in the fewest digits that read back as
+// the same single.
+using Json = nlohmann::basic_json<nlohmann::ordered_map, std::vector, std::string, bool, std::int64_t, std::uint64_t, float>;
+
+// Whole numbers as JSON integers, others as singles.
+Json number(float value) {
+  if (value == std::floor(value) && std::fabs(value) < 9e15f) return Json(static_cast<std::int64_t>(value));
+  return Json(value);
+}
+
+struct ClassName {
+  CodeClass kind;
+  const char* text;  // for people
+  const char* key;   // for scripts
+};
+constexpr ClassName kClassNames[] = {
+    {CodeClass::kLine, "line", "line"},
+    {CodeClass::kSinglePosition, "single position", "singlePosition"},
+    {CodeClass::kMultiPosition, "position set", "multiPosition"},
+    {CodeClass::kPolygon, "polygon", "polygon"},
+    {CodeClass::kText, "text", "text"},
+    {CodeClass::kNone, "no class", "none"},
+};
+
+const ClassTally& tallyOf(const Survey& survey, CodeClass kind) {
+  return survey.classes[static_cast<std::size_t>(kind)];
+}
+
+float firstFreeRecord(const Survey& survey) { return survey.head.header.lastUsedRecord + 1.0f; }
+
+std::string point(Position p) { return "(" + plainNumber(p.x) + ", " + plainNumber(p.y) + ")"; }
+
+std::string nodeText(const Survey& survey) {
+  const NodeFileState& nodes = survey.nodes;
+  if (!nodes.bytes) return "no node file";
+  if (!nodes.nodeCount) return "node file too short to hold a node count";
+  return plainNumber(*nodes.nodeCount) + (nodes.asBuilt ? ", as the node builder would write them"
+                                                        : ", not what the node builder would write (see kestrel check)");
+}
+
+}  // namespace
+
+std::string printableTitle(const std::string& title) {
+  std::string text;
+  for (char c : title) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte >= 32 && byte < 127 && c != '\\') {
+      text += c;
+    } else {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\x%02X", byte);
+      text += escape;
+    }
+  }
+  return text;
+}
+
+void printInfo(std::ostream& out, const DataBasePaths& paths, const Survey& survey) {
+  const DataBaseHead& head = survey.head;
+  auto line = [&out](const char* label, const std::string& text) {
+    out << std::left << std::setw(19) << label << text << '\n';
+  };
+  line("data base:", paths.name);
+  line("title:", "\"" + printableTitle(head.title) + "\"");
+  std::string corners;
+  for (Position corner : head.corners) corners += (corners.empty() ? "" : " ") + point(corner);
+  line("corners:", corners);
+  line("entries:", plainNumber(head.header.entryCount));
+  line("first free record:", plainNumber(firstFreeRecord(survey)));
+  std::string nodeBytes = survey.nodes.bytes ? plainNumber(double(*survey.nodes.bytes)) + " bytes" : "missing";
+  line("files:", paths.index + " " + plainNumber(double(survey.indexBytes)) + " bytes, " + paths.coordinates + " " +
+                     plainNumber(double(survey.coordinateBytes)) + " bytes, " + paths.nodes + " " + nodeBytes);
+  const Extent& e = survey.extent;
+  line("extent:", e.empty ? "no positions"
+                          : "x " + plainNumber(e.minX) + " to " + plainNumber(e.maxX) + ", y " + plainNumber(e.minY) +
+                                " to " + plainNumber(e.maxY));
+  line("nodes:", nodeText(survey));
+
+  out << '\n' << std::left << std::setw(17) << "class" << std::right << std::setw(10) << "entries" << std::setw(11)
+      << "positions" << '\n';
+  for (const ClassName& name : kClassNames) {
+    const ClassTally& tally = tallyOf(survey, name.kind);
+    out << std::left << std::setw(17) << name.text << std::right << std::setw(10) << tally.entries << std::setw(11)
+        << tally.positions << '\n';
+  }
+  if (survey.commonCodes.empty()) return;
+  out << "\nmost common codes:\n";
+  for (const CodeTally& code : survey.commonCodes) {
+    out << std::right << std::setw(8) << plainNumber(code.code) << std::setw(10) << code.entries
+        << (code.entries == 1 ? " entry\n" : " entries\n");
+  }
+}
+
+void printInfoJson(std::ostream& out, const DataBasePaths& paths, const Survey& survey) {
+  const DataBaseHead& head = survey.head;
+  Json json;
+  json["name"] = paths.name;
+  json["title"] = printableTitle(head.title);
+  json["corners"] = Json::array();
+  for (Position corner : head.corners) json["corners"].push_back(Json::array({number(corner.x), number(corner.y)}));
+  json["entryCount"] = number(head.header.entryCount);
+  json["firstFreeRecord"] = number(firstFreeRecord(survey));
+  json["files"] = {
+      {"index", {{"path", paths.index}, {"bytes", survey.indexBytes}}},
+      {"coordinates", {{"path", paths.coordinates}, {"bytes", survey.coordinateBytes}}},
+      {"nodes", {{"path", paths.nodes}, {"bytes", survey.nodes.bytes ? Json(*survey.nodes.bytes) : Json()}}},
+  };
+  for (const ClassName& name : kClassNames) {
+    const ClassTally& tally = tallyOf(survey, name.kind);
+    json["classes"][name.key] = {{"entries", tally.entries}, {"positions", tally.positions}};
+  }
+  json["commonCodes"] = Json::array();
+  for (const CodeTally& code : survey.commonCodes) {
+    json["commonCodes"].push_back({{"code", number(code.code)}, {"entries", code.entries}});
+  }
+  const Extent& e = survey.extent;
+  json["extent"] = e.empty ? Json() : Json{{"minX", number(e.minX)}, {"minY", number(e.minY)},
+                                              {"maxX", number(e.maxX)}, {"maxY", number(e.maxY)}};
+  const NodeFileState& nodes = survey.nodes;
+  json["nodes"] = {{"count", nodes.nodeCount ? Json(*nodes.nodeCount) : Json()}, {"asBuilt", nodes.asBuilt}};
+  out << json.dump(2) << '\n';
+}
+
+}  // namespace kestrel::tools

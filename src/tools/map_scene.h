@@ -1,0 +1,69 @@
+// What a picture of a data base shows, read once into memory: one mark per
+// entry drawn, in the order they are painted, with its positions.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "database/data_base.h"
+#include "tools/picture_layout.h"
+#include "tools/progress.h"
+#include "tools/read_only_data_base.h"
+
+namespace kestrel::tools {
+
+// In the order they are painted, each layer over the ones before it.
+enum class MarkKind : std::uint8_t {
+  kArea,         // Polygon: filled lightly, with its outline
+  kUnclassed,    // no class: a thin grey line
+  kLine,         // Line
+  kPositionSet,  // MultiPosition: a small dot at each position
+  kMarker,       // SinglePosition: a marker at its first position
+  kText,         // Text: a marker at its first position, labelled with valueA
+};
+
+struct Mark {
+  MarkKind kind;
+  std::uint16_t style = 0;  // the index of its code in MapScene::codes
+  std::uint32_t firstPoint = 0;
+  std::uint32_t pointCount = 0;
+  float label = 0;          // valueA
+  Box box;                  // of its positions, in map units
+};
+
+struct MarkSet {
+  std::vector<Position> points;
+  std::vector<Mark> marks;
+  // A mark of the points from firstPoint to the last one.
+  Mark markOf(MarkKind kind, std::uint16_t style, float label, std::size_t firstPoint) const;
+};
+
+struct MapScene {
+  std::string name;        // the data base as named
+  std::string title;       // printable, trailing blanks and zero bytes dropped
+  CornerPositions corners;
+  std::optional<Box> extent;  // of every position read
+  std::vector<float> codes;   // the distinct codes drawn, ascending
+  MarkSet map;                // sorted by kind, entries in index order within each kind
+  MarkSet border;             // every entry of the border data base; its styles are not used
+  std::vector<Position> nodes;
+};
+
+struct SceneChoice {
+  std::optional<std::vector<float>> codes;  // only entries of these codes; all when none
+};
+
+// Reads every entry whose firstRecord is above 0 and whose positions the
+// coordinate file holds (records past its end are left out). A data base
+// whose entries claim more positions than its coordinate file holds records
+// (a damaged one, whose entries overlap) is refused with a RunError, which
+// keeps the memory bounded by the files' size. Style i is the i-th of the
+// distinct codes, ascending, given in `codes`.
+MarkSet readMarks(ReadOnlyDataBase& dataBase, const SceneChoice& choice, std::vector<float>* codes,
+                  Progress& progress);
+
+MapScene readScene(ReadOnlyDataBase& dataBase, const SceneChoice& choice, Progress& progress);
+
+}  // namespace kestrel::tools

@@ -1,0 +1,110 @@
+#include "tools/node_file_check.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "database/coding.h"
+#include "database/node_file_format.h"
+#include "textio/errors/run_error.h"
+
+namespace kestrel::tools {
+
+namespace {
+
+// The builder's table, or none after a finding that says why it cannot be had.
+const std::vector<NodeRecord>* builtNodes(const BuiltNodes& built, float builderBlocker,
+                                          std::vector<Finding>& findings) {
+  if (builderBlocker > 0) {
+    findings.push_back({FindingKind::kNodeBuilderFails, builderBlocker, double(kBadRecordNumber)});
+    return nullptr;
+  }
+  if (!built.failure) return &built.nodes;
+  try {
+    std::rethrow_exception(built.failure);
+  } catch (const RunError& error) {
+    // More distinct ends, or more ends at one node, than 16 bits count: the
+    // builder would end the run, which for a data base being checked is a
+    // fault to report.
+    if (error.number() != kOverflow) throw;
+    findings.push_back({FindingKind::kNodeBuilderFails, 0, double(kOverflow)});
+  }
+  return nullptr;
+}
+
+bool recordHoldsNode(RandomFile& file, std::size_t number, const NodeRecord& node) {
+  std::uint8_t expected[kNodeRecordSize];
+  encodeMbfSingle(node.x, expected + kNodeXOffset);
+  encodeMbfSingle(node.y, expected + kNodeYOffset);
+  encodeFixed16(node.endCount, expected + kEndCountOffset);
+  file.get(float(number + 1));
+  return std::memcmp(file.buffer().data(), expected, kNodeRecordSize) == 0;
+}
+
+NodeFileState compareNodeFile(ReadOnlyDataBase& dataBase, RandomFile& file, const std::vector<NodeRecord>* table,
+                              std::vector<Finding>& findings) {
+  NodeFileState state;
+  std::uint64_t bytes = fileBytes(dataBase.paths().nodes).value_or(0);
+  state.bytes = bytes;
+  if (bytes < kNodeRecordSize) {
+    findings.push_back({FindingKind::kNodeFileNoCount, 0, double(bytes)});
+    return state;
+  }
+  file.get(1);
+  const std::uint8_t* first = file.buffer().data();
+  std::int16_t nodeCount = decodeFixed16(first + kNodeCountOffset);
+  state.nodeCount = nodeCount;
+  if (std::any_of(first + kNodeHeaderPadOffset, first + kNodeRecordSize, [](std::uint8_t c) { return c != ' '; })) {
+    findings.push_back({FindingKind::kNodePadding});
+  }
+  std::size_t counted = std::size_t(std::max<std::int16_t>(nodeCount, 0));
+  if (bytes < (counted + 1) * kNodeRecordSize) {
+    findings.push_back({FindingKind::kNodeFileShort, 0, double(bytes), double(nodeCount)});
+    return state;
+  }
+  if (!table) return state;
+  if (nodeCount < 0 || counted != table->size()) {
+    findings.push_back({FindingKind::kNodeCountDiffers, 0, double(nodeCount), double(table->size())});
+  }
+  for (std::size_t i = 0; i < std::min(table->size(), counted); ++i) {
+    const NodeRecord& node = (*table)[i];
+    if (recordHoldsNode(file, i + 1, node)) continue;
+    findings.push_back({FindingKind::kNodeDiffers, double(i + 1), node.x, node.y, double(node.endCount)});
+    break;
+  }
+  return state;
+}
+
+}  // namespace
+
+BuiltNodes buildNodes(ReadOnlyDataBase& dataBase, float lastEntry) {
+  BuiltNodes built;
+  try {
+    built.nodes = buildNodeTable(dataBase.files(), lastEntry);
+  } catch (const RunError&) {
+    // Kept for checkNodeFile, which reports it or raises it again.
+    built.failure = std::current_exception();
+  }
+  return built;
+}
+
+NodeFileState checkNodeFile(ReadOnlyDataBase& dataBase, const BuiltNodes& built, float builderBlocker,
+                            std::vector<Finding>& findings) {
+  // First, so that a failure of the builder other than these two is raised
+  // whatever the node file holds.
+  std::vector<Finding> builderFindings;
+  const std::vector<NodeRecord>* table = builtNodes(built, builderBlocker, builderFindings);
+
+  NodeFileState state;
+  std::size_t before = findings.size();
+  std::optional<RandomFile> file = dataBase.openNodes();
+  if (!file) {
+    findings.push_back({FindingKind::kNodeFileMissing});
+  } else {
+    state = compareNodeFile(dataBase, *file, table, findings);
+  }
+  findings.insert(findings.end(), builderFindings.begin(), builderFindings.end());
+  state.asBuilt = file && table && findings.size() == before;
+  return state;
+}
+
+}  // namespace kestrel::tools

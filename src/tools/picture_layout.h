@@ -1,0 +1,53 @@
+// Where a map lands in a picture: the frame (in map units) scaled to the
+// picture's width, y upwards, with a band above for the title and a band
+// below for the scale bar and the legend.
+#pragma once
+
+#include "database/data_base.h"
+
+namespace kestrel::tools {
+
+struct Box {
+  double minX = 0, minY = 0, maxX = 0, maxY = 0;
+  double width() const { return maxX - minX; }
+  double height() const { return maxY - minY; }
+  bool intersects(const Box& other) const {
+    return minX <= other.maxX && other.minX <= maxX && minY <= other.maxY && other.minY <= maxY;
+  }
+};
+
+// The frame of a map: the box of its sheet's corners, or of its positions
+// when the corners span no area, grown to a unit square when that spans none
+// either.
+Box mapFrame(const CornerPositions& corners, const Box* positions);
+
+class PictureLayout {
+ public:
+  PictureLayout(const Box& frame, int width);
+
+  int width() const { return width_; }
+  int height() const { return height_; }
+  // Pixels of the picture, from its top left corner.
+  double pixelX(double x) const { return mapLeft_ + (x - frame_.minX) * scale_; }
+  double pixelY(double y) const { return mapTop_ + (frame_.maxY - y) * scale_; }
+  double scale() const { return scale_; }  // pixels per map unit
+  // The map's area in pixels (minY the top row).
+  Box mapArea() const { return {mapLeft_, mapTop_, mapLeft_ + frame_.width() * scale_, mapTop_ + frame_.height() * scale_}; }
+  double margin() const { return margin_; }
+  double titleBand() const { return titleBand_; }
+  // The line width of line entries; every other size follows it.
+  double lineWidth() const { return lineWidth_; }
+
+ private:
+  Box frame_;
+  int width_;
+  int height_ = 0;
+  double margin_ = 0;
+  double titleBand_ = 0;
+  double mapLeft_ = 0;
+  double mapTop_ = 0;
+  double scale_ = 1;
+  double lineWidth_ = 1;
+};
+
+}  // namespace kestrel::tools

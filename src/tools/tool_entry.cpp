@@ -1,0 +1,117 @@
+#include "tools/tool_entry.h"
+
+#include <unistd.h>
+
+#include <iostream>
+#include <sstream>
+
+#include <CLI/CLI.hpp>
+
+#include "textio/errors/run_error.h"
+#include "tools/check_tool.h"
+#include "tools/data_base_paths.h"
+#include "tools/draw_tool.h"
+#include "tools/info_tool.h"
+#include "tools/progress.h"
+#include "tools/read_only_data_base.h"
+#include "tools/survey.h"
+
+namespace kestrel::tools {
+
+namespace {
+
+constexpr const char* kVersion = "kestrel 1.00";
+constexpr const char* kNameHelp = "The data base: its base name as the menu takes it (HARBOUR), or its .NDX file";
+
+struct Choices {
+  std::string name;
+  bool json = false;
+  DrawOptions draw;
+};
+
+void addInfo(CLI::App& app, Choices& choices) {
+  CLI::App* info = app.add_subcommand("info", "What a data base holds: title, corners, counts, codes, extent, nodes");
+  info->add_option("NAME", choices.name, kNameHelp)->required();
+  info->add_flag("--json", choices.json, "Write one JSON object instead of text");
+}
+
+void addCheck(CLI::App& app, Choices& choices) {
+  CLI::App* check = app.add_subcommand(
+      "check", "Every structural fault of a data base, then the warnings. Exit status 0: no fault; 1: faults; "
+               "2: the data base cannot be opened");
+  check->add_option("NAME", choices.name, kNameHelp)->required();
+}
+
+void addDraw(CLI::App& app, Choices& choices) {
+  DrawOptions& draw = choices.draw;
+  CLI::App* command = app.add_subcommand("draw", "A picture of a data base: PNG, SVG or PDF by the OUTPUT's extension");
+  command->add_option("NAME", draw.dataBase, kNameHelp)->required();
+  command->add_option("OUTPUT", draw.output, "The picture to write: a .png, .svg or .pdf file")->required();
+  command->add_option("--width", draw.width, "Width of the picture in pixels, 64 to 16384 (1024)")
+      ->type_name("PIXELS")
+      ->check(CLI::Range(64, 16384).description(""));
+  command->add_option("--codes", draw.codes, "Only the entries of these codes, separated by commas")
+      ->delimiter(',')
+      ->type_name("LIST");
+  command->add_option("--border", draw.border, "A border data base, drawn over the map")->type_name("NAME");
+  command->add_flag("--nodes", draw.nodes, "Draw the nodes of the node file as small circles");
+}
+
+int runChosen(const CLI::App& app, Choices& choices, std::ostream& out, bool terminal, std::ostream& err) {
+  if (app.got_subcommand("draw")) {
+    Progress progress(terminal ? &err : nullptr, "draw " + choices.draw.dataBase);
+    drawDataBase(choices.draw, progress);
+    return 0;
+  }
+  bool check = app.got_subcommand("check");
+  DataBasePaths paths = dataBasePaths(choices.name);
+  ReadOnlyDataBase dataBase(paths);
+  Progress progress(check && terminal ? &err : nullptr, "check " + choices.name);
+  Survey survey = surveyDataBase(dataBase, progress);
+  if (check) return printCheckReport(out, paths, survey);
+  if (choices.json) {
+    printInfoJson(out, paths, survey);
+  } else {
+    printInfo(out, paths, survey);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int runTool(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err, bool errIsTerminal) {
+  CLI::App app("Map data base tools. Without arguments, kestrel runs its menu.", "kestrel");
+  app.set_version_flag("--version", kVersion);
+  // A refused command line is answered with the usage of the tool it names.
+  app.failure_message(CLI::FailureMessage::help);
+  Choices choices;
+  addInfo(app, choices);
+  addCheck(app, choices);
+  addDraw(app, choices);
+
+  std::vector<std::string> reversed(arguments.rbegin(), arguments.rend() - (arguments.empty() ? 0 : 1));
+  try {
+    app.parse(reversed);
+  } catch (const CLI::ParseError& refused) {
+    int status = app.exit(refused, out, err);
+    return status == 0 ? 0 : kToolFailed;
+  }
+  if (app.get_subcommands().empty()) {
+    err << "A tool is required\n" << app.help();
+    return kToolFailed;
+  }
+  std::string tool = app.get_subcommands().front()->get_name();
+  try {
+    return runChosen(app, choices, out, errIsTerminal, err);
+  } catch (const RunError& failure) {
+    err << "kestrel " << tool << ": " << failure.message() << '\n';
+    return kToolFailed;
+  }
+}
+
+int runTool(int argc, char** argv) {
+  std::vector<std::string> arguments(argv, argv + argc);
+  return runTool(arguments, std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1);
+}
+
+}  // namespace kestrel::tools

@@ -1,0 +1,28 @@
+// The seed corpus and every finding of the check fuzz target, replayed.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "support/temp_dir.h"
+#include "tool_runs.h"
+
+namespace kestrel::tools {
+namespace {
+
+TEST(CheckFuzzCorpus, EveryInputGivesASoundOutcome) {
+  int replayed = 0;
+  for (const char* folder : {"corpus/check", "regressions/check"}) {
+    for (const auto& file : std::filesystem::directory_iterator(std::string(KESTREL_FUZZ_DIR) + "/" + folder)) {
+      std::vector<unsigned char> input = kestrel::test::readBytes(file.path().string());
+      kestrel::test::TempDir dir;
+      fuzz::ToolRunOutcome outcome = fuzz::runToolsOnDataBase(input);
+      EXPECT_TRUE(outcome.sound()) << file.path() << ": info " << outcome.info << ", check " << outcome.check
+                                   << ", draw " << outcome.draw;
+      ++replayed;
+    }
+  }
+  EXPECT_GE(replayed, 3);
+}
+
+}  // namespace
+}  // namespace kestrel::tools
