@@ -292,11 +292,13 @@ TEST_F(RotateTest, EveryEntryAndPositionIsWhatRotatingEachRecordGives) {
   float radians = static_cast<float>(double(33.3f) * 0.01745329);
   float sine = static_cast<float>(std::sin(double(radians)));
   float cosine = static_cast<float>(std::cos(double(radians)));
-  std::size_t lastRecord = readBytes("IN.LSF").size() / 8;
-  for (std::size_t n = 6; n <= lastRecord; ++n) {
-    Position p = coordinateRecord("IN", n);
+  std::vector<unsigned char> inPositions = readBytes("IN.LSF");
+  std::vector<unsigned char> outPositions = readBytes("OUT.LSF");
+  ASSERT_EQ(outPositions.size(), inPositions.size());
+  for (std::size_t at = 5 * 8; at < inPositions.size(); at += 8) {
+    Position p{decodeMbfSingle(&inPositions[at]), decodeMbfSingle(&inPositions[at + 4])};
     rotatePosition(p.x, p.y, sine, cosine);
-    ASSERT_EQ(coordinateRecord("OUT", n), p) << n;
+    ASSERT_EQ((Position{decodeMbfSingle(&outPositions[at]), decodeMbfSingle(&outPositions[at + 4])}), p) << at / 8 + 1;
   }
 }
 
