@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <optional>
+#include <utility>
 
 #include "database/coding.h"
 #include "database/coordinate_file_format.h"
@@ -9,6 +11,7 @@
 #include "database/code_class.h"
 #include "database/index_file_format.h"
 #include "database/node_file_format.h"
+#include "database/parallel_work.h"
 #include "textio/files/random_file.h"
 #include "textio/errors/run_error.h"
 
@@ -16,27 +19,46 @@ namespace kestrel {
 
 namespace {
 
-// The table being built: nodes in the order first found, and where each
-// position stands in it, by open addressing in a table kept at most half
-// full. +0 and -0 find one node.
-class NodeTable {
+// Ends on a grid share long runs of zero bits, so every bit of the key is
+// mixed into the top bits that pick the slot (the finishing steps of
+// MurmurHash3's 64-bit hash); a plain multiply leaves such keys in clusters.
+std::size_t slotOf(std::uint64_t key, int shift) {
+  key ^= key >> 33;
+  key *= 0xFF51AFD7ED558CCDull;
+  key ^= key >> 33;
+  key *= 0xC4CEB9FE1A85EC53ull;
+  key ^= key >> 33;
+  return static_cast<std::size_t>(key >> shift);
+}
+
+// Distinct positions in the order first found, each with a count, and where
+// each key stands among them, by open addressing in a table kept at most
+// half full. +0 and -0 give one key.
+class OrderedCounts {
  public:
-  void enter(float x, float y) {
-    std::uint64_t key = exactPositionKey({x, y});
-    std::size_t slot = slotOf(key);
+  struct Node {
+    Position position;  // as first found
+    std::int32_t count;
+  };
+  // The node of the key, added with count 0 when it is new.
+  Node& find(std::uint64_t key, Position p) {
+    std::size_t slot = slotOf(key, shift_);
     for (; slots_[slot].node != kNoNode; slot = (slot + 1) & mask_) {
-      if (slots_[slot].key != key) continue;
-      std::int16_t& endCount = nodes_[slots_[slot].node].endCount;
-      if (endCount == kMaxNodes) raiseError(kOverflow);  // a 16-bit endCount is full
-      ++endCount;
-      return;
+      if (slots_[slot].key == key) return nodes_[static_cast<std::size_t>(slots_[slot].node)];
     }
-    if (nodes_.size() >= static_cast<std::size_t>(kMaxNodes)) raiseError(kOverflow);
     slots_[slot] = {key, static_cast<std::int32_t>(nodes_.size())};
-    nodes_.push_back({x, y, 1});
+    nodes_.push_back({p, 0});
     if (2 * nodes_.size() > slots_.size()) grow();
+    return nodes_.back();
   }
-  std::vector<NodeRecord> takeNodes() { return std::move(nodes_); }
+  const std::vector<Node>& nodes() const { return nodes_; }
+  std::vector<std::uint64_t> keys() const {
+    std::vector<std::uint64_t> keys(nodes_.size());
+    for (const Slot& slot : slots_) {
+      if (slot.node != kNoNode) keys[static_cast<std::size_t>(slot.node)] = slot.key;
+    }
+    return keys;
+  }
 
  private:
   struct Slot {
@@ -45,11 +67,6 @@ class NodeTable {
   };
   static constexpr std::int32_t kNoNode = -1;
 
-  // Ends on a grid share long runs of zero bits: the top bits of the key
-  // times 2^64 over the golden ratio depend on all 64 of its bits.
-  std::size_t slotOf(std::uint64_t key) const {
-    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_);
-  }
   void grow() {
     std::vector<Slot> old = std::move(slots_);
     slots_.assign(2 * old.size(), Slot{});
@@ -57,21 +74,47 @@ class NodeTable {
     --shift_;
     for (const Slot& entry : old) {
       if (entry.node == kNoNode) continue;
-      std::size_t slot = slotOf(entry.key);
+      std::size_t slot = slotOf(entry.key, shift_);
       while (slots_[slot].node != kNoNode) slot = (slot + 1) & mask_;
       slots_[slot] = entry;
     }
   }
 
-  std::vector<NodeRecord> nodes_;
+  std::vector<Node> nodes_;
   std::vector<Slot> slots_ = std::vector<Slot>(64);
   std::size_t mask_ = 63;
   int shift_ = 64 - 6;  // the top log2(slots) bits make the slot
 };
 
+// The table being built, one end at a time: a node file counts at most
+// kMaxNodes nodes, and an endCount at most kMaxNodes ends.
+class NodeTable {
+ public:
+  void enter(float x, float y) {
+    OrderedCounts::Node& node = counts_.find(exactPositionKey({x, y}), {x, y});
+    if (node.count == kMaxNodes || counts_.nodes().size() > static_cast<std::size_t>(kMaxNodes)) {
+      raiseError(kOverflow);
+    }
+    ++node.count;
+  }
+  std::vector<NodeRecord> takeNodes() const { return nodeRecords(counts_); }
+
+  static std::vector<NodeRecord> nodeRecords(const OrderedCounts& counts) {
+    std::vector<NodeRecord> records;
+    records.reserve(counts.nodes().size());
+    for (const OrderedCounts::Node& node : counts.nodes()) {
+      records.push_back({node.position.x, node.position.y, static_cast<std::int16_t>(node.count)});
+    }
+    return records;
+  }
+
+ private:
+  OrderedCounts counts_;
+};
+
 }  // namespace
 
-std::vector<NodeRecord> buildNodeTable(const DataBaseFiles& data, float entryCount) {
+std::vector<NodeRecord> buildNodeTableRecordByRecord(const DataBaseFiles& data, float entryCount) {
   NodeTable table;
   RandomFile& index = data.index;
   RandomFile& coordinates = data.coordinates;
@@ -107,6 +150,151 @@ std::vector<NodeRecord> buildNodeTable(const DataBaseFiles& data, float entryCou
   if (inPlace && lastIndexRecord != 0) index.get(lastIndexRecord);
   if (inPlace && lastCoordinateRecord != 0) coordinates.get(lastCoordinateRecord);
   return table.takeNodes();
+}
+
+namespace {
+
+// Entries up to this many a part are not worth a thread of their own.
+constexpr std::uint64_t kEntriesPerPart = 1 << 16;
+
+// The ends of one share of the entries, counted in the order first found;
+// not complete when the share holds what only the record-by-record builder
+// decides (a record number that is no whole number below 2^24, more nodes
+// than a node file counts).
+struct ShareEnds {
+  OrderedCounts counts;
+  bool complete = true;
+  // The blocks that reading the share's records reaches, in order: a block
+  // of the index file, or of the coordinate file, reached again right after
+  // itself moves nothing and is left out.
+  struct Touch {
+    bool coordinates;
+    std::uint64_t offset;
+    std::uint32_t length;
+  };
+  std::vector<Touch> touches;
+  float lastCoordinateRecord = 0;  // of the share's last line-work entry, 0 for none
+};
+
+constexpr std::uint64_t kBlock = 64 * 1024;
+
+// Adds the blocks a read of [offset, offset + length) reaches, unless it
+// reaches only the block `last` that the file reached before.
+void noteTouch(ShareEnds& ends, bool coordinates, std::uint64_t offset, std::uint32_t length, std::uint64_t& last) {
+  std::uint64_t first = offset / kBlock;
+  std::uint64_t end = (offset + length - 1) / kBlock;
+  if (first == last && end == last) return;
+  ends.touches.push_back({coordinates, offset, length});
+  last = end;
+}
+
+const std::uint8_t* recordIn(const BlockFileView& view, std::uint64_t offset, std::size_t length,
+                             std::uint8_t* spare) {
+  if (const std::uint8_t* record = view.at(offset, length)) return record;
+  view.read(offset, {spare, length});
+  return spare;
+}
+
+const std::uint8_t* entryIn(const BlockFileView& view, std::uint64_t k, std::uint8_t* spare) {
+  return recordIn(view, k * kIndexRecordSize, kIndexRecordSize, spare);
+}
+
+std::uint64_t coordinateOffset(float record) {
+  return RandomFile::offsetOfRecord(static_cast<std::uint32_t>(record), kCoordinateRecordSize);
+}
+
+void countShare(const BlockFileView& entries, const BlockFileView& positions, Share share, ShareEnds& ends) {
+  std::uint8_t spare[kIndexRecordSize];
+  std::uint8_t spareFirst[kCoordinateRecordSize];
+  std::uint8_t spareLast[kCoordinateRecordSize];
+  constexpr std::uint64_t kNone = ~std::uint64_t{0};
+  std::uint64_t lastIndexBlock = kNone;
+  std::uint64_t lastCoordinateBlock = kNone;
+  for (std::uint64_t k = share.begin + 1; k <= share.end; ++k) {
+    noteTouch(ends, false, k * kIndexRecordSize, kIndexRecordSize, lastIndexBlock);
+    const std::uint8_t* entry = entryIn(entries, k, spare);
+    if (!isLineWork(decodeMbfSingle(entry + kCodeOffset))) continue;
+    float firstRecord = decodeMbfSingle(entry + kFirstRecordOffset);
+    float lastRecord = decodeMbfSingle(entry + kLastRecordOffset);
+    if (!isWholeRecordNumber(firstRecord) || !isWholeRecordNumber(lastRecord)) {
+      ends.complete = false;
+      return;
+    }
+    ends.lastCoordinateRecord = lastRecord;
+    for (auto [record, spareEnd] : {std::pair{firstRecord, spareFirst}, std::pair{lastRecord, spareLast}}) {
+      std::uint64_t offset = coordinateOffset(record);
+      noteTouch(ends, true, offset, kCoordinateRecordSize, lastCoordinateBlock);
+      Position end = decodePosition(recordIn(positions, offset, kCoordinateRecordSize, spareEnd));
+      ++ends.counts.find(exactPositionKey(end), end).count;
+    }
+    if (ends.counts.nodes().size() > static_cast<std::size_t>(kMaxNodes)) {
+      ends.complete = false;
+      return;
+    }
+  }
+}
+
+// The shares' counts put together in order: as entering every end in turn,
+// or none when the plain builder would end the run with Overflow.
+std::optional<OrderedCounts> joinShares(const std::vector<ShareEnds>& shares) {
+  OrderedCounts all;
+  for (const ShareEnds& share : shares) {
+    if (!share.complete) return std::nullopt;
+    std::vector<std::uint64_t> keys = share.counts.keys();
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      const OrderedCounts::Node& local = share.counts.nodes()[i];
+      OrderedCounts::Node& node = all.find(keys[i], local.position);
+      node.count += local.count;
+      if (node.count > kMaxNodes || all.nodes().size() > static_cast<std::size_t>(kMaxNodes)) return std::nullopt;
+    }
+  }
+  return all;
+}
+
+// What reading the records of entries 1 to `passes` and of their ends does
+// to the blocks of the two files, and to their record buffers.
+void touchAsRead(RandomFile& index, RandomFile& coordinates, const BlockFileView& entries,
+                 const BlockFileView& positions, std::uint64_t passes, const std::vector<ShareEnds>& shares) {
+  float lastCoordinateRecord = 0;
+  for (const ShareEnds& share : shares) {
+    for (const ShareEnds::Touch& touch : share.touches) {
+      (touch.coordinates ? coordinates : index).blocks().touch(touch.offset, touch.length);
+    }
+    if (share.lastCoordinateRecord != 0) lastCoordinateRecord = share.lastCoordinateRecord;
+  }
+  if (passes > 0) entries.read(passes * kIndexRecordSize, index.buffer());
+  if (lastCoordinateRecord != 0) positions.read(coordinateOffset(lastCoordinateRecord), coordinates.buffer());
+}
+
+}  // namespace
+
+std::optional<std::vector<NodeRecord>> buildNodeTableInShares(const DataBaseFiles& data, float entryCount) {
+  RandomFile& index = data.index;
+  RandomFile& coordinates = data.coordinates;
+  if (index.recordLength() != kIndexRecordSize || coordinates.recordLength() != kCoordinateRecordSize ||
+      index.sharesFileWith(coordinates)) {
+    return std::nullopt;
+  }
+  if (!(entryCount >= 1)) return std::vector<NodeRecord>{};
+  // Beyond this the entry counter, or the record number after it, stops being exact.
+  if (!(entryCount < 16777215.0f)) return std::nullopt;
+  auto passes = static_cast<std::uint64_t>(entryCount);
+  BlockFileView entries = index.blocks().view();
+  BlockFileView positions = coordinates.blocks().view();
+  int parts = partsFor(passes, kEntriesPerPart);
+  std::vector<ShareEnds> shares(static_cast<std::size_t>(parts));
+  runInParallel(parts, [&](int part) {
+    countShare(entries, positions, shareOf(passes, parts, part), shares[static_cast<std::size_t>(part)]);
+  });
+  std::optional<OrderedCounts> all = joinShares(shares);
+  if (!all) return std::nullopt;
+  touchAsRead(index, coordinates, entries, positions, passes, shares);
+  return NodeTable::nodeRecords(*all);
+}
+
+std::vector<NodeRecord> buildNodeTable(const DataBaseFiles& data, float entryCount) {
+  if (std::optional<std::vector<NodeRecord>> nodes = buildNodeTableInShares(data, entryCount)) return *nodes;
+  return buildNodeTableRecordByRecord(data, entryCount);
 }
 
 RandomFile openNodeFile(SharedBlockFiles& shared, const std::string& baseName, FileAccess access) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -24,7 +25,16 @@ struct NodeRecord {
 // on exactly equal singles (+0 equals -0). More distinct ends than a node file
 // can count end the run with Overflow. The record buffers are left holding
 // the last records read, as reading each with the record routines leaves them.
+// The ends are counted in shares on several threads, from the files as they
+// read (see BlockFileView), and the blocks then moved as reading each record
+// would move them; where that is not sure to give the same table (record
+// numbers that are no whole numbers below 2^24, Overflow) the records are
+// read one by one.
 std::vector<NodeRecord> buildNodeTable(const DataBaseFiles& data, float entryCount);
+// The two ways: record by record through the record buffers, and in shares,
+// which gives none where only the first can say what happens.
+std::vector<NodeRecord> buildNodeTableRecordByRecord(const DataBaseFiles& data, float entryCount);
+std::optional<std::vector<NodeRecord>> buildNodeTableInShares(const DataBaseFiles& data, float entryCount);
 
 // The node file of a data base: base name + ".NOD", 10-byte records.
 RandomFile openNodeFile(SharedBlockFiles& shared, const std::string& baseName,

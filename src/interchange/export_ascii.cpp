@@ -1,16 +1,22 @@
 // Menu choice 2: writes the title, the corners and the entries of chosen
 // codes, each with all its positions, to an ASCII interchange file.
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
 
+#include "database/coordinate_file_format.h"
+#include "database/index_file_format.h"
+#include "database/parallel_work.h"
 #include "database/record_routines.h"
+#include "interchange/export_lines.h"
 #include "interchange/interchange.h"
 #include "interchange/interchange_format.h"
 #include "prompts/data_base_prompts.h"
 #include "prompts/file_numbers.h"
 #include "textio/console/keyboard.h"
 #include "textio/console/screen_control.h"
+#include "textio/errors/interrupt.h"
 #include "textio/files/text_file.h"
 #include "textio/format/format_strings.h"
 
@@ -18,17 +24,12 @@ namespace kestrel {
 
 namespace {
 
-struct ExportFormats {
-  FormatDescription title = parseFormat(kTitleLineFormat);
-  FormatDescription corner = parseFormat(kCornerLineFormat);
-  FormatDescription entry = parseFormat(kEntryLineFormat);
-  FormatDescription position = parseFormat(kPositionLineFormat);
-};
+const ExportFormats& formats() { return exportFormats(); }
 
-const ExportFormats& formats() {
-  static const ExportFormats parsed;
-  return parsed;
-}
+// Entries a run formatted on a thread of its own, and the text a run may
+// grow to before the rest of it is left to the record routines.
+constexpr std::uint32_t kEntriesPerRun = 1024;
+constexpr std::size_t kRunTextLimit = 1 << 20;
 
 void writeHead(TextFile& file, const DataBaseHead& head) {
   printFormatted(file, formats().title, {std::string_view(head.title)});
@@ -45,14 +46,69 @@ void writeEntryWithPositions(const DataBaseFiles& in, TextFile& file, float k, c
   }
 }
 
+void exportEntry(const DataBaseFiles& in, TextFile& file, float k, float code) {
+  EntryRecord entry = readEntry(in, k);
+  if (entry.firstRecord > 0 && (code < 0 || entry.code == code)) writeEntryWithPositions(in, file, k, entry);
+}
+
+// Whether the text file is one of the data base's files on disk, which
+// writing it would change while they are read.
+bool writesIntoInput(const DataBaseFiles& in, const TextFile& file) {
+  auto text = file.identity();
+  return !text || *text == in.index.blocks().identity() || *text == in.coordinates.blocks().identity();
+}
+
+// Entries 1 to passes, the lines of runs of them formatted on several
+// threads from views of the input and written in order; an entry that only
+// the record routines can take is exported by them in its place.
+void writeRuns(const DataBaseFiles& in, TextFile& file, std::uint32_t passes, float code) {
+  BlockFileView entries = in.index.blocks().view();
+  BlockFileView positions = in.coordinates.blocks().view();
+  std::size_t runs = (std::size_t(passes) + kEntriesPerRun - 1) / kEntriesPerRun;
+  auto runBegin = [](std::size_t run) { return static_cast<std::uint32_t>(1 + run * kEntriesPerRun); };
+  auto runEnd = [&](std::size_t run) { return std::min<std::uint32_t>(runBegin(run) + kEntriesPerRun, passes + 1); };
+  int workers = partsFor(passes, kEntriesPerRun);
+  runInOrder<ExportLines>(
+      runs, workers, 2 * std::size_t(workers),
+      [&](std::size_t run, ExportLines& lines) {
+        lines = formatExportLines(entries, positions, runBegin(run), runEnd(run), code, kRunTextLimit,
+                                  std::move(lines));
+      },
+      [&](std::size_t run, ExportLines& lines) {
+        checkInterrupt();  // as loading the input's blocks would, every so often
+        file.putLines(lines.text, lines.textLengths);
+        for (std::uint32_t k = lines.end; k < runEnd(run); ++k) exportEntry(in, file, float(k), code);
+        return true;
+      });
+}
+
+// exportPass through writeRuns, the text file written behind; false, having
+// done nothing, where this cannot be used.
+bool exportPassInRuns(const DataBaseFiles& in, TextFile& file, float bound, float code) {
+  if (!(bound < 16777214.0f) || in.index.recordLength() != kIndexRecordSize ||
+      in.coordinates.recordLength() != kCoordinateRecordSize || writesIntoInput(in, file)) {
+    return false;
+  }
+  auto passes = bound >= 1 ? static_cast<std::uint32_t>(bound) : 0u;
+  if (passes == 0) return true;
+  file.startWritingBehind();
+  try {
+    writeRuns(in, file, passes, code);
+  } catch (const RunError&) {
+    file.finishWritingBehind();  // a write that failed before came first
+    throw;
+  }
+  file.finishWritingBehind();
+  return true;
+}
+
 // One pass over the entries: every entry in use when the code is negative,
 // else those whose code equals it. Entries past the end of the index file
 // read as unused, so the pass stops at the last one the file holds.
 void exportPass(const DataBaseFiles& in, TextFile& file, float entryCount, float code) {
-  forEachUpTo(lastHeldEntry(in, entryCount), [&](float k) {
-    EntryRecord entry = readEntry(in, k);
-    if (entry.firstRecord > 0 && (code < 0 || entry.code == code)) writeEntryWithPositions(in, file, k, entry);
-  });
+  float bound = lastHeldEntry(in, entryCount);
+  if (exportPassInRuns(in, file, bound, code)) return;
+  forEachUpTo(bound, [&](float k) { exportEntry(in, file, k, code); });
 }
 
 }  // namespace

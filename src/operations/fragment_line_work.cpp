@@ -1,15 +1,22 @@
 // Menu choice 6: copies the line and polygon entries of a data base, cut into
 // pieces at every interior position that lies exactly on a node of the
 // input's node file.
+#include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "database/code_class.h"
 #include "database/coordinate_file_format.h"
+#include "database/coding.h"
+#include "database/entry_appender.h"
 #include "database/entry_copier.h"
+#include "database/index_file_format.h"
 #include "database/record_routines.h"
+#include "database/staged_append.h"
 #include "operations/node_set.h"
 #include "operations/operations.h"
 #include "prompts/data_base_prompts.h"
@@ -133,6 +140,109 @@ void fragmentEntry(const DataBaseFiles& in, EntryCopier& copier, const EntryReco
   }
 }
 
+// ---- Fragmenting in runs ----
+
+constexpr std::uint32_t kEntriesPerRun = 2048;
+
+const std::uint8_t* recordIn(const BlockFileView& view, std::uint64_t offset, std::size_t length,
+                             std::uint8_t* spare) {
+  if (const std::uint8_t* record = view.at(offset, length)) return record;
+  view.read(offset, {spare, length});
+  return spare;
+}
+
+// positionCount() where it gives a count; false where it raises.
+bool countOf(float firstRecord, float lastRecord, std::int16_t& count) {
+  float value = (lastRecord - firstRecord) + 1.0f;
+  double rounded = std::nearbyint(double(value));
+  if (!(rounded >= -32768.0 && rounded <= 32767.0)) return false;
+  count = static_cast<std::int16_t>(rounded);
+  return true;
+}
+
+// The pieces of input entries begin to end - 1, cut as fragmentEntry cuts
+// them, with their positions encoded as copying them writes them.
+void stagePieces(const BlockFileView& entries, const BlockFileView& positions, const NodeSet& nodes,
+                 std::uint32_t begin, std::uint32_t end, StagedRun& run) {
+  std::uint8_t spare[kIndexRecordSize];
+  std::vector<std::uint8_t> read;
+  run.end = begin;
+  for (std::uint32_t k = begin; k < end; ++k) {
+    if (run.positions.size() > kStagedRunLimit) {
+      run.full = true;
+      return;
+    }
+    const std::uint8_t* record = recordIn(entries, std::uint64_t(k) * kIndexRecordSize, kIndexRecordSize, spare);
+    float firstRecord = decodeMbfSingle(record + kFirstRecordOffset);
+    if (firstRecord > 0 && isLineWork(decodeMbfSingle(record + kCodeOffset))) {
+      std::int16_t count = 0;
+      if (!countOf(firstRecord, decodeMbfSingle(record + kLastRecordOffset), count)) return;
+      if (count >= 1) {
+        if (!consecutiveRecords(firstRecord, count)) return;
+        std::size_t length = std::size_t(count) * kCoordinateRecordSize;
+        std::uint64_t offset = RandomFile::offsetOfRecord(static_cast<std::uint32_t>(firstRecord), kCoordinateRecordSize);
+        const std::uint8_t* bytes = positions.at(offset, length);
+        if (!bytes) {
+          read.resize(length);
+          positions.read(offset, read);
+          bytes = read.data();
+        }
+        StagedPiece piece;
+        copyMbfSingles<3>(record + kCodeOffset, piece.codeAndValues);
+        // Positions start to cut (from 0) make a piece; the cut opens the next.
+        auto addPiece = [&](int start, int last) {
+          piece.count = static_cast<std::int16_t>(last - start + 1);
+          std::size_t at = run.positions.size();
+          run.positions.resize(at + std::size_t(piece.count) * kCoordinateRecordSize);
+          copyMbfSingles(bytes + std::size_t(start) * kCoordinateRecordSize, run.positions.data() + at,
+                         std::size_t(piece.count) * 2);
+          run.pieces.push_back(piece);
+        };
+        int start = 0;
+        bool cutSeen = false;
+        for (int j = 1; j < count; ++j) {
+          if (!nodes.contains(decodePosition(bytes + std::size_t(j) * kCoordinateRecordSize))) continue;
+          addPiece(start, j);
+          cutSeen = true;
+          start = j;
+        }
+        if (!cutSeen || start != count - 1) addPiece(start, count - 1);
+        std::memcpy(run.positionRead, bytes + length - kCoordinateRecordSize, kCoordinateRecordSize);
+        run.readPosition = true;
+      }
+    }
+    std::memcpy(run.entryRead, record, kIndexRecordSize);
+    run.readEntry = true;
+    run.end = k + 1;
+  }
+}
+
+// The loop over the entries with the pieces of runs of entries cut on several
+// threads and written in order (see appendStagedRuns); false, having done
+// nothing, where it cannot be used.
+bool fragmentStaged(const DataBaseFiles& in, float bound, const NodeSet& nodes, Output& out,
+                    const std::function<void(std::uint32_t)>& plain) {
+  if (!(bound < 16777214.0f) || !EntryAppender::open(in, out.files)) return false;
+  auto passes = bound >= 1 ? static_cast<std::uint32_t>(bound) : 0u;
+  BlockFileView entries = in.index.blocks().view();
+  BlockFileView positions = in.coordinates.blocks().view();
+  AppendCounters counters{out.entryCount, out.lastUsedRecord};
+  appendStagedRuns(
+      in, out.files, passes, kEntriesPerRun, {true, kFragmentSecondValue}, counters,
+      [&](std::uint32_t begin, std::uint32_t end, StagedRun& run) {
+        stagePieces(entries, positions, nodes, begin, end, run);
+      },
+      [&](std::uint32_t k) {
+        out.entryCount = counters.entryCount;
+        out.lastUsedRecord = counters.lastUsedRecord;
+        plain(k);
+        counters = {out.entryCount, out.lastUsedRecord};
+      });
+  out.entryCount = counters.entryCount;
+  out.lastUsedRecord = counters.lastUsedRecord;
+  return true;
+}
+
 }  // namespace
 
 void fragmentLineWork(FileTable& files) {
@@ -148,12 +258,17 @@ void fragmentLineWork(FileTable& files) {
     std::int16_t nodeCount = 0;
     NodeSet nodes(readNodeFile(files, bases->input.name, nodeCount));
     Piece piece;
-    EntryCopier copier(in, out.files);
+    std::optional<EntryCopier> copier;
+    auto fragmentEntryAt = [&](float k) {
+      if (!copier) copier.emplace(in, out.files);
+      EntryRecord entry = copier->readEntry(k);
+      if (entry.firstRecord > 0 && isLineWork(entry.code)) fragmentEntry(in, *copier, entry, nodes, piece, out);
+    };
     // Entries past the end of the index file read as zeros and give nothing.
-    forEachUpTo(lastHeldEntry(in, head.header.entryCount), [&](float k) {
-      EntryRecord entry = copier.readEntry(k);
-      if (entry.firstRecord > 0 && isLineWork(entry.code)) fragmentEntry(in, copier, entry, nodes, piece, out);
-    });
+    float bound = lastHeldEntry(in, head.header.entryCount);
+    if (!fragmentStaged(in, bound, nodes, out, [&](std::uint32_t k) { fragmentEntryAt(float(k)); })) {
+      forEachUpTo(bound, fragmentEntryAt);
+    }
   }
   files.close(kInputIndexFile);
   files.close(kInputCoordinateFile);

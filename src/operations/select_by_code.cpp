@@ -1,11 +1,17 @@
 // Menu choice 1: copies the entries of chosen codes, with their positions,
 // into a new data base.
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 
 #include "database/coordinate_file_format.h"
+#include "database/coding.h"
+#include "database/entry_appender.h"
 #include "database/entry_copier.h"
+#include "database/index_file_format.h"
 #include "database/record_routines.h"
+#include "database/staged_append.h"
 #include "operations/operations.h"
 #include "prompts/data_base_prompts.h"
 #include "prompts/file_numbers.h"
@@ -37,15 +43,142 @@ void copyEntry(EntryCopier& copier, const EntryRecord& entry, Output& out) {
   copier.writeEntryOfLastRead(out.entryCount, first, last);  // the code and values of `entry`
 }
 
+bool isChosen(const EntryRecord& entry, float code) {
+  return entry.firstRecord > 0 && (code < 0 || code == entry.code);
+}
+
+const std::uint8_t* recordIn(const BlockFileView& view, std::uint64_t offset, std::size_t length,
+                             std::uint8_t* spare) {
+  if (const std::uint8_t* record = view.at(offset, length)) return record;
+  view.read(offset, {spare, length});
+  return spare;
+}
+
+// positionCount() where it gives a count; false where it raises.
+bool countOf(float firstRecord, float lastRecord, std::int16_t& count) {
+  float value = (lastRecord - firstRecord) + 1.0f;
+  double rounded = std::nearbyint(double(value));
+  if (!(rounded >= -32768.0 && rounded <= 32767.0)) return false;
+  count = static_cast<std::int16_t>(rounded);
+  return true;
+}
+
+constexpr std::uint32_t kEntriesPerRun = 4096;
+
+// The chosen entries of input entries begin to end - 1 as output pieces,
+// their positions encoded as copying them writes them.
+void stageSelection(const BlockFileView& entries, const BlockFileView& positions, float code, std::uint32_t begin,
+                    std::uint32_t end, StagedRun& run) {
+  std::uint8_t spare[kIndexRecordSize];
+  run.end = begin;
+  for (std::uint32_t k = begin; k < end; ++k) {
+    if (run.positions.size() > kStagedRunLimit) {
+      run.full = true;
+      return;
+    }
+    const std::uint8_t* record = recordIn(entries, std::uint64_t(k) * kIndexRecordSize, kIndexRecordSize, spare);
+    EntryRecord entry{decodeMbfSingle(record + kFirstRecordOffset), decodeMbfSingle(record + kLastRecordOffset),
+                      decodeMbfSingle(record + kCodeOffset), 0, 0};
+    if (isChosen(entry, code)) {
+      std::int16_t count = 0;
+      if (!countOf(entry.firstRecord, entry.lastRecord, count)) return;
+      if (count < 0) count = 0;
+      if (count > 0 && !consecutiveRecords(entry.firstRecord, count)) return;
+      StagedPiece piece;
+      piece.count = count;
+      copyMbfSingles<3>(record + kCodeOffset, piece.codeAndValues);
+      run.pieces.push_back(piece);
+      if (count > 0) {
+        std::size_t length = std::size_t(count) * kCoordinateRecordSize;
+        std::uint64_t offset =
+            RandomFile::offsetOfRecord(static_cast<std::uint32_t>(entry.firstRecord), kCoordinateRecordSize);
+        std::size_t at = run.positions.size();
+        run.positions.resize(at + length);
+        const std::uint8_t* read = positions.at(offset, length);
+        if (!read) {
+          positions.read(offset, {run.positions.data() + at, length});
+          read = run.positions.data() + at;
+        }
+        std::memcpy(run.positionRead, read + length - kCoordinateRecordSize, kCoordinateRecordSize);
+        run.readPosition = true;
+        copyMbfSingles(read, run.positions.data() + at, length / 4);
+      }
+    }
+    std::memcpy(run.entryRead, record, kIndexRecordSize);
+    run.readEntry = true;
+    run.end = k + 1;
+  }
+}
+
+// selectPass with the chosen entries of runs of entries laid out on several
+// threads and written in order (see appendStagedRuns); false, having done
+// nothing, where it cannot be used.
+bool selectPassStaged(const DataBasePair& bases, float bound, float code, Output& out) {
+  if (!(bound < 16777214.0f)) return false;
+  const DataBaseFiles& in = bases.input.files;
+  const DataBaseFiles& output = bases.output.files;
+  if (!EntryAppender::open(in, output)) return false;  // four files on disk of the right record lengths
+  auto passes = bound >= 1 ? static_cast<std::uint32_t>(bound) : 0u;
+  BlockFileView entries = in.index.blocks().view();
+  BlockFileView positions = in.coordinates.blocks().view();
+  AppendCounters counters{out.entryCount, out.lastUsedRecord};
+  std::optional<EntryCopier> copier;
+  appendStagedRuns(
+      in, output, passes, kEntriesPerRun, {}, counters,
+      [&](std::uint32_t begin, std::uint32_t end, StagedRun& run) {
+        stageSelection(entries, positions, code, begin, end, run);
+      },
+      [&](std::uint32_t k) {
+        if (!copier) copier.emplace(in, output);
+        Output plain{counters.entryCount, counters.lastUsedRecord};
+        EntryRecord entry = copier->readEntry(float(k));
+        if (isChosen(entry, code)) copyEntry(*copier, entry, plain);
+        counters = {plain.entryCount, plain.lastUsedRecord};
+      });
+  out.entryCount = counters.entryCount;
+  out.lastUsedRecord = counters.lastUsedRecord;
+  return true;
+}
+
+// selectPass in long runs through an EntryAppender, for bounds whose entry
+// numbers are whole singles; false, having done nothing, where it cannot be used.
+[[gnu::flatten]] bool selectPassInRuns(const DataBasePair& bases, float bound, float code, Output& out) {
+  if (!(bound < 16777214.0f)) return false;
+  std::optional<EntryAppender> appender = EntryAppender::open(bases.input.files, bases.output.files);
+  if (!appender) return false;
+  auto passes = bound >= 1 ? static_cast<std::uint32_t>(bound) : 0u;
+  for (std::uint32_t k = 1; k <= passes; ++k) {
+    const std::uint8_t* record = appender->readEntry(k);
+    EntryRecord entry{decodeMbfSingle(record + kFirstRecordOffset), decodeMbfSingle(record + kLastRecordOffset),
+                      decodeMbfSingle(record + kCodeOffset), 0, 0};
+    if (!isChosen(entry, code)) continue;
+    std::int16_t count = positionCount(entry);
+    if (count < 0) count = 0;
+    float first = out.lastUsedRecord + 1.0f;
+    appender->copyPositions(entry.firstRecord, first, count);
+    float last = float(count) + out.lastUsedRecord;
+    out.lastUsedRecord = last;
+    out.entryCount = out.entryCount + 1.0f;
+    appender->writeEntry(out.entryCount, first, last, record);
+  }
+  appender->finish();
+  return true;
+}
+
 // One pass over the input's entries 1 to bound, copying those of the chosen
 // code. The copier's work is compiled into the loop, which runs for every
 // entry of the data base.
-[[gnu::flatten]] void selectPass(const DataBasePair& bases, float bound, float code, Output& out) {
+[[gnu::flatten]] void selectPassRecordByRecord(const DataBasePair& bases, float bound, float code, Output& out) {
   EntryCopier copier(bases.input.files, bases.output.files);
   forEachUpTo(bound, [&](float k) {
     EntryRecord entry = copier.readEntry(k);
-    if (entry.firstRecord > 0 && (code < 0 || code == entry.code)) copyEntry(copier, entry, out);
+    if (isChosen(entry, code)) copyEntry(copier, entry, out);
   });
+}
+
+void selectPass(const DataBasePair& bases, float bound, float code, Output& out) {
+  if (selectPassStaged(bases, bound, code, out)) return;
+  if (!selectPassInRuns(bases, bound, code, out)) selectPassRecordByRecord(bases, bound, code, out);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -257,6 +259,47 @@ TEST_F(RotateTest, MenuChoiceFourRunsAgainAfterBeingAbandoned) {
   runMainMenu(files);
   EXPECT_EQ(console->keysLeft(), 0u);
   EXPECT_EQ(readDataBase("OUT").entries.at(0).positions.at(0).y, -1);
+}
+
+}  // namespace
+}  // namespace kestrel
+
+namespace kestrel {
+namespace {
+
+// The loop in runs against rotating each record by itself: every entry of
+// every kind written back unchanged, counts of 0 or less and negative first
+// records included, over several runs and blocks of both files.
+TEST_F(RotateTest, EveryEntryAndPositionIsWhatRotatingEachRecordGives) {
+  TestDataBase db;
+  db.header.secondValue = 5;
+  for (int k = 0; k < 9000; ++k) {
+    Positions positions;
+    for (int j = 0; j < k % 7; ++j) positions.push_back({float(k % 300) * 0.75f - 40, float(j) * 3.5f + 1});
+    db.entries.push_back({float(k % 700), positions, float(k), -2.5f});
+  }
+  db.entries[10] = storedAs(10, 30, 25);     // a negative count: nothing read or written
+  db.entries[11] = storedAs(20, 40, 39);     // a count of 0
+  db.entries[12] = storedAs(410, -50, -48);  // read from record 50 on, written back with -50
+  writeDataBase("IN", db);
+  rotate("33.3");
+  StoredDataBase in = readDataBase("IN");
+  StoredDataBase out = readDataBase("OUT");
+  ASSERT_EQ(out.entries.size(), in.entries.size());
+  std::vector<unsigned char> inIndex = readBytes("IN.NDX");
+  std::vector<unsigned char> outIndex = readBytes("OUT.NDX");
+  EXPECT_TRUE(std::equal(inIndex.begin() + 20, inIndex.end(), outIndex.begin() + 20));
+  float radians = static_cast<float>(double(33.3f) * 0.01745329);
+  float sine = static_cast<float>(std::sin(double(radians)));
+  float cosine = static_cast<float>(std::cos(double(radians)));
+  std::vector<unsigned char> inPositions = readBytes("IN.LSF");
+  std::vector<unsigned char> outPositions = readBytes("OUT.LSF");
+  ASSERT_EQ(outPositions.size(), inPositions.size());
+  for (std::size_t at = 5 * 8; at < inPositions.size(); at += 8) {
+    Position p{decodeMbfSingle(&inPositions[at]), decodeMbfSingle(&inPositions[at + 4])};
+    rotatePosition(p.x, p.y, sine, cosine);
+    ASSERT_EQ((Position{decodeMbfSingle(&outPositions[at]), decodeMbfSingle(&outPositions[at + 4])}), p) << at / 8 + 1;
+  }
 }
 
 }  // namespace

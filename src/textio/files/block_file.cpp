@@ -1,6 +1,7 @@
 #include "textio/files/block_file.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,7 +53,75 @@ BlockFile::~BlockFile() {
   } catch (const RunError&) {
     // The owner's close() reports write failures; a destructor must not throw.
   }
+  unmap();
   ::close(fd_);
+}
+
+void BlockFile::unmap() {
+  if (mapping_) ::munmap(const_cast<std::uint8_t*>(mapping_), mappedLength_);
+  mapping_ = nullptr;
+  mappedLength_ = 0;
+}
+
+BlockFileView BlockFile::view() {
+  struct stat info {};
+  std::uint64_t onDisk = ::fstat(fd_, &info) == 0 ? std::uint64_t(info.st_size) : 0;
+  onDisk = std::min(onDisk, size_);
+  if (onDisk != mappedLength_) {
+    unmap();
+    if (onDisk > 0) {
+      void* mapped = ::mmap(nullptr, onDisk, PROT_READ, MAP_SHARED, fd_, 0);
+      if (mapped != MAP_FAILED) {
+        mapping_ = static_cast<const std::uint8_t*>(mapped);
+        mappedLength_ = onDisk;
+      }
+    }
+  }
+  BlockFileView view;
+  view.mapping_ = mapping_;
+  view.mapped_ = mappedLength_;
+  view.size_ = size_;
+  static_assert(BlockFileView::kSlots == kSlots && BlockFileView::kBlockSize == kBlockSize);
+  for (const Block& block : slots_) {
+    if (!block.dirty) continue;
+    view.overlays_[BlockFileView::slotOf(block.index)] = {block.index, block.data.data()};
+    view.anyOverlay_ = true;
+  }
+  return view;
+}
+
+void BlockFileView::read(std::uint64_t offset, std::span<std::uint8_t> out) const {
+  std::size_t done = 0;
+  while (done < out.size()) {
+    std::uint64_t at = offset + done;
+    std::uint64_t index = at / kBlockSize;
+    std::size_t within = static_cast<std::size_t>(at % kBlockSize);
+    std::size_t n = std::min(out.size() - done, kBlockSize - within);
+    std::uint8_t* to = out.data() + done;
+    const std::uint8_t* overlay = overlayOf(index);
+    // Bytes beyond the end of the file read as zeros, wherever they are held.
+    std::size_t inFile = at >= size_ ? 0 : static_cast<std::size_t>(std::min<std::uint64_t>(n, size_ - at));
+    if (overlay) {
+      std::memcpy(to, overlay + within, inFile);
+    } else {
+      std::size_t inMapping = at >= mapped_ ? 0 : static_cast<std::size_t>(std::min<std::uint64_t>(inFile, mapped_ - at));
+      if (inMapping > 0) std::memcpy(to, mapping_ + at, inMapping);
+      std::fill(to + inMapping, to + inFile, std::uint8_t{0});
+    }
+    std::fill(to + inFile, to + n, std::uint8_t{0});
+    done += n;
+  }
+}
+
+void BlockFile::touch(std::uint64_t offset, std::size_t length) {
+  for (std::uint64_t at = offset; at < offset + length && at < size_; at = (at / kBlockSize + 1) * kBlockSize) {
+    std::uint64_t index = at / kBlockSize;
+    Block& block = slotFor(index);
+    if (block.index == index) continue;
+    checkInterrupt();
+    writeBack(block);
+    block.index = kNoBlock;
+  }
 }
 
 void BlockFile::writeBack(Block& block) {

@@ -17,6 +17,63 @@
 
 namespace kestrel {
 
+class BlockFile;
+
+// The bytes of a block file as read() gives them, taken without loading or
+// moving any block: the file on disk through a read-only mapping, and for a
+// block held with changes not yet written, that block. Valid until the file
+// is next written, loaded into or closed through its BlockFile; touch() leaves
+// it valid. Several threads may read through one view at once.
+class BlockFileView {
+ public:
+  BlockFileView() = default;
+  // `length` bytes from `offset` in place, or nullptr where they are not one
+  // piece of the mapping or of a held block (read() then copies them).
+  const std::uint8_t* at(std::uint64_t offset, std::size_t length) const {
+    if (offset + length <= mapped_ && !overlaid(offset, length)) return mapping_ + offset;
+    return nullptr;
+  }
+  // Copies the bytes; those beyond the end of the file read as zeros.
+  void read(std::uint64_t offset, std::span<std::uint8_t> out) const;
+  std::uint64_t size() const { return size_; }
+
+ private:
+  friend class BlockFile;
+  static constexpr std::size_t kBlockSize = 64 * 1024;
+  struct Overlay {
+    std::uint64_t index;
+    const std::uint8_t* data;
+  };
+  // Blocks are held in slots as BlockFile holds them: block 0 in a slot of
+  // its own, any other in slot index % kSlots.
+  static constexpr std::size_t kSlots = 16;
+  static std::size_t slotOf(std::uint64_t index) { return index == 0 ? kSlots : index % kSlots; }
+  const std::uint8_t* overlayOf(std::uint64_t index) const {
+    const Overlay& overlay = overlays_[slotOf(index)];
+    return overlay.index == index ? overlay.data : nullptr;
+  }
+  bool overlaid(std::uint64_t offset, std::size_t length) const {
+    if (!anyOverlay_) return false;
+    std::uint64_t first = offset / kBlockSize;
+    std::uint64_t last = (offset + length - 1) / kBlockSize;
+    for (std::uint64_t index = first; index <= last; ++index) {
+      if (overlayOf(index)) return true;
+    }
+    return false;
+  }
+
+  const std::uint8_t* mapping_ = nullptr;
+  std::uint64_t mapped_ = 0;  // bytes of the mapping: the file on disk when the view was taken
+  std::uint64_t size_ = 0;    // the file's length, writes still held included
+  // Blocks held with changes not yet on disk, by slot.
+  std::array<Overlay, kSlots + 1> overlays_ = [] {
+    std::array<Overlay, kSlots + 1> none;
+    none.fill({~std::uint64_t{0}, nullptr});
+    return none;
+  }();
+  bool anyOverlay_ = false;
+};
+
 enum class FileAccess {
   // Read-write, a missing file created and an existing one never emptied; a
   // file that may only be read is opened for reading and refuses writes with
@@ -87,6 +144,22 @@ class BlockFile {
   // The file on disk: (device, inode).
   std::pair<std::uint64_t, std::uint64_t> identity() const { return {device_, inode_}; }
 
+  // The file as it reads now, for readers of long runs of records that leave
+  // the blocks as they are. The mapping lives as long as this BlockFile.
+  BlockFileView view();
+  // What read(offset, length) does to the blocks held, without the bytes:
+  // every block from `offset` on up to the end of the range or of the file
+  // that is not held takes its slot, the block there written out first when
+  // it holds changes. The slot is then left empty, not loaded. Raises as
+  // read() would (a failed write, an interruption).
+  void touch(std::uint64_t offset, std::size_t length);
+  // Whether a write of `length` bytes from `offset` falls in blocks held, so
+  // that it would load nothing.
+  bool holds(std::uint64_t offset, std::size_t length) {
+    Block& block = slotFor(offset / kBlockSize);
+    return block.index == offset / kBlockSize && offset % kBlockSize + length <= kBlockSize;
+  }
+
  private:
   static constexpr std::size_t kBlockSize = 64 * 1024;
   static constexpr std::size_t kSlots = 16;
@@ -124,8 +197,12 @@ class BlockFile {
   void writeAcrossBlocks(std::uint64_t offset, std::span<const std::uint8_t> in);
   void writeBack(Block& block);
 
+  void unmap();
+
   int fd_;
   bool writable_;
+  const std::uint8_t* mapping_ = nullptr;
+  std::uint64_t mappedLength_ = 0;
   std::uint64_t size_;  // the file's length including writes still held here
   std::uint64_t device_;
   std::uint64_t inode_;

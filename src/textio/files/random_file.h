@@ -38,6 +38,13 @@ class RandomFile : public OpenFile {
   void wroteHeld(std::uint32_t n, std::uint32_t records) {
     file_->wroteHeld(offsetOfRecord(n), records * recordLength_);
   }
+  // The file itself, for loops that move long runs of records at once with
+  // the effects that get() and put() of each would have on its blocks.
+  BlockFile& blocks() { return *file_; }
+  static std::uint64_t offsetOfRecord(std::uint32_t n, std::size_t recordLength) {
+    return std::uint64_t(n - 1) * recordLength;
+  }
+
   // Whether both are opens of one file on disk, so that each sees the other's writes.
   bool sharesFileWith(const RandomFile& other) const { return file_ == other.file_; }
 

@@ -82,19 +82,11 @@ constexpr int kLongestPlainNumber = 10;
 // Integers up to 2^24 are singles exactly.
 constexpr std::uint64_t kLargestExactInteger = 16777216;
 
-// A plain decimal: an optional sign, then at most 10 characters of digits
-// and at most one point, with at least one digit. `digits` is the integer
-// the digits make, the point left out, and `decimals` how many stand after
-// the point.
-struct PlainDecimal {
-  bool negative = false;
-  std::uint64_t digits = 0;
-  int decimals = 0;
-};
+}  // namespace
 
-// Such a number as a single: one exact single divided by another, so the
-// division rounds it to single precision once, as the number rules do.
-bool plainValue(const PlainDecimal& number, float& value) {
+// A single: one exact single divided by another, so the division rounds it
+// to single precision once, as the number rules do.
+bool plainFieldValue(const PlainField& number, float& value) {
   if (number.digits > kLargestExactInteger) return false;
   if (number.digits == 0) {
     value = 0.0f;  // a zero reads as +0, whatever its sign
@@ -106,8 +98,8 @@ bool plainValue(const PlainDecimal& number, float& value) {
   return true;
 }
 
-// Such a number as a 16-bit integer, when it is whole and in range.
-bool plainValue(const PlainDecimal& number, std::int16_t& value) {
+// A 16-bit integer, when it is whole and in range.
+bool plainFieldValue(const PlainField& number, std::int16_t& value) {
   if (number.decimals > 0 || number.digits > 32768) return false;
   std::int32_t signedValue = number.negative ? -std::int32_t(number.digits) : std::int32_t(number.digits);
   if (signedValue > INT16_MAX) return false;
@@ -115,20 +107,13 @@ bool plainValue(const PlainDecimal& number, std::int16_t& value) {
   return true;
 }
 
-// The usual number field in one pass over the read buffer: blanks, a plain
-// decimal, blanks and the comma or line end after it, all within the bytes
-// already read. Takes them and gives the value; for anything else (an empty
-// field, other number text, a field that runs past the buffer) takes
-// nothing and returns false, and the general path reads the field.
-template <class Kind>
-bool takePlainNumber(TextFile& file, Kind& value) {
-  std::string_view bytes = file.buffered();
+std::size_t scanPlainField(std::string_view bytes, PlainField& number) {
+  number = PlainField{};
   std::size_t size = bytes.size();
   std::size_t i = 0;
   while (i < size && bytes[i] == ' ') ++i;
   if (i < size && (bytes[i] == '+' || bytes[i] == '-')) ++i;
   std::size_t start = i;
-  PlainDecimal number;
   number.negative = start > 0 && bytes[start - 1] == '-';
   bool seenPoint = false;
   for (; i < size && !endsNumber(bytes[i]); ++i) {
@@ -139,21 +124,35 @@ bool takePlainNumber(TextFile& file, Kind& value) {
     } else if (bytes[i] == '.' && !seenPoint) {
       seenPoint = true;
     } else {
-      return false;
+      return 0;
     }
   }
   std::size_t length = i - start;
-  if (length == 0 || length > kLongestPlainNumber || length == (seenPoint ? 1u : 0u)) return false;
+  if (length == 0 || length > kLongestPlainNumber || length == (seenPoint ? 1u : 0u)) return 0;
   while (i < size && bytes[i] == ' ') ++i;
-  if (i == size) return false;
+  if (i == size) return 0;
   if (bytes[i] == ',' || bytes[i] == kLineFeed) {
     ++i;
   } else if (bytes[i] == kCarriageReturn) {
-    if (++i == size) return false;  // whether an LF follows is not known yet
+    if (++i == size) return 0;  // whether an LF follows is not known yet
     if (bytes[i] == kLineFeed) ++i;
   }
-  if (!plainValue(number, value)) return false;
-  file.skipBytes(i);
+  return i;
+}
+
+namespace {
+
+// The usual number field in one pass over the read buffer: blanks, a plain
+// decimal, blanks and the comma or line end after it, all within the bytes
+// already read. Takes them and gives the value; for anything else (an empty
+// field, other number text, a field that runs past the buffer) takes
+// nothing and returns false, and the general path reads the field.
+template <class Kind>
+bool takePlainNumber(TextFile& file, Kind& value) {
+  PlainField number;
+  std::size_t taken = scanPlainField(file.buffered(), number);
+  if (taken == 0 || !plainFieldValue(number, value)) return false;
+  file.skipBytes(taken);
   return true;
 }
 

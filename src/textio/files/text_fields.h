@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "textio/files/text_file.h"
 
@@ -23,5 +24,24 @@ template <> float readField<float>(TextFile& file);
 
 // True when no byte remains before the end of the file (or its first Ctrl-Z).
 bool atEnd(TextFile& file);
+
+// A plain decimal: an optional sign, then at most 10 characters of digits
+// and at most one point, with at least one digit. `digits` is the integer
+// the digits make, the point left out, and `decimals` how many stand after
+// the point. Number fields of this form, followed by blanks and a comma or
+// a line end, are read without the number rules.
+struct PlainField {
+  bool negative = false;
+  std::uint64_t digits = 0;
+  int decimals = 0;
+};
+// Such a field at the start of `bytes`, with the blanks before it and the
+// blanks and the comma or line end after it: the bytes that reading it takes,
+// or 0 when it is not of this form or may go on past `bytes`.
+std::size_t scanPlainField(std::string_view bytes, PlainField& field);
+// Its value as readField gives it; false where only readField can say (a
+// value that is not exact in this form, a 16-bit integer out of range).
+bool plainFieldValue(const PlainField& field, float& value);
+bool plainFieldValue(const PlainField& field, std::int16_t& value);
 
 }  // namespace kestrel

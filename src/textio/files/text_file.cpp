@@ -1,11 +1,17 @@
 #include "textio/files/text_file.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
+#include <deque>
+#include <exception>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "textio/files/file_errors.h"
 #include "textio/errors/interrupt.h"
@@ -55,8 +61,141 @@ void writeAll(int fd, std::string_view bytes) {
 
 }  // namespace
 
+// The writes handed over and the thread that makes them.
+struct TextFile::Behind {
+  static constexpr std::size_t kMostWaiting = 16;  // writes of the buffer waiting at most
+  std::mutex lock;
+  std::condition_variable changed;
+  std::deque<std::string> waiting;
+  bool writing = false;
+  bool ending = false;
+  std::exception_ptr failure;  // the RunError of the first write that failed
+  std::vector<std::string> spare;
+  std::thread writer;
+};
+
+TextFile::TextFile(int fd, TextMode mode) : OpenFile(kKind), fd_(fd), mode_(mode) {}
+
 TextFile::~TextFile() {
+  if (behind_) {
+    {
+      std::lock_guard<std::mutex> guard(behind_->lock);
+      behind_->ending = true;
+    }
+    behind_->changed.notify_all();
+    behind_->writer.join();
+  }
+  if (mapping_) ::munmap(const_cast<char*>(mapping_), mappedLength_);
   if (fd_ >= 0) ::close(fd_);
+}
+
+void TextFile::continueAt(std::uint64_t offset) {
+  ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET);
+  nextRead_ = bufferStart_ = offset;
+  buffer_.clear();
+  at_ = 0;
+  ended_ = false;
+}
+
+std::string_view TextFile::mappedText() {
+  if (!mapping_ && mode_ == TextMode::kInput) {
+    struct stat info {};
+    if (::fstat(fd_, &info) == 0 && info.st_size > 0) {
+      void* mapped = ::mmap(nullptr, std::size_t(info.st_size), PROT_READ, MAP_SHARED, fd_, 0);
+      if (mapped != MAP_FAILED) {
+        mapping_ = static_cast<const char*>(mapped);
+        mappedLength_ = std::size_t(info.st_size);
+      }
+    }
+  }
+  return {mapping_, mappedLength_};
+}
+
+void TextFile::startWritingBehind() {
+  if (behind_ || mode_ == TextMode::kInput) return;
+  behind_ = std::make_unique<Behind>();
+  Behind& behind = *behind_;
+  int fd = fd_;
+  behind.writer = std::thread([&behind, fd] {
+    std::unique_lock<std::mutex> guard(behind.lock);
+    for (;;) {
+      behind.changed.wait(guard, [&] { return behind.ending || !behind.waiting.empty(); });
+      if (behind.waiting.empty()) return;
+      std::string bytes = std::move(behind.waiting.front());
+      behind.waiting.pop_front();
+      behind.writing = true;
+      guard.unlock();
+      std::exception_ptr failed;
+      try {
+        writeAll(fd, bytes);
+      } catch (const RunError&) {
+        failed = std::current_exception();
+      }
+      guard.lock();
+      behind.writing = false;
+      bytes.clear();
+      behind.spare.push_back(std::move(bytes));
+      if (failed) {
+        behind.failure = failed;
+        behind.waiting.clear();  // nothing after a failed write is written
+      }
+      behind.changed.notify_all();
+    }
+  });
+}
+
+void TextFile::raiseFailureBehind() {
+  std::exception_ptr failure;
+  {
+    std::lock_guard<std::mutex> guard(behind_->lock);
+    failure = behind_->failure;
+  }
+  if (!failure) return;
+  buffer_.clear();
+  std::rethrow_exception(failure);
+}
+
+void TextFile::finishWritingBehind() {
+  if (!behind_) return;
+  {
+    std::unique_lock<std::mutex> guard(behind_->lock);
+    behind_->changed.wait(guard, [&] { return behind_->waiting.empty() && !behind_->writing; });
+  }
+  std::unique_ptr<Behind> behind;
+  {
+    std::lock_guard<std::mutex> guard(behind_->lock);
+    behind_->ending = true;
+  }
+  behind_->changed.notify_all();
+  behind_->writer.join();
+  behind = std::move(behind_);
+  if (behind->failure) {
+    buffer_.clear();
+    std::rethrow_exception(behind->failure);
+  }
+}
+
+// One write of the buffer's bytes: at once, or handed to the writer.
+void TextFile::writeOut(std::string_view bytes) {
+  if (!behind_) {
+    writeAll(fd_, bytes);
+    return;
+  }
+  raiseFailureBehind();
+  std::unique_lock<std::mutex> guard(behind_->lock);
+  behind_->changed.wait(guard, [&] { return behind_->failure || behind_->waiting.size() < Behind::kMostWaiting; });
+  if (behind_->failure) {
+    guard.unlock();
+    raiseFailureBehind();
+  }
+  std::string copy;
+  if (!behind_->spare.empty()) {
+    copy = std::move(behind_->spare.back());
+    behind_->spare.pop_back();
+  }
+  copy.assign(bytes);
+  behind_->waiting.push_back(std::move(copy));
+  behind_->changed.notify_all();
 }
 
 bool TextFile::refill() {
@@ -70,6 +209,8 @@ bool TextFile::refill() {
     buffer_.resize(static_cast<std::size_t>(got));
     break;
   }
+  bufferStart_ = nextRead_;
+  nextRead_ += buffer_.size();
   at_ = 0;
   if (std::size_t z = buffer_.find(kCtrlZ); z != std::string::npos) {
     buffer_.resize(z);
@@ -96,7 +237,7 @@ void TextFile::flush() {
   // The buffer keeps its room for the next lines; bytes that could not be
   // written are dropped, so closing after a failure does not try them again.
   try {
-    writeAll(fd_, buffer_);
+    writeOut(buffer_);
   } catch (const RunError&) {
     buffer_.clear();
     throw;
@@ -104,8 +245,51 @@ void TextFile::flush() {
   buffer_.clear();
 }
 
+void TextFile::putLines(std::string_view text, std::span<const std::uint16_t> textLengths) {
+  if (mode_ == TextMode::kInput) raiseError(kBadFileNameOrNumber);
+  // put() writes the buffer out whenever it has reached kTextBufferSize,
+  // after a line's text or after its CR LF; the bytes of `text` up to such a
+  // point go out with what the buffer holds.
+  std::size_t taken = 0;  // bytes of `text` already in the buffer or written
+  std::size_t at = 0;     // end of the bytes of `text` gone through
+  auto writeUpTo = [&](std::size_t end) {
+    std::string_view part = text.substr(taken, end - taken);
+    taken = end;
+    if (buffer_.empty()) {
+      writeOut(part);
+      return;
+    }
+    buffer_.append(part);
+    flush();
+  };
+  std::size_t held = buffer_.size();
+  for (std::uint16_t length : textLengths) {
+    at += length;
+    held += length;
+    if (held >= kTextBufferSize) {
+      writeUpTo(at);
+      held = 0;
+    }
+    at += 2;
+    held += 2;
+    if (held >= kTextBufferSize) {
+      writeUpTo(at);
+      held = 0;
+    }
+  }
+  buffer_.append(text.substr(taken, at - taken));
+  if (!textLengths.empty()) column_ = 1;
+}
+
+std::optional<std::pair<std::uint64_t, std::uint64_t>> TextFile::identity() const {
+  struct stat info {};
+  if (fd_ < 0 || ::fstat(fd_, &info) != 0) return std::nullopt;
+  return std::pair{std::uint64_t(info.st_dev), std::uint64_t(info.st_ino)};
+}
+
 void TextFile::close() {
   flush();
+  finishWritingBehind();
   int fd = fd_;
   fd_ = -1;
   if (fd >= 0 && ::close(fd) != 0 && mode_ != TextMode::kInput) raiseError(transferErrorNumber(errno));

@@ -3,8 +3,13 @@
 // print target whose lines end with CR LF.
 #pragma once
 
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "textio/files/file_table.h"
 #include "textio/format/print_target.h"
@@ -16,7 +21,7 @@ enum class TextMode { kInput, kOutput, kAppend };
 class TextFile : public OpenFile, public PrintTarget {
  public:
   static constexpr Kind kKind = Kind::kText;
-  TextFile(int fd, TextMode mode) : OpenFile(kKind), fd_(fd), mode_(mode) {}
+  TextFile(int fd, TextMode mode);
   ~TextFile() override;
 
   // Reading. -1 at the end of the file.
@@ -33,24 +38,56 @@ class TextFile : public OpenFile, public PrintTarget {
     return at_ < buffer_.size() || refill() ? std::string_view(buffer_).substr(at_) : std::string_view();
   }
   void skipBytes(std::size_t count) { at_ += count; }
+  // For readers that go through the file's bytes on their own: where in the
+  // file the next byte to read stands; reading on from `offset` instead, as if
+  // the bytes before it had been taken; and the whole file mapped for
+  // reading (empty when it cannot be), valid until the file is closed.
+  std::uint64_t readOffset() const { return bufferStart_ + at_; }
+  void continueAt(std::uint64_t offset);
+  std::string_view mappedText();
 
   // Writing (PrintTarget).
   void put(std::string_view text) override;
   void lineEnd() override;
   int column() const override { return column_; }
   void flush();
+  // Whole lines at once, as put() of each line's text and lineEnd() would
+  // write them, with the writes of the same bytes at the same moments:
+  // `text` holds the lines, each ended by CR LF, and textLengths the length
+  // of each line before its CR LF.
+  void putLines(std::string_view text, std::span<const std::uint16_t> textLengths);
+  // While writing behind, each write of the buffer is handed to a thread of
+  // its own, which writes them in turn; a failure is raised at the next
+  // write of the buffer or at finishWritingBehind, with the bytes put since
+  // the failed write dropped, as they would have been had the failure
+  // stopped the run at once. The caller finishes before anything else can be
+  // seen (the screen, another file, the end of the run).
+  void startWritingBehind();
+  // Waits for every write handed over; raises the first failure.
+  void finishWritingBehind();
+  // The file on disk: (device, inode), or none when that cannot be told.
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> identity() const;
 
   void close() override;
   TextMode mode() const { return mode_; }
 
  private:
   bool refill();
+  void writeOut(std::string_view bytes);
+  void raiseFailureBehind();
+
+  struct Behind;
+  std::unique_ptr<Behind> behind_;
 
   int fd_;
   TextMode mode_;
   std::string buffer_;   // bytes read ahead, or bytes waiting to be written
   std::size_t at_ = 0;   // next byte of buffer_ to read
   bool ended_ = false;   // the last byte or a Ctrl-Z has been reached
+  std::uint64_t bufferStart_ = 0;  // where in the file buffer_ begins
+  std::uint64_t nextRead_ = 0;     // where the next read from the file begins
+  const char* mapping_ = nullptr;
+  std::size_t mappedLength_ = 0;
   int column_ = 1;
 };
 

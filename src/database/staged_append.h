@@ -1,0 +1,68 @@
+// Appending output entries in long runs that other threads have prepared:
+// for each run of input entries a worker lays out the output positions and
+// the pieces (output entries) they make, and this thread writes them in
+// order, numbering the entries and their records as it goes. Every block of
+// the output is loaded, and every changed block written out, just where
+// writing each record with the record routines would do it, so a failure
+// leaves the files as those routines leave them.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "database/data_base_files.h"
+#include "textio/files/block_file.h"
+
+namespace kestrel {
+
+// One output entry of a run: `count` positions (at least 0) that follow
+// those of the run's pieces before it, and the code, valueA and valueB bytes
+// of the input entry it comes from, as the input index record holds them.
+struct StagedPiece {
+  std::int16_t count = 0;
+  std::uint8_t codeAndValues[12] = {};
+};
+
+// What a worker made of input entries `begin` up to `end`: the positions of
+// its pieces, encoded, one after the other; the pieces; and `end`, where the
+// run stops short when an entry needs the record routines, or, when `full`,
+// where its positions grew past kStagedRunLimit and the rest is staged anew.
+inline constexpr std::size_t kStagedRunLimit = 1 << 20;
+struct StagedRun {
+  std::vector<std::uint8_t> positions;
+  std::vector<StagedPiece> pieces;
+  std::uint32_t end = 0;
+  bool full = false;
+  // The input records read last (index, coordinate), for the record buffers;
+  // `readPosition` is false when the run read none.
+  std::uint8_t entryRead[20] = {};
+  std::uint8_t positionRead[8] = {};
+  bool readEntry = false;
+  bool readPosition = false;
+};
+
+struct AppendCounters {
+  float entryCount = 0;
+  float lastUsedRecord = 0;
+};
+
+// Rewrite of the index header after each piece, as fragmenting does: its
+// secondValue; none when the header is not rewritten.
+struct HeaderAfterPieces {
+  bool rewrite = false;
+  float secondValue = 0;
+};
+
+// Writes the runs of input entries 1 to `passes` in order. `stage(begin, end,
+// run)` fills a run on a worker thread (run may hold an earlier run's
+// memory). `plain(k)` does entry k on this thread through the record routines
+// (and whatever they raise), for the entries a run stops short of; it keeps
+// `counters` itself. Where the record numbers of the output would reach 2^24,
+// the rest of the entries go to `plain` as well.
+void appendStagedRuns(const DataBaseFiles& in, const DataBaseFiles& out, std::uint32_t passes,
+                      std::uint32_t entriesPerRun, HeaderAfterPieces header, AppendCounters& counters,
+                      const std::function<void(std::uint32_t, std::uint32_t, StagedRun&)>& stage,
+                      const std::function<void(std::uint32_t)>& plain);
+
+}  // namespace kestrel

@@ -1,0 +1,44 @@
+// The lines the export writes for a run of entries, formatted away from the
+// text file, so that several runs can be formatted at once on other threads
+// and written in order.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "textio/files/block_file.h"
+#include "textio/format/format_strings.h"
+
+namespace kestrel {
+
+struct ExportFormats {
+  FormatDescription title;
+  FormatDescription corner;
+  FormatDescription entry;
+  FormatDescription position;
+};
+const ExportFormats& exportFormats();
+
+// The lines of entries `begin` up to `end` as the export pass for `code`
+// writes them, each ended by CR LF, with the length of each line before its
+// CR LF. `end` is where the lines stop: the whole run, or the first entry
+// that only the record routines can say what to do with (a position count
+// out of range, record numbers that are no whole numbers below 2^24), or the
+// entry after the one that took the text past `textLimit` bytes.
+struct ExportLines {
+  std::string text;
+  std::vector<std::uint16_t> textLengths;
+  std::uint32_t end = 0;
+};
+// `room` gives its memory to the result, so that runs can reuse it.
+ExportLines formatExportLines(const BlockFileView& entries, const BlockFileView& positions, std::uint32_t begin,
+                              std::uint32_t end, float code, std::size_t textLimit, ExportLines room = {});
+
+// What the quick path of the entry line's 6-place field (position false) or
+// of the position line's "###.###" field writes for `value`, or "" where it
+// leaves the field to the format-string printing: for tests against
+// the format-string printing.
+std::string plainFieldTextForTest(float value, bool position);
+
+}  // namespace kestrel

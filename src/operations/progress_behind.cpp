@@ -1,0 +1,83 @@
+#include "operations/progress_behind.h"
+
+#include "textio/errors/interrupt.h"
+#include "textio/errors/run_error.h"
+
+namespace kestrel {
+
+namespace {
+
+constexpr std::uint32_t kStopped = ~std::uint32_t{0};
+
+}  // namespace
+
+ProgressBehind::ProgressBehind(Show show, Place place, std::uint32_t last) : show_(show), place_(place), last_(last) {
+  thread_ = std::thread([this] { run(); });
+}
+
+ProgressBehind::~ProgressBehind() {
+  allowed_.store(kStopped, std::memory_order_release);
+  allowed_.notify_one();
+  if (thread_.joinable()) thread_.join();
+}
+
+void ProgressBehind::run() {
+  try {
+    for (std::uint32_t k = 1; k <= last_; ++k) {
+      for (;;) {
+        std::uint32_t allowed = allowed_.load(std::memory_order_acquire);
+        if (allowed == kStopped) return;
+        if (allowed >= k) break;
+        waiting_.store(true, std::memory_order_relaxed);
+        allowed_.wait(allowed, std::memory_order_acquire);
+        waiting_.store(false, std::memory_order_relaxed);
+      }
+      show_(float(k));
+      shown_.store(k, std::memory_order_release);
+    }
+  } catch (const RunError&) {
+    // Only an interruption can end a number's printing: the number was not
+    // printed, and the run stops where the operation next looks.
+    sawInterrupt_.store(true, std::memory_order_release);
+  }
+}
+
+bool ProgressBehind::interrupted() const {
+  return interruptSignal != 0 || sawInterrupt_.load(std::memory_order_relaxed);
+}
+
+// Shows k although the run has been interrupted: the interruption stays
+// pending for the next place that looks for it.
+void ProgressBehind::showAllowingInterrupt(std::uint32_t k) {
+  std::sig_atomic_t pending = interruptSignal;
+  interruptSignal = 0;
+  show_(float(k));
+  if (pending != 0) interruptSignal = pending;
+}
+
+void ProgressBehind::finishAt(std::uint32_t through) {
+  if (!thread_.joinable()) return;  // finished already
+  allowed_.store(through, std::memory_order_release);
+  allowed_.notify_one();
+  while (shown_.load(std::memory_order_acquire) < through && !sawInterrupt_.load(std::memory_order_acquire)) {
+    std::this_thread::yield();
+  }
+  allowed_.store(kStopped, std::memory_order_release);
+  allowed_.notify_one();
+  thread_.join();
+  std::uint32_t shown = shown_.load(std::memory_order_acquire);
+  for (std::uint32_t k = shown + 1; k <= through; ++k) showAllowingInterrupt(k);
+}
+
+void ProgressBehind::finish() { finishAt(last_); }
+
+void ProgressBehind::stopAt(std::uint32_t k) { finishAt(k); }
+
+void ProgressBehind::interruptAt(std::uint32_t k) {
+  finishAt(k - 1);
+  place_();
+  checkInterrupt();
+  raiseError(kInterrupted);  // the thread saw a signal that has since been taken back
+}
+
+}  // namespace kestrel

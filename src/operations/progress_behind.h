@@ -1,0 +1,67 @@
+// The entry numbers that an operation shows on row 25 before each entry,
+// printed on a thread of their own while the operation works ahead: number k
+// is printed once entries 1 to k - 1 are done, and when the work ends the
+// screen shows just the numbers it would have shown had each been printed
+// before its entry, an interruption included. No other thread may use the
+// console until finish() or stopAt() has returned.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <thread>
+
+namespace kestrel {
+
+class ProgressBehind {
+ public:
+  // Shows k (a whole number) at row 25, column 1, as the operation's loop does.
+  using Show = void (*)(float k);
+  // Places the cursor where the next number goes, as Show does first.
+  using Place = void (*)();
+  ProgressBehind(Show show, Place place, std::uint32_t last);
+  ~ProgressBehind();  // stops the thread where it stands
+  ProgressBehind(const ProgressBehind&) = delete;
+  ProgressBehind& operator=(const ProgressBehind&) = delete;
+
+  // Entries 1 to k - 1 are done: k may be shown. The thread is told every
+  // so many entries, not for each (the count shared between the two threads
+  // would go back and forth between their caches), woken every so many more,
+  // and told and woken sooner when it waits, so that the numbers on the
+  // screen keep up with slow entries too.
+  void reached(std::uint32_t k) {
+    if (k % kTellEvery != 0 && (k % kTellWaitingEvery != 0 || !waiting_.load(std::memory_order_relaxed))) return;
+    allowed_.store(k, std::memory_order_release);
+    if (k % kWakeEvery == 0 || waiting_.load(std::memory_order_relaxed)) allowed_.notify_one();
+  }
+  // True when the run is to stop before entry k: the operator interrupted it.
+  bool interrupted() const;
+  // The loop ended after entry `last`: every number shown.
+  void finish();
+  // The run ends in entry k: numbers up to k shown, and none after. After
+  // finish, stopAt or interruptAt, the others do nothing.
+  void stopAt(std::uint32_t k);
+  // The run ends as it was about to show k (interrupted): numbers up to k - 1
+  // shown and the cursor placed for k; raises the interruption.
+  [[noreturn]] void interruptAt(std::uint32_t k);
+
+ private:
+  void run();
+  void showAllowingInterrupt(std::uint32_t k);
+  void finishAt(std::uint32_t through);
+
+  static constexpr std::uint32_t kTellEvery = 64;
+  static constexpr std::uint32_t kWakeEvery = 512;
+  static constexpr std::uint32_t kTellWaitingEvery = 8;
+
+  Show show_;
+  Place place_;
+  std::uint32_t last_;
+  // Each written by one thread and read by the other, so each on a cache line of its own.
+  alignas(64) std::atomic<std::uint32_t> allowed_{0};
+  alignas(64) std::atomic<std::uint32_t> shown_{0};
+  alignas(64) std::atomic<bool> sawInterrupt_{false};
+  alignas(64) std::atomic<bool> waiting_{false};
+  std::thread thread_;
+};
+
+}  // namespace kestrel

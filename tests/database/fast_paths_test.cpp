@@ -1,0 +1,418 @@
+// The long-run paths of the data base library against the record-by-record
+// paths they stand in for: the same bytes in every file, the same record
+// buffers, and under a file size limit the same failure with the same bytes
+// left on disk, since they load and write out blocks at the same moments.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <cmath>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "database/entry_appender.h"
+#include "database/entry_copier.h"
+#include "database/node_file.h"
+#include "database/record_routines.h"
+#include "database/staged_append.h"
+#include "database/coding.h"
+#include "support/data_base_files.h"
+#include "support/raised_error.h"
+#include "support/temp_dir.h"
+#include "textio/files/block_file.h"
+#include "textio/files/file_table.h"
+#include "textio/files/random_file.h"
+
+namespace kestrel {
+namespace {
+
+using test::mbfBytes;
+using test::raisedError;
+using test::readBytes;
+using test::TempDir;
+using test::writeBytes;
+
+// Writes past `limit` bytes fail with EFBIG (Disk full) while the action
+// runs; 0 is no limit. Gives the number of the error the action raised.
+template <class Action>
+int withSizeLimit(rlim_t limit, Action action) {
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  rlimit limited = old;
+  if (limit != 0) limited.rlim_cur = limit;
+  setrlimit(RLIMIT_FSIZE, &limited);
+  int error = raisedError(action);
+  setrlimit(RLIMIT_FSIZE, &old);
+  return error;
+}
+
+void append(std::vector<unsigned char>& bytes, float value) {
+  auto single = mbfBytes(value);
+  bytes.insert(bytes.end(), single.begin(), single.end());
+}
+
+// An input whose entries reach the general paths as well as the long runs:
+// positions across blocks and past the end of the file, record numbers that
+// are no whole numbers, counts below 0, exponent bytes 0 to 2, code classes
+// of every kind; line ends on a small grid, so the node table stays small.
+int writeInput(int entries) {
+  std::mt19937 random(5);
+  std::vector<unsigned char> coordinates;
+  for (int i = 0; i < 8 * 5; ++i) coordinates.push_back(static_cast<unsigned char>(random()));
+  const int positions = 200000;
+  for (int i = 0; i < positions; ++i) {
+    append(coordinates, float(random() % 40) * 0.5f);
+    append(coordinates, float(random() % 30) - 7.0f);
+    if (random() % 50 == 0) coordinates[coordinates.size() - 1] = static_cast<unsigned char>(random() % 3);
+  }
+  writeBytes("IN.LSF", coordinates);
+  std::vector<unsigned char> index;
+  append(index, float(entries));
+  append(index, 5);
+  append(index, float(5 + positions));
+  index.insert(index.end(), 8, 0x33);
+  for (int k = 1; k <= entries; ++k) {
+    float first = float(6 + random() % (positions - 20));
+    float count = float(random() % 12);
+    // The odd entries come late: a long-run path that hands the rest to the
+    // record routines from the first of them on runs long before.
+    switch (k > entries * 2 / 3 ? k % 53 : 0) {
+      case 1: first += 0.5f; break;
+      case 2: count = -3; break;
+      case 3: first = float(positions + 100); break;
+      case 4: first = float(positions + 2); break;
+      default: break;
+    }
+    append(index, first);
+    append(index, first + (count - 1));
+    append(index, float(random() % 720));
+    for (int v = 0; v < 2; ++v) append(index, float(random() % 1000) - 300.0f);
+  }
+  writeBytes("IN.NDX", index);
+  return entries;
+}
+
+struct Outcome {
+  int error = 0;
+  std::vector<unsigned char> index, coordinates;
+  std::vector<std::vector<std::uint8_t>> buffers;
+};
+
+// Appends every entry in use with its positions, as select -1 does, through
+// an EntryAppender or through the record routines, under a size limit.
+Outcome appendAll(int entries, bool inRuns, const std::string& output, rlim_t limit) {
+  std::filesystem::remove(output + ".NDX");
+  std::filesystem::remove(output + ".LSF");
+  Outcome outcome;
+  FileTable files;
+  DataBaseFiles in{openRandomFile(files, 1, "IN.NDX", 20), openRandomFile(files, 2, "IN.LSF", 8)};
+  DataBaseFiles out{openRandomFile(files, 3, output + ".NDX", 20), openRandomFile(files, 4, output + ".LSF", 8)};
+  std::optional<EntryAppender> appender = inRuns ? EntryAppender::open(in, out) : std::nullopt;
+  EXPECT_EQ(appender.has_value(), inRuns);
+  outcome.error = withSizeLimit(limit, [&] {
+    float lastUsed = 5, count = 0;
+    for (int k = 1; k <= entries; ++k) {
+      const std::uint8_t* read = appender ? appender->readEntry(std::uint32_t(k)) : nullptr;
+      EntryRecord e = appender ? EntryRecord{decodeMbfSingle(read), decodeMbfSingle(read + 4), 0, 0, 0}
+                               : readEntry(in, float(k));
+      if (!(e.firstRecord > 0)) continue;
+      std::int16_t n = std::max<std::int16_t>(0, positionCount(e));
+      float first = lastUsed + 1.0f;
+      if (appender) {
+        appender->copyPositions(e.firstRecord, first, n);
+      } else {
+        for (int j = 1; j <= n; ++j) {
+          writePosition(out, first + float(j) - 1.0f, readPosition(in, e.firstRecord + float(j) - 1.0f));
+        }
+      }
+      lastUsed = float(n) + lastUsed;
+      count = count + 1.0f;
+      if (appender) {
+        appender->writeEntry(count, first, lastUsed, read);
+      } else {
+        writeEntry(out, count, {first, lastUsed, e.code, e.valueA, e.valueB});
+      }
+    }
+    if (appender) appender->finish();
+    for (int f = 1; f <= 4; ++f) {
+      auto buffer = files.as<RandomFile>(f).buffer();
+      outcome.buffers.emplace_back(buffer.begin(), buffer.end());
+    }
+    files.closeAll();
+  });
+  raisedError([&] { files.closeAll(); });
+  outcome.index = readBytes(output + ".NDX");
+  outcome.coordinates = readBytes(output + ".LSF");
+  return outcome;
+}
+
+TEST(EntryAppender, WritesWhatTheRecordRoutinesWriteAndFailsWhereTheyFail) {
+  TempDir dir;
+  int entries = writeInput(30000);
+  // No limit, then limits that the index file, the coordinate file or both reach.
+  for (rlim_t limit : {rlim_t{0}, rlim_t{100000}, rlim_t{400000}, rlim_t{650000}, rlim_t{1300000}, rlim_t{8000000}}) {
+    Outcome routines = appendAll(entries, false, "ROUTINES", limit);
+    Outcome runs = appendAll(entries, true, "RUNS", limit);
+    EXPECT_EQ(runs.error, routines.error) << limit;
+    EXPECT_EQ(runs.index, routines.index) << limit;
+    EXPECT_EQ(runs.coordinates, routines.coordinates) << limit;
+    EXPECT_EQ(runs.buffers, routines.buffers) << limit;
+    EXPECT_EQ(routines.error, limit == 0 || limit == 8000000 ? 0 : int(kDiskFull)) << limit;
+  }
+}
+
+// Appends the entries in use as appendAll does, the positions and pieces of
+// runs of entries laid out on other threads and written by
+// appendStagedRuns; each entry it cannot lay out goes to the record
+// routines. With `header`, the index header is rewritten after each entry.
+Outcome appendStaged(int entries, const std::string& output, rlim_t limit, bool header) {
+  std::filesystem::remove(output + ".NDX");
+  std::filesystem::remove(output + ".LSF");
+  Outcome outcome;
+  FileTable files;
+  DataBaseFiles in{openRandomFile(files, 1, "IN.NDX", 20), openRandomFile(files, 2, "IN.LSF", 8)};
+  DataBaseFiles out{openRandomFile(files, 3, output + ".NDX", 20), openRandomFile(files, 4, output + ".LSF", 8)};
+  BlockFileView entryView = in.index.blocks().view();
+  BlockFileView positionView = in.coordinates.blocks().view();
+  AppendCounters counters{0, 5};
+  auto stage = [&](std::uint32_t begin, std::uint32_t end, StagedRun& run) {
+    run.end = begin;
+    for (std::uint32_t k = begin; k < end; ++k) {
+      std::uint8_t record[20];
+      entryView.read(std::uint64_t(k) * 20, record);
+      float first = decodeMbfSingle(record), last = decodeMbfSingle(record + 4);
+      if (first > 0) {
+        float count = (last - first) + 1.0f;
+        if (count < -32768.0f || count > 32767.0f || count != std::floor(count)) return;
+        auto n = static_cast<std::int16_t>(std::max(0.0f, count));
+        if (n > 0 && !consecutiveRecords(first, n)) return;
+        StagedPiece piece;
+        piece.count = n;
+        copyMbfSingles<3>(record + 8, piece.codeAndValues);
+        run.pieces.push_back(piece);
+        std::size_t at = run.positions.size();
+        run.positions.resize(at + std::size_t(n) * 8);
+        if (n > 0) {
+          positionView.read(std::uint64_t(first - 1.0f) * 8, {run.positions.data() + at, std::size_t(n) * 8});
+          std::memcpy(run.positionRead, run.positions.data() + run.positions.size() - 8, 8);
+          run.readPosition = true;
+          copyMbfSingles(run.positions.data() + at, run.positions.data() + at, std::size_t(n) * 2);
+        }
+      }
+      std::memcpy(run.entryRead, record, 20);
+      run.readEntry = true;
+      run.end = k + 1;
+    }
+  };
+  auto plain = [&](std::uint32_t k) {
+    EntryRecord e = readEntry(in, float(k));
+    if (!(e.firstRecord > 0)) return;
+    std::int16_t n = std::max<std::int16_t>(0, positionCount(e));
+    float first = counters.lastUsedRecord + 1.0f;
+    for (int j = 1; j <= n; ++j) {
+      writePosition(out, first + float(j) - 1.0f, readPosition(in, e.firstRecord + float(j) - 1.0f));
+    }
+    counters.lastUsedRecord = float(n) + counters.lastUsedRecord;
+    counters.entryCount = counters.entryCount + 1.0f;
+    writeEntry(out, counters.entryCount, {first, counters.lastUsedRecord, e.code, e.valueA, e.valueB});
+    if (header) writeHeader(out, counters.entryCount, 5, counters.lastUsedRecord, HeaderPart::kIndexRecordOnly, "", {});
+  };
+  outcome.error = withSizeLimit(limit, [&] {
+    appendStagedRuns(in, out, std::uint32_t(entries), 700, {header, 5}, counters, stage, plain);
+    for (int f = 1; f <= 4; ++f) {
+      auto buffer = files.as<RandomFile>(f).buffer();
+      outcome.buffers.emplace_back(buffer.begin(), buffer.end());
+    }
+    files.closeAll();
+  });
+  raisedError([&] { files.closeAll(); });
+  outcome.index = readBytes(output + ".NDX");
+  outcome.coordinates = readBytes(output + ".LSF");
+  return outcome;
+}
+
+// The same through the record routines alone, the header rewritten after
+// each entry or not.
+Outcome appendByRecords(int entries, const std::string& output, rlim_t limit, bool header) {
+  std::filesystem::remove(output + ".NDX");
+  std::filesystem::remove(output + ".LSF");
+  Outcome outcome;
+  FileTable files;
+  DataBaseFiles in{openRandomFile(files, 1, "IN.NDX", 20), openRandomFile(files, 2, "IN.LSF", 8)};
+  DataBaseFiles out{openRandomFile(files, 3, output + ".NDX", 20), openRandomFile(files, 4, output + ".LSF", 8)};
+  outcome.error = withSizeLimit(limit, [&] {
+    float lastUsed = 5, count = 0;
+    for (int k = 1; k <= entries; ++k) {
+      EntryRecord e = readEntry(in, float(k));
+      if (!(e.firstRecord > 0)) continue;
+      std::int16_t n = std::max<std::int16_t>(0, positionCount(e));
+      float first = lastUsed + 1.0f;
+      for (int j = 1; j <= n; ++j) {
+        writePosition(out, first + float(j) - 1.0f, readPosition(in, e.firstRecord + float(j) - 1.0f));
+      }
+      lastUsed = float(n) + lastUsed;
+      count = count + 1.0f;
+      writeEntry(out, count, {first, lastUsed, e.code, e.valueA, e.valueB});
+      if (header) writeHeader(out, count, 5, lastUsed, HeaderPart::kIndexRecordOnly, "", {});
+    }
+    for (int f = 1; f <= 4; ++f) {
+      auto buffer = files.as<RandomFile>(f).buffer();
+      outcome.buffers.emplace_back(buffer.begin(), buffer.end());
+    }
+    files.closeAll();
+  });
+  raisedError([&] { files.closeAll(); });
+  outcome.index = readBytes(output + ".NDX");
+  outcome.coordinates = readBytes(output + ".LSF");
+  return outcome;
+}
+
+TEST(AppendStagedRuns, WritesWhatTheRecordRoutinesWriteAndFailsWhereTheyFail) {
+  TempDir dir;
+  int entries = writeInput(30000);
+  for (bool header : {false, true}) {
+    for (rlim_t limit : {rlim_t{0}, rlim_t{100000}, rlim_t{400000}, rlim_t{650000}, rlim_t{1300000}}) {
+      Outcome records = appendByRecords(entries, "RECORDS", limit, header);
+      Outcome staged = appendStaged(entries, "STAGED", limit, header);
+      EXPECT_EQ(staged.error, records.error) << limit << header;
+      EXPECT_EQ(staged.index, records.index) << limit << header;
+      EXPECT_EQ(staged.coordinates, records.coordinates) << limit << header;
+      EXPECT_EQ(staged.buffers, records.buffers) << limit << header;
+    }
+  }
+}
+
+// An output data base of `entries` line entries as an operation leaves it
+// before the node builder runs: written record by record, its last blocks
+// still held with their changes.
+struct HeldOutput {
+  explicit HeldOutput(const std::string& base) : data(shared, base) {}
+  SharedBlockFiles shared;
+  DataBase data;
+};
+
+void writeOutput(HeldOutput& output, int entries) {
+  DataBaseFiles files = output.data.files();
+  std::mt19937 random(9);
+  float record = 6;
+  for (int k = 1; k <= entries; ++k) {
+    int count = 1 + int(random() % 6);
+    for (int j = 0; j < count; ++j) {
+      writePosition(files, record + float(j), {float(random() % 60), float(random() % 50) * 0.25f});
+    }
+    float code = k % 5 == 0 ? 150.0f : float(1 + random() % 99);
+    writeEntry(files, float(k), {record, record + float(count - 1), code, 0, 0});
+    record += float(count);
+  }
+  writeHeader(files, float(entries), 5, record - 1.0f, HeaderPart::kIndexRecordOnly, "", {});
+}
+
+struct TableOutcome {
+  int error = 0;
+  std::vector<NodeRecord> nodes;
+  std::vector<std::vector<std::uint8_t>> buffers;
+  std::vector<unsigned char> index, coordinates;
+};
+
+TableOutcome buildUnder(bool inShares, const std::string& base, int entries, rlim_t writtenLimit, rlim_t limit) {
+  std::filesystem::remove(base + ".NDX");
+  std::filesystem::remove(base + ".LSF");
+  TableOutcome outcome;
+  {
+    HeldOutput output(base);
+    EXPECT_EQ(withSizeLimit(writtenLimit, [&] { writeOutput(output, entries); }), 0);
+    DataBaseFiles files = output.data.files();
+    outcome.error = withSizeLimit(limit, [&] {
+      if (inShares) {
+        std::optional<std::vector<NodeRecord>> nodes = buildNodeTableInShares(files, float(entries));
+        ASSERT_TRUE(nodes.has_value());
+        outcome.nodes = *nodes;
+      } else {
+        outcome.nodes = buildNodeTableRecordByRecord(files, float(entries));
+      }
+      for (RandomFile* file : {&files.index, &files.coordinates}) {
+        outcome.buffers.emplace_back(file->buffer().begin(), file->buffer().end());
+      }
+      output.data.close();
+    });
+    withSizeLimit(limit, [&] { output.data.close(); });
+  }
+  outcome.index = readBytes(base + ".NDX");
+  outcome.coordinates = readBytes(base + ".LSF");
+  return outcome;
+}
+
+TEST(BuildNodeTable, InSharesGivesTheTableAndTheFilesOfReadingRecordByRecord) {
+  TempDir dir;
+  const int entries = 150000;  // several shares; blocks of both files evicted while reading
+  for (rlim_t limit : {rlim_t{0}, rlim_t{1000000}, rlim_t{2500000}, rlim_t{3500000}}) {
+    TableOutcome records = buildUnder(false, "RECORDS", entries, 0, limit);
+    TableOutcome shares = buildUnder(true, "SHARES", entries, 0, limit);
+    EXPECT_EQ(shares.error, records.error) << limit;
+    EXPECT_EQ(shares.nodes, records.nodes) << limit;
+    EXPECT_EQ(shares.buffers, records.buffers) << limit;
+    EXPECT_EQ(shares.index, records.index) << limit;
+    EXPECT_EQ(shares.coordinates, records.coordinates) << limit;
+    if (limit == 0) {
+      EXPECT_EQ(records.error, 0);
+      EXPECT_GT(records.nodes.size(), 1000u);
+    } else {
+      EXPECT_EQ(records.error, int(kDiskFull)) << limit;  // a block written out while reading
+    }
+  }
+}
+
+TEST(BuildNodeTable, InSharesLeavesToTheRecordsWhatOnlyTheyCanDecide) {
+  TempDir dir;
+  test::TestDataBase db;
+  db.entries = {{5, {{1, 1}, {2, 2}}}, {5, {{3, 3}}, 0, 0, true, 6.5f, 6.5f}};
+  test::writeDataBase("ODD", db);
+  SharedBlockFiles shared;
+  DataBase data(shared, "ODD");
+  EXPECT_FALSE(buildNodeTableInShares(data.files(), 2).has_value());  // a record number of 6.5
+  EXPECT_EQ(buildNodeTableInShares(data.files(), 1), std::optional(buildNodeTableRecordByRecord(data.files(), 1)));
+  EXPECT_EQ(buildNodeTableInShares(data.files(), 0), std::optional(std::vector<NodeRecord>{}));
+  data.close();
+}
+
+TEST(BlockFileView, ReadsWhatReadGivesWithChangesStillHeldAndAfterTouches) {
+  TempDir dir;
+  std::mt19937 random(3);
+  std::vector<unsigned char> bytes(1 << 20);
+  for (auto& byte : bytes) byte = static_cast<unsigned char>(random());
+  writeBytes("F.BIN", bytes);
+  std::shared_ptr<BlockFile> file = BlockFile::open("F.BIN");
+  // Changes in held blocks, one beyond the end of the file.
+  for (std::uint64_t offset : {std::uint64_t{0}, std::uint64_t{70000}, std::uint64_t{1048570}, std::uint64_t{1200000}}) {
+    std::vector<std::uint8_t> change(20, static_cast<std::uint8_t>(offset));
+    file->write(offset, change);
+  }
+  BlockFileView view = file->view();
+  auto agree = [&] {
+    for (int i = 0; i < 2000; ++i) {
+      std::uint64_t offset = random() % 1300000;
+      std::size_t length = 1 + random() % 40;
+      std::vector<std::uint8_t> expected(length), seen(length);
+      file->read(offset, expected);
+      view.read(offset, seen);
+      ASSERT_EQ(seen, expected) << offset;
+      if (const std::uint8_t* in = view.at(offset, length)) {
+        ASSERT_TRUE(std::equal(expected.begin(), expected.end(), in)) << offset;
+      }
+    }
+  };
+  agree();
+  // Touches write out the blocks they push from their slots; the view still reads the same.
+  for (std::uint64_t offset = 0; offset < 1300000; offset += 65536) file->touch(offset, 8);
+  agree();
+  file->flush();
+  EXPECT_EQ(readBytes("F.BIN").size(), 1200020u);
+}
+
+}  // namespace
+}  // namespace kestrel
