@@ -5,6 +5,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace kestrel {
@@ -54,6 +55,8 @@ struct DataBaseHead {
 // even one. A count outside the 16-bit range cannot be held by a 16-bit
 // integer and ends the run with Overflow, as any such assignment does.
 std::int16_t positionCount(const EntryRecord& entry);
+// positionCount(entry), or none where it would end the run with Overflow.
+std::optional<std::int16_t> positionCountIfHeld(const EntryRecord& entry);
 
 // The next value of a loop counter held as a single, or false once the
 // counter can no longer grow (16,777,216), so that no loop over entries runs

@@ -188,15 +188,8 @@ void noteTouch(ShareEnds& ends, bool coordinates, std::uint64_t offset, std::uin
   last = end;
 }
 
-const std::uint8_t* recordIn(const BlockFileView& view, std::uint64_t offset, std::size_t length,
-                             std::uint8_t* spare) {
-  if (const std::uint8_t* record = view.at(offset, length)) return record;
-  view.read(offset, {spare, length});
-  return spare;
-}
-
 const std::uint8_t* entryIn(const BlockFileView& view, std::uint64_t k, std::uint8_t* spare) {
-  return recordIn(view, k * kIndexRecordSize, kIndexRecordSize, spare);
+  return view.recordAt(k * kIndexRecordSize, kIndexRecordSize, spare);
 }
 
 std::uint64_t coordinateOffset(float record) {
@@ -224,7 +217,7 @@ void countShare(const BlockFileView& entries, const BlockFileView& positions, Sh
     for (auto [record, spareEnd] : {std::pair{firstRecord, spareFirst}, std::pair{lastRecord, spareLast}}) {
       std::uint64_t offset = coordinateOffset(record);
       noteTouch(ends, true, offset, kCoordinateRecordSize, lastCoordinateBlock);
-      Position end = decodePosition(recordIn(positions, offset, kCoordinateRecordSize, spareEnd));
+      Position end = decodePosition(positions.recordAt(offset, kCoordinateRecordSize, spareEnd));
       ++ends.counts.find(exactPositionKey(end), end).count;
     }
     if (ends.counts.nodes().size() > static_cast<std::size_t>(kMaxNodes)) {

@@ -38,22 +38,6 @@ class LineCollector : public PrintTarget {
   int column_ = 1;
 };
 
-// positionCount() where it gives a count; false where it raises.
-bool countOf(float firstRecord, float lastRecord, std::int16_t& count) {
-  float value = (lastRecord - firstRecord) + 1.0f;
-  double rounded = std::nearbyint(double(value));
-  if (!(rounded >= -32768.0 && rounded <= 32767.0)) return false;
-  count = static_cast<std::int16_t>(rounded);
-  return true;
-}
-
-const std::uint8_t* recordIn(const BlockFileView& view, std::uint64_t offset, std::size_t length,
-                             std::uint8_t* spare) {
-  if (const std::uint8_t* record = view.at(offset, length)) return record;
-  view.read(offset, {spare, length});
-  return spare;
-}
-
 // A digit field of `places` integer places and `decimals` decimals (0 or 3)
 // for the values the files usually hold: below 2^23 in magnitude, rounded
 // half away from zero from the exact value, written right-aligned with a
@@ -150,12 +134,14 @@ ExportLines formatExportLines(const BlockFileView& entries, const BlockFileView&
   lines.end = begin;
   for (std::uint32_t k = begin; k < end && lines.text.size() <= textLimit; ++k) {
     const std::uint8_t* record =
-        recordIn(entries, std::uint64_t(k) * kIndexRecordSize, kIndexRecordSize, spareEntry);
+        entries.recordAt(std::uint64_t(k) * kIndexRecordSize, kIndexRecordSize, spareEntry);
     float firstRecord = decodeMbfSingle(record + kFirstRecordOffset);
     float entryCode = decodeMbfSingle(record + kCodeOffset);
     if (firstRecord > 0 && (code < 0 || entryCode == code)) {
       std::int16_t count = 0;
-      if (!countOf(firstRecord, decodeMbfSingle(record + kLastRecordOffset), count)) return lines;
+      std::optional<std::int16_t> held = positionCountIfHeld({firstRecord, decodeMbfSingle(record + kLastRecordOffset)});
+      if (!held) return lines;
+      count = *held;
       if (count > 0 && !consecutiveRecords(firstRecord, count)) return lines;
       float valueA = decodeMbfSingle(record + kValueAOffset);
       float valueB = decodeMbfSingle(record + kValueBOffset);
@@ -164,7 +150,7 @@ ExportLines formatExportLines(const BlockFileView& entries, const BlockFileView&
       }
       std::uint64_t offset = RandomFile::offsetOfRecord(static_cast<std::uint32_t>(firstRecord), kCoordinateRecordSize);
       for (int j = 0; j < count; ++j, offset += kCoordinateRecordSize) {
-        Position p = decodePosition(recordIn(positions, offset, kCoordinateRecordSize, sparePosition));
+        Position p = decodePosition(positions.recordAt(offset, kCoordinateRecordSize, sparePosition));
         if (!putPlainPositionLine(lines, p)) printFormatted(target, formats.position, {p.x, p.y});
       }
     }

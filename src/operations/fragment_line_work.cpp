@@ -144,22 +144,6 @@ void fragmentEntry(const DataBaseFiles& in, EntryCopier& copier, const EntryReco
 
 constexpr std::uint32_t kEntriesPerRun = 2048;
 
-const std::uint8_t* recordIn(const BlockFileView& view, std::uint64_t offset, std::size_t length,
-                             std::uint8_t* spare) {
-  if (const std::uint8_t* record = view.at(offset, length)) return record;
-  view.read(offset, {spare, length});
-  return spare;
-}
-
-// positionCount() where it gives a count; false where it raises.
-bool countOf(float firstRecord, float lastRecord, std::int16_t& count) {
-  float value = (lastRecord - firstRecord) + 1.0f;
-  double rounded = std::nearbyint(double(value));
-  if (!(rounded >= -32768.0 && rounded <= 32767.0)) return false;
-  count = static_cast<std::int16_t>(rounded);
-  return true;
-}
-
 // The pieces of input entries begin to end - 1, cut as fragmentEntry cuts
 // them, with their positions encoded as copying them writes them.
 void stagePieces(const BlockFileView& entries, const BlockFileView& positions, const NodeSet& nodes,
@@ -172,11 +156,13 @@ void stagePieces(const BlockFileView& entries, const BlockFileView& positions, c
       run.full = true;
       return;
     }
-    const std::uint8_t* record = recordIn(entries, std::uint64_t(k) * kIndexRecordSize, kIndexRecordSize, spare);
+    const std::uint8_t* record = entries.recordAt(std::uint64_t(k) * kIndexRecordSize, kIndexRecordSize, spare);
     float firstRecord = decodeMbfSingle(record + kFirstRecordOffset);
     if (firstRecord > 0 && isLineWork(decodeMbfSingle(record + kCodeOffset))) {
       std::int16_t count = 0;
-      if (!countOf(firstRecord, decodeMbfSingle(record + kLastRecordOffset), count)) return;
+      std::optional<std::int16_t> held = positionCountIfHeld({firstRecord, decodeMbfSingle(record + kLastRecordOffset)});
+      if (!held) return;
+      count = *held;
       if (count >= 1) {
         if (!consecutiveRecords(firstRecord, count)) return;
         std::size_t length = std::size_t(count) * kCoordinateRecordSize;

@@ -120,21 +120,6 @@ struct RotatedRun {
   std::vector<std::uint8_t> bytes;
 };
 
-const std::uint8_t* recordIn(const BlockFileView& view, std::uint64_t offset, std::size_t length,
-                             std::uint8_t* spare) {
-  if (const std::uint8_t* record = view.at(offset, length)) return record;
-  view.read(offset, {spare, length});
-  return spare;
-}
-
-bool countOf(float firstRecord, float lastRecord, std::int16_t& count) {
-  float value = (lastRecord - firstRecord) + 1.0f;
-  double rounded = std::nearbyint(double(value));
-  if (!(rounded >= -32768.0 && rounded <= 32767.0)) return false;
-  count = static_cast<std::int16_t>(rounded);
-  return true;
-}
-
 // Writes IEEE single `value` as MBF into `to` unless it cannot be written.
 bool encodeIfWritable(float value, std::uint8_t* to) {
   std::uint32_t exponent = (std::bit_cast<std::uint32_t>(value) >> 23) & 0xFFu;
@@ -147,7 +132,9 @@ void rotateEntryInRun(const BlockFileView& positions, const Turn& turn, RotatedE
                       std::vector<std::uint8_t>& bytes) {
   float firstRecord = decodeMbfSingle(entry.record + kFirstRecordOffset);
   float lastRecord = decodeMbfSingle(entry.record + kLastRecordOffset);
-  if (!countOf(firstRecord, lastRecord, entry.count)) return;
+  std::optional<std::int16_t> held = positionCountIfHeld({firstRecord, lastRecord});
+  if (!held) return;
+  entry.count = *held;
   float start = std::fabs(firstRecord);
   if (entry.count > 0 && !consecutiveRecords(start, entry.count)) return;
   entry.rotated = true;
@@ -159,7 +146,7 @@ void rotateEntryInRun(const BlockFileView& positions, const Turn& turn, RotatedE
   bytes.resize(entry.from + std::size_t(entry.count) * kCoordinateRecordSize);
   std::uint8_t* to = bytes.data() + entry.from;
   for (int j = 0; j < entry.count; ++j, offset += kCoordinateRecordSize, to += kCoordinateRecordSize) {
-    const std::uint8_t* read = recordIn(positions, offset, kCoordinateRecordSize, spare);
+    const std::uint8_t* read = positions.recordAt(offset, kCoordinateRecordSize, spare);
     Position p = decodePosition(read);
     rotatePosition(p.x, p.y, turn.sine, turn.cosine);
     if (!encodeIfWritable(p.x, to)) {
@@ -183,7 +170,7 @@ void rotateRun(const BlockFileView& entries, const BlockFileView& positions, con
   std::uint8_t spare[kIndexRecordSize];
   for (std::uint32_t k = begin; k < end; ++k) {
     RotatedEntry& entry = run.entries[k - begin];
-    std::memcpy(entry.record, recordIn(entries, std::uint64_t(k) * kIndexRecordSize, kIndexRecordSize, spare),
+    std::memcpy(entry.record, entries.recordAt(std::uint64_t(k) * kIndexRecordSize, kIndexRecordSize, spare),
                 kIndexRecordSize);
     if (run.bytes.size() <= kRunBytesLimit) rotateEntryInRun(positions, turn, entry, run.bytes);
   }

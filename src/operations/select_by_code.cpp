@@ -47,22 +47,6 @@ bool isChosen(const EntryRecord& entry, float code) {
   return entry.firstRecord > 0 && (code < 0 || code == entry.code);
 }
 
-const std::uint8_t* recordIn(const BlockFileView& view, std::uint64_t offset, std::size_t length,
-                             std::uint8_t* spare) {
-  if (const std::uint8_t* record = view.at(offset, length)) return record;
-  view.read(offset, {spare, length});
-  return spare;
-}
-
-// positionCount() where it gives a count; false where it raises.
-bool countOf(float firstRecord, float lastRecord, std::int16_t& count) {
-  float value = (lastRecord - firstRecord) + 1.0f;
-  double rounded = std::nearbyint(double(value));
-  if (!(rounded >= -32768.0 && rounded <= 32767.0)) return false;
-  count = static_cast<std::int16_t>(rounded);
-  return true;
-}
-
 constexpr std::uint32_t kEntriesPerRun = 4096;
 
 // The chosen entries of input entries begin to end - 1 as output pieces,
@@ -76,12 +60,14 @@ void stageSelection(const BlockFileView& entries, const BlockFileView& positions
       run.full = true;
       return;
     }
-    const std::uint8_t* record = recordIn(entries, std::uint64_t(k) * kIndexRecordSize, kIndexRecordSize, spare);
+    const std::uint8_t* record = entries.recordAt(std::uint64_t(k) * kIndexRecordSize, kIndexRecordSize, spare);
     EntryRecord entry{decodeMbfSingle(record + kFirstRecordOffset), decodeMbfSingle(record + kLastRecordOffset),
                       decodeMbfSingle(record + kCodeOffset), 0, 0};
     if (isChosen(entry, code)) {
       std::int16_t count = 0;
-      if (!countOf(entry.firstRecord, entry.lastRecord, count)) return;
+      std::optional<std::int16_t> held = positionCountIfHeld({entry.firstRecord, entry.lastRecord});
+      if (!held) return;
+      count = *held;
       if (count < 0) count = 0;
       if (count > 0 && !consecutiveRecords(entry.firstRecord, count)) return;
       StagedPiece piece;

@@ -35,6 +35,12 @@ class BlockFileView {
   }
   // Copies the bytes; those beyond the end of the file read as zeros.
   void read(std::uint64_t offset, std::span<std::uint8_t> out) const;
+  // at(offset, length), or else the bytes read into `spare`.
+  const std::uint8_t* recordAt(std::uint64_t offset, std::size_t length, std::uint8_t* spare) const {
+    if (const std::uint8_t* record = at(offset, length)) return record;
+    read(offset, {spare, length});
+    return spare;
+  }
   std::uint64_t size() const { return size_; }
 
  private:

@@ -10,10 +10,16 @@ namespace {
 constexpr double kLargestRecordNumber = 2147483647.0;  // record numbers are 32-bit
 }
 
-std::uint32_t roundedRecordNumber(float recordNumber) {
+std::optional<std::uint32_t> roundedRecordNumberIfValid(float recordNumber) {
   double rounded = std::nearbyint(double(recordNumber));
-  if (!(rounded >= 1.0 && rounded <= kLargestRecordNumber)) raiseError(kBadRecordNumber);
+  if (!(rounded >= 1.0 && rounded <= kLargestRecordNumber)) return std::nullopt;
   return static_cast<std::uint32_t>(rounded);
+}
+
+std::uint32_t roundedRecordNumber(float recordNumber) {
+  std::optional<std::uint32_t> number = roundedRecordNumberIfValid(recordNumber);
+  if (!number) raiseError(kBadRecordNumber);
+  return *number;
 }
 
 void RandomFile::close() {

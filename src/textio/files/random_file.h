@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <type_traits>
@@ -72,6 +73,12 @@ std::uint32_t roundedRecordNumber(float recordNumber);
 inline bool isWholeRecordNumber(float recordNumber) {
   return recordNumber >= 1.0f && recordNumber < 16777216.0f &&
          float(static_cast<std::uint32_t>(recordNumber)) == recordNumber;
+}
+// The record number a single stands for, or none where it is a Bad record number.
+std::optional<std::uint32_t> roundedRecordNumberIfValid(float recordNumber);
+inline std::optional<std::uint32_t> recordNumberIfValid(float recordNumber) {
+  if (isWholeRecordNumber(recordNumber)) return static_cast<std::uint32_t>(recordNumber);
+  return roundedRecordNumberIfValid(recordNumber);
 }
 inline std::uint32_t recordNumberOf(float recordNumber) {
   if (isWholeRecordNumber(recordNumber)) return static_cast<std::uint32_t>(recordNumber);
