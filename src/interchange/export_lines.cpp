@@ -138,10 +138,10 @@ ExportLines formatExportLines(const BlockFileView& entries, const BlockFileView&
     float firstRecord = decodeMbfSingle(record + kFirstRecordOffset);
     float entryCode = decodeMbfSingle(record + kCodeOffset);
     if (firstRecord > 0 && (code < 0 || entryCode == code)) {
-      std::int16_t count = 0;
-      std::optional<std::int16_t> held = positionCountIfHeld({firstRecord, decodeMbfSingle(record + kLastRecordOffset)});
+      float lastRecord = decodeMbfSingle(record + kLastRecordOffset);
+      std::optional<std::int16_t> held = positionCountIfHeld({firstRecord, lastRecord});
       if (!held) return lines;
-      count = *held;
+      std::int16_t count = *held;
       if (count > 0 && !consecutiveRecords(firstRecord, count)) return lines;
       float valueA = decodeMbfSingle(record + kValueAOffset);
       float valueB = decodeMbfSingle(record + kValueBOffset);

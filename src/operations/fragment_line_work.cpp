@@ -159,10 +159,10 @@ void stagePieces(const BlockFileView& entries, const BlockFileView& positions, c
     const std::uint8_t* record = entries.recordAt(std::uint64_t(k) * kIndexRecordSize, kIndexRecordSize, spare);
     float firstRecord = decodeMbfSingle(record + kFirstRecordOffset);
     if (firstRecord > 0 && isLineWork(decodeMbfSingle(record + kCodeOffset))) {
-      std::int16_t count = 0;
-      std::optional<std::int16_t> held = positionCountIfHeld({firstRecord, decodeMbfSingle(record + kLastRecordOffset)});
+      float lastRecord = decodeMbfSingle(record + kLastRecordOffset);
+      std::optional<std::int16_t> held = positionCountIfHeld({firstRecord, lastRecord});
       if (!held) return;
-      count = *held;
+      std::int16_t count = *held;
       if (count >= 1) {
         if (!consecutiveRecords(firstRecord, count)) return;
         std::size_t length = std::size_t(count) * kCoordinateRecordSize;
