@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "support/data_base_files.h"
+#include "support/piped_run.h"
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
 
@@ -106,40 +107,13 @@ TEST(FailureRuns, TerminationWhileWaitingForInputEndsTheRun) {
   test::TempDir dir;
   test::writeDataBase("IN", lineDataBase(2, 3));
   InputFiles inputs({"IN.NDX", "IN.LSF"});
-  int answers[2];
-  ASSERT_EQ(::pipe(answers), 0);
-  pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::dup2(answers[0], STDIN_FILENO);
-    ::close(answers[1]);
-    std::freopen("transcript.txt", "w", stdout);
-    std::freopen("errors.txt", "w", stderr);
-    ::execl(KESTREL_BINARY, KESTREL_BINARY, static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ::close(answers[0]);
-  std::string typed = "1\nIN\nOUT\n";
-  ASSERT_EQ(::write(answers[1], typed.data(), typed.size()), ssize_t(typed.size()));
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (test::readText("transcript.txt").find("ENTER CODE TO BE SELECTED") == std::string::npos &&
-         std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  ::kill(child, SIGTERM);
-  int status = 0;
-  deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (::waitpid(child, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      ::kill(child, SIGKILL);
-      ::waitpid(child, &status, 0);
-      FAIL() << "the program went on after SIGTERM";
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  ::close(answers[1]);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 130);
+  test::PipedRun run;
+  ASSERT_TRUE(run.send("1\nIN\nOUT\n"));
+  ASSERT_TRUE(run.waitForTranscript("ENTER CODE TO BE SELECTED"));
+  run.signal(SIGTERM);
+  std::optional<int> status = run.exitWithin(std::chrono::seconds(20));
+  ASSERT_TRUE(status) << "the program went on after SIGTERM";
+  EXPECT_EQ(*status, 130);
   EXPECT_EQ(test::readText("errors.txt"), "kestrel: interrupted\n");
   EXPECT_TRUE(std::filesystem::exists("OUT.NDX"));
   inputs.expectUnchanged();

@@ -8,15 +8,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstring>
-#include <fstream>
 #include <optional>
 #include <thread>
 
 #include "support/data_base_files.h"
+#include "support/piped_run.h"
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
 
@@ -94,106 +93,6 @@ TEST(ScriptAnswers, AnAnswerIsAtMost255CharactersAndTheRestOfItsLineIsDropped) {
   }
 }
 
-// The built program with its answers coming through a pipe held by the test.
-class PipedRun {
- public:
-  PipedRun() {
-    int answers[2];
-    if (::pipe(answers) != 0) throw std::runtime_error("pipe");
-    child_ = ::fork();
-    if (child_ < 0) throw std::runtime_error("fork");
-    if (child_ == 0) {
-      ::dup2(answers[0], STDIN_FILENO);
-      ::close(answers[0]);
-      ::close(answers[1]);
-      std::freopen("transcript.txt", "w", stdout);
-      std::freopen("errors.txt", "w", stderr);
-      ::execl(KESTREL_BINARY, KESTREL_BINARY, static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(answers[0]);
-    input_ = answers[1];
-  }
-  ~PipedRun() {
-    stopFeeding();
-    if (input_ >= 0) ::close(input_);
-    if (child_ > 0 && !status_) {
-      ::kill(child_, SIGKILL);
-      ::waitpid(child_, nullptr, 0);
-    }
-  }
-
-  void send(const std::string& text) const {
-    ASSERT_EQ(::write(input_, text.data(), text.size()), ssize_t(text.size()));
-  }
-  // Sends `byte` without pause and without a line end until the test ends
-  // or the program stops reading; `sent` counts the bytes taken by the pipe.
-  void feedEndlessly(char byte) {
-    std::signal(SIGPIPE, SIG_IGN);
-    feeder_ = std::thread([this, byte] {
-      const std::string chunk(65536, byte);
-      while (!stop_) {
-        ssize_t written = ::write(input_, chunk.data(), chunk.size());
-        if (written <= 0) break;
-        sent_ += std::size_t(written);
-      }
-    });
-  }
-  std::size_t sent() const { return sent_; }
-
-  bool waitForTranscript(const std::string& text) const {
-    auto deadline = steady_clock::now() + std::chrono::seconds(20);
-    while (test::readText("transcript.txt").find(text) == std::string::npos) {
-      if (steady_clock::now() > deadline) return false;
-      std::this_thread::sleep_for(milliseconds(5));
-    }
-    return true;
-  }
-  // The most memory the program has held so far, in KiB.
-  long peakMemoryKiB() const {
-    std::ifstream status("/proc/" + std::to_string(child_) + "/status");
-    std::string field;
-    while (status >> field) {
-      if (field == "VmHWM:") {
-        long kib = 0;
-        status >> kib;
-        return kib;
-      }
-    }
-    return -1;
-  }
-  void signal(int number) const { ::kill(child_, number); }
-  // The exit status when the program ended within `limit`.
-  std::optional<int> exitWithin(milliseconds limit) {
-    auto deadline = steady_clock::now() + limit;
-    int raw = 0;
-    while (::waitpid(child_, &raw, WNOHANG) == 0) {
-      if (steady_clock::now() > deadline) return std::nullopt;
-      std::this_thread::sleep_for(milliseconds(2));
-    }
-    status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return status_;
-  }
-
- private:
-  void stopFeeding() {
-    stop_ = true;
-    if (feeder_.joinable()) {
-      ::close(input_);  // unblocks a write the program no longer reads
-      input_ = -1;
-      feeder_.join();
-    }
-    std::signal(SIGPIPE, SIG_DFL);
-  }
-
-  pid_t child_ = -1;
-  int input_ = -1;
-  std::optional<int> status_;
-  std::thread feeder_;
-  std::atomic<bool> stop_ = false;
-  std::atomic<std::size_t> sent_ = 0;
-};
-
 // The original fault: an answer that never ends kept the run reading at full
 // speed, deaf to SIGTERM and Ctrl-C.
 TEST(ScriptAnswers, AnInterruptWhileAnEndlessAnswerIsReadEndsTheRunAtOnceInBoundedMemory) {
@@ -201,8 +100,8 @@ TEST(ScriptAnswers, AnInterruptWhileAnEndlessAnswerIsReadEndsTheRunAtOnceInBound
     SCOPED_TRACE(strsignal(number));
     test::TempDir dir;
     test::writeDataBase("IN", threeLines());
-    PipedRun run;
-    run.send("1\nIN\nOUT\n");
+    test::PipedRun run;
+    ASSERT_TRUE(run.send("1\nIN\nOUT\n"));
     ASSERT_TRUE(run.waitForTranscript("ENTER CODE TO BE SELECTED"));
     run.feedEndlessly('7');
     constexpr std::size_t kFed = std::size_t(256) << 20;
@@ -238,8 +137,10 @@ TEST(ScriptAnswers, TerminationWhileWaitingForMoreInputEndsTheRun) {
   for (const auto& wait : waits) {
     SCOPED_TRACE(wait.what);
     test::TempDir dir;
-    PipedRun run;
-    if (!wait.typed.empty()) run.send(wait.typed);
+    test::PipedRun run;
+    if (!wait.typed.empty()) {
+      ASSERT_TRUE(run.send(wait.typed));
+    }
     ASSERT_TRUE(run.waitForTranscript(wait.shown));
     run.signal(SIGTERM);
     std::optional<int> status = run.exitWithin(milliseconds(1000));
