@@ -29,6 +29,8 @@ class SequentialWriter {
   std::uint64_t at() const { return at_; }
   // Whether `length` bytes from the current offset go into the block held.
   bool fitsHeld(std::size_t length) const { return length == 0 || (held_ && at_ + length <= heldEnd_); }
+  // How many bytes from the current offset go into the block held.
+  std::size_t roomHeld() const { return held_ ? static_cast<std::size_t>(heldEnd_ - at_) : 0; }
   void gather(const std::uint8_t* bytes, std::size_t length) {
     if (length == 0) return;
     std::memcpy(held_ + (at_ - heldStart_), bytes, length);

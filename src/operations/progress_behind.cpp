@@ -1,5 +1,7 @@
 #include "operations/progress_behind.h"
 
+#include <algorithm>
+
 #include "textio/errors/interrupt.h"
 #include "textio/errors/run_error.h"
 
@@ -11,7 +13,7 @@ constexpr std::uint32_t kStopped = ~std::uint32_t{0};
 
 }  // namespace
 
-ProgressBehind::ProgressBehind(Show show, Place place, std::uint32_t last) : show_(show), place_(place), last_(last) {
+ProgressBehind::ProgressBehind(ShowEach show, Place place, std::uint32_t last) : show_(show), place_(place), last_(last) {
   thread_ = std::thread([this] { run(); });
 }
 
@@ -23,17 +25,20 @@ ProgressBehind::~ProgressBehind() {
 
 void ProgressBehind::run() {
   try {
-    for (std::uint32_t k = 1; k <= last_; ++k) {
+    for (std::uint32_t k = 1; k <= last_;) {
+      std::uint32_t allowed;
       for (;;) {
-        std::uint32_t allowed = allowed_.load(std::memory_order_acquire);
+        allowed = allowed_.load(std::memory_order_acquire);
         if (allowed == kStopped) return;
         if (allowed >= k) break;
         waiting_.store(true, std::memory_order_relaxed);
         allowed_.wait(allowed, std::memory_order_acquire);
         waiting_.store(false, std::memory_order_relaxed);
       }
-      show_(float(k));
-      shown_.store(k, std::memory_order_release);
+      std::uint32_t through = std::min({allowed, last_, k + (kShownAtOnce - 1)});
+      show_(k, through);
+      shown_.store(through, std::memory_order_release);
+      k = through + 1;
     }
   } catch (const RunError&) {
     // Only an interruption can end a number's printing: the number was not
@@ -46,12 +51,12 @@ bool ProgressBehind::interrupted() const {
   return interruptSignal != 0 || sawInterrupt_.load(std::memory_order_relaxed);
 }
 
-// Shows k although the run has been interrupted: the interruption stays
+// Shows first to last although the run has been interrupted: the interruption stays
 // pending for the next place that looks for it.
-void ProgressBehind::showAllowingInterrupt(std::uint32_t k) {
+void ProgressBehind::showAllowingInterrupt(std::uint32_t first, std::uint32_t last) {
   std::sig_atomic_t pending = interruptSignal;
   interruptSignal = 0;
-  show_(float(k));
+  for (std::uint32_t k = first; k <= last; k += kShownAtOnce) show_(k, std::min(last, k + (kShownAtOnce - 1)));
   if (pending != 0) interruptSignal = pending;
 }
 
@@ -66,7 +71,7 @@ void ProgressBehind::finishAt(std::uint32_t through) {
   allowed_.notify_one();
   thread_.join();
   std::uint32_t shown = shown_.load(std::memory_order_acquire);
-  for (std::uint32_t k = shown + 1; k <= through; ++k) showAllowingInterrupt(k);
+  if (shown < through) showAllowingInterrupt(shown + 1, through);
 }
 
 void ProgressBehind::finish() { finishAt(last_); }

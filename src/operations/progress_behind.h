@@ -14,11 +14,14 @@ namespace kestrel {
 
 class ProgressBehind {
  public:
-  // Shows k (a whole number) at row 25, column 1, as the operation's loop does.
-  using Show = void (*)(float k);
-  // Places the cursor where the next number goes, as Show does first.
+  // Shows first, first + 1, ... last at row 25, column 1, one after the
+  // other as the operation's loop does; an interruption is raised before the
+  // first is shown or not at all. At most kShownAtOnce numbers at a time.
+  using ShowEach = void (*)(std::uint32_t first, std::uint32_t last);
+  // Places the cursor where the next number goes, as ShowEach does first.
   using Place = void (*)();
-  ProgressBehind(Show show, Place place, std::uint32_t last);
+  static constexpr std::uint32_t kShownAtOnce = 4096;  // so that the screen keeps up
+  ProgressBehind(ShowEach show, Place place, std::uint32_t last);
   ~ProgressBehind();  // stops the thread where it stands
   ProgressBehind(const ProgressBehind&) = delete;
   ProgressBehind& operator=(const ProgressBehind&) = delete;
@@ -33,6 +36,12 @@ class ProgressBehind {
     allowed_.store(k, std::memory_order_release);
     if (k % kWakeEvery == 0 || waiting_.load(std::memory_order_relaxed)) allowed_.notify_one();
   }
+  // As reached, for a loop that moves on by many entries at a time: the
+  // thread is told every time.
+  void reachedAfterMany(std::uint32_t k) {
+    allowed_.store(k, std::memory_order_release);
+    allowed_.notify_one();
+  }
   // True when the run is to stop before entry k: the operator interrupted it.
   bool interrupted() const;
   // The loop ended after entry `last`: every number shown.
@@ -46,14 +55,14 @@ class ProgressBehind {
 
  private:
   void run();
-  void showAllowingInterrupt(std::uint32_t k);
+  void showAllowingInterrupt(std::uint32_t first, std::uint32_t last);
   void finishAt(std::uint32_t through);
 
   static constexpr std::uint32_t kTellEvery = 64;
   static constexpr std::uint32_t kWakeEvery = 512;
   static constexpr std::uint32_t kTellWaitingEvery = 8;
 
-  Show show_;
+  ShowEach show_;
   Place place_;
   std::uint32_t last_;
   // Each written by one thread and read by the other, so each on a cache line of its own.

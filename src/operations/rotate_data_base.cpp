@@ -4,7 +4,6 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <optional>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -27,6 +26,7 @@
 #include "textio/console/screen_print.h"
 #include "textio/errors/run_error.h"
 #include "textio/files/block_file.h"
+#include "textio/format/number_text.h"
 #include "textio/format/print.h"
 
 namespace kestrel {
@@ -58,22 +58,64 @@ void showProgress(float k) {
   printItem(screenTarget(), k, Separator::kSemicolon);
 }
 
-// showProgress for the loop in runs: a whole number below 10^7, as every
-// entry number there is, prints as a blank, its digits and a blank, and at
-// column 1 the print rules add nothing; other numbers take printItem.
-void showProgressNumber(float k) {
-  if (!(k >= 1.0f && k < 1e7f && k == std::trunc(k))) {
-    showProgress(k);
-    return;
+// The digits of a whole number below 10^7 counted up one at a time.
+class EntryNumberDigits {
+ public:
+  explicit EntryNumberDigits(std::uint32_t k) {
+    char* at = digits_ + sizeof digits_;
+    for (std::uint32_t value = k; value != 0; value /= 10) *--at = static_cast<char>('0' + value % 10);
+    length_ = static_cast<std::size_t>(digits_ + sizeof digits_ - at);
+    std::memmove(digits_, at, length_);
   }
-  placeProgress();
-  char text[12];
-  char* end = text + sizeof text;
-  char* at = end;
-  *--at = ' ';
-  for (auto value = static_cast<std::uint32_t>(k); value != 0; value /= 10) *--at = static_cast<char>('0' + value % 10);
-  *--at = ' ';
-  screenTarget().put(std::string_view(at, static_cast<std::size_t>(end - at)));
+  std::string_view text() const { return {digits_, length_}; }
+  void countUp() {
+    std::size_t i = length_;
+    while (i > 0 && digits_[i - 1] == '9') digits_[--i] = '0';
+    if (i > 0) {
+      ++digits_[i - 1];
+      return;
+    }
+    std::memmove(digits_ + 1, digits_, length_++);
+    digits_[0] = '1';
+  }
+
+ private:
+  char digits_[8];
+  std::size_t length_;
+};
+
+// showProgress for first to last, for the loop in runs: one write for the
+// lot. At column 1 the print rules add nothing, so k prints as its number
+// text and a blank; for a whole number below 10^7, as every entry number
+// there is, that is a blank, its digits and a blank.
+void showProgressNumbers(std::uint32_t first, std::uint32_t last) {
+  std::string texts;
+  std::vector<std::size_t> ends;
+  texts.reserve(std::size_t(last - first + 1) * 10);
+  ends.reserve(std::size_t(last - first + 1));
+  std::uint32_t k = first;
+  if (k >= 1 && k < 10000000) {
+    EntryNumberDigits digits(k);
+    for (; k <= last && k < 10000000; ++k, digits.countUp()) {
+      texts += ' ';
+      texts += digits.text();
+      texts += ' ';
+      ends.push_back(texts.size());
+    }
+  }
+  for (; k <= last; ++k) {
+    texts += numberText(float(k));
+    texts += ' ';
+    ends.push_back(texts.size());
+  }
+  std::vector<std::string_view> each;
+  each.reserve(ends.size());
+  std::size_t from = 0;
+  for (std::size_t end : ends) {
+    each.emplace_back(texts.data() + from, end - from);
+    from = end;
+  }
+  putEachAt(kProgressRow, 1, each);
 }
 
 // Entry k keeps its number and its five fields; its positions are read from
@@ -115,9 +157,18 @@ struct RotatedEntry {
   std::uint8_t lastRead[kCoordinateRecordSize] = {};  // the input record of the last position encoded
 };
 
+// A run of entries as the threads hand it to the writer. Besides each entry,
+// what lets the writer put a stretch of entries in at once: the index
+// records as they are written, the run's bytes before each entry, and where
+// the stretch that each entry begins ends.
 struct RotatedRun {
   std::vector<RotatedEntry> entries;
   std::vector<std::uint8_t> bytes;
+  std::vector<std::uint8_t> written;        // kIndexRecordSize an entry
+  std::vector<std::uint32_t> bytesBefore;   // one more than entries
+  // Entries i to stretchEnd[i] - 1 (none when it is i) are rotated whole, and
+  // the positions of each follow those of the entry with positions before it.
+  std::vector<std::uint32_t> stretchEnd;
 };
 
 // Writes IEEE single `value` as MBF into `to` unless it cannot be written.
@@ -162,18 +213,53 @@ void rotateEntryInRun(const BlockFileView& positions, const Turn& turn, RotatedE
   }
 }
 
+// Where each entry's stretch ends: an entry goes on the one before it when
+// both are rotated whole and its positions, if any, follow the last ones
+// written. The first entry with positions goes on nothing.
+void markStretches(RotatedRun& run) {
+  std::size_t count = run.entries.size();
+  std::vector<bool> goesOn(count, false);
+  std::optional<std::uint64_t> nextRecord;  // after the positions last met
+  for (std::size_t i = 0; i < count; ++i) {
+    const RotatedEntry& entry = run.entries[i];
+    bool whole = entry.rotated && entry.encoded >= entry.count;
+    if (!whole) {
+      nextRecord.reset();
+      continue;
+    }
+    if (entry.encoded <= 0) {
+      goesOn[i] = true;
+      continue;
+    }
+    goesOn[i] = nextRecord == entry.firstRecord;
+    nextRecord = std::uint64_t(entry.firstRecord) + std::uint64_t(entry.encoded);
+  }
+  run.stretchEnd.resize(count + 1);
+  run.stretchEnd[count] = static_cast<std::uint32_t>(count);
+  for (std::size_t i = count; i-- > 0;) {
+    run.stretchEnd[i] = goesOn[i] ? run.stretchEnd[i + 1] : static_cast<std::uint32_t>(i);
+  }
+}
+
 // Fills `run`, which may hold the memory of an earlier run.
 void rotateRun(const BlockFileView& entries, const BlockFileView& positions, const Turn& turn, std::uint32_t begin,
                std::uint32_t end, RotatedRun& run) {
-  run.entries.assign(end - begin, RotatedEntry{});
+  std::size_t count = end - begin;
+  run.entries.assign(count, RotatedEntry{});
   run.bytes.clear();
+  run.written.resize(count * kIndexRecordSize);
+  run.bytesBefore.resize(count + 1);
   std::uint8_t spare[kIndexRecordSize];
   for (std::uint32_t k = begin; k < end; ++k) {
     RotatedEntry& entry = run.entries[k - begin];
     std::memcpy(entry.record, entries.recordAt(std::uint64_t(k) * kIndexRecordSize, kIndexRecordSize, spare),
                 kIndexRecordSize);
+    copyMbfSingles<kIndexRecordSize / 4>(entry.record, run.written.data() + (k - begin) * kIndexRecordSize);
+    run.bytesBefore[k - begin] = static_cast<std::uint32_t>(run.bytes.size());
     if (run.bytes.size() <= kRunBytesLimit) rotateEntryInRun(positions, turn, entry, run.bytes);
   }
+  run.bytesBefore[count] = static_cast<std::uint32_t>(run.bytes.size());
+  markStretches(run);
 }
 
 // The record buffers as the last reads and writes of the loop leave them.
@@ -233,6 +319,38 @@ void writeRotated(RotatedOutput& output, std::uint32_t k, const RotatedEntry& en
   }
 }
 
+// Entries i on of `run` put into the blocks held at once, as many as
+// writeRotated would gather one by one before it reaches the end of a block
+// held; returns the entry after them (i when none goes in). Entry i begins
+// a stretch, and the writers stand where its entries go.
+std::uint32_t gatherStretch(RotatedOutput& output, const RotatedRun& run, std::uint32_t i, LastRecords& last,
+                            std::uint8_t* entryWritten) {
+  std::uint32_t end = std::min<std::uint64_t>(run.stretchEnd[i], i + output.entries.roomHeld() / kIndexRecordSize);
+  std::size_t room = output.positions.roomHeld();
+  const std::vector<std::uint32_t>& before = run.bytesBefore;
+  end = static_cast<std::uint32_t>(
+      std::upper_bound(before.begin() + i, before.begin() + end + 1, before[i] + room,
+                       [](std::uint64_t limit, std::uint32_t at) { return limit < at; }) -
+      before.begin() - 1);
+  if (end <= i) return i;
+  std::size_t length = before[end] - before[i];
+  output.positions.gather(run.bytes.data() + before[i], length);
+  output.entries.gather(run.written.data() + std::size_t(i) * kIndexRecordSize,
+                        std::size_t(end - i) * kIndexRecordSize);
+  const RotatedEntry& final = run.entries[end - 1];
+  std::memcpy(last.entryRead, final.record, kIndexRecordSize);
+  std::memcpy(entryWritten, final.record, kIndexRecordSize);
+  last.entry = true;
+  if (length > 0) {
+    std::uint32_t withPositions = end - 1;
+    while (run.entries[withPositions].encoded <= 0) --withPositions;
+    std::memcpy(last.positionRead, run.entries[withPositions].lastRead, kCoordinateRecordSize);
+    std::memcpy(last.positionWritten, run.bytes.data() + before[end] - kCoordinateRecordSize, kCoordinateRecordSize);
+    last.position = true;
+  }
+  return end;
+}
+
 void setBuffers(const DataBasePair& bases, const LastRecords& last, const std::uint8_t* entryWritten) {
   if (last.entry) {
     std::memcpy(bases.input.files.index.buffer().data(), last.entryRead, kIndexRecordSize);
@@ -275,7 +393,7 @@ bool rotateEntriesInRuns(const DataBasePair& bases, float entryCount, const Turn
   int workers = partsFor(passes, kEntriesPerRun);
   LastRecords last;
   std::uint8_t entryWritten[kIndexRecordSize] = {};
-  ProgressBehind progress(showProgressNumber, placeProgress, passes);
+  ProgressBehind progress(showProgressNumbers, placeProgress, passes);
   std::vector<std::uint8_t> single;  // positions of one entry turned here
   RotatedOutput output(bases.output.files);
   std::uint32_t k = 1;
@@ -289,7 +407,17 @@ bool rotateEntriesInRuns(const DataBasePair& bases, float entryCount, const Turn
           for (k = runBegin(run); k < runEnd(run); ++k) {
             if (progress.interrupted()) progress.interruptAt(k);
             progress.reached(k);
-            RotatedEntry& entry = rotated.entries[k - runBegin(run)];
+            std::uint32_t i = k - runBegin(run);
+            if (rotated.stretchEnd[i] > i &&
+                output.entries.at() == RandomFile::offsetOfRecord(k + 1, kIndexRecordSize)) {
+              std::uint32_t next = gatherStretch(output, rotated, i, last, entryWritten);
+              if (next > i) {
+                k += next - i - 1;
+                progress.reachedAfterMany(k + 1);
+                continue;
+              }
+            }
+            RotatedEntry& entry = rotated.entries[i];
             const std::vector<std::uint8_t>* bytes = &rotated.bytes;
             if (!entry.rotated && rotated.bytes.size() > kRunBytesLimit) {
               // The rest of a long run, turned here one entry at a time.

@@ -16,16 +16,24 @@ namespace {
 // What the thread and the caller showed, in order: k for a number, 0 for a
 // placing of the cursor alone.
 std::vector<std::uint32_t> shown;
-std::atomic<std::uint32_t> interruptWhenShowing{0};  // once
+std::atomic<std::uint32_t> interruptWhenShowing{0};  // once, when a stretch holding it begins
+std::uint32_t interruptedAt = 0;                      // the first number of that stretch
 
 void place() { shown.push_back(0); }
-void show(float k) {
+// As the screen's putEachAt: the cursor placed, the interruption looked for,
+// then every number of the stretch.
+void showEach(std::uint32_t first, std::uint32_t last) {
   shown.push_back(0);
-  auto number = static_cast<std::uint32_t>(k);
-  std::uint32_t at = number;
-  if (interruptWhenShowing.compare_exchange_strong(at, 0)) interruptSignal = SIGINT;
-  checkInterrupt();  // as printing on the screen does
-  shown.push_back(number);
+  std::uint32_t at = interruptWhenShowing.load();
+  if (at >= first && at <= last && interruptWhenShowing.compare_exchange_strong(at, 0)) {
+    interruptedAt = first;
+    interruptSignal = SIGINT;
+  }
+  checkInterrupt();
+  for (std::uint32_t k = first; k <= last; ++k) {
+    if (k > first) shown.push_back(0);
+    shown.push_back(k);
+  }
 }
 
 // The numbers 1 to `last` each placed and shown; with a place alone before
@@ -44,6 +52,7 @@ struct Reset {
   Reset() {
     shown.clear();
     interruptWhenShowing = 0;
+    interruptedAt = 0;
     interruptSignal = 0;
   }
   ~Reset() { interruptSignal = 0; }
@@ -52,16 +61,24 @@ struct Reset {
 TEST(ProgressBehind, ShowsEachNumberOnceTheEntriesBeforeItAreDone) {
   for (std::uint32_t last : {1u, 700u, 5000u}) {
     Reset reset;
-    ProgressBehind progress(show, place, last);
+    ProgressBehind progress(showEach, place, last);
     for (std::uint32_t k = 1; k <= last; ++k) progress.reached(k);
     progress.finish();
     EXPECT_EQ(shown, expected(last)) << last;
   }
 }
 
+TEST(ProgressBehind, ShowsEveryNumberWhenTheLoopMovesOnByManyEntries) {
+  Reset reset;
+  ProgressBehind progress(showEach, place, 20000);
+  for (std::uint32_t k = 1; k <= 20000; k += 777) progress.reachedAfterMany(k);
+  progress.finish();
+  EXPECT_EQ(shown, expected(20000));
+}
+
 TEST(ProgressBehind, AnErrorInAnEntryLeavesItsNumberShownAndNoneAfter) {
   Reset reset;
-  ProgressBehind progress(show, place, 5000);
+  ProgressBehind progress(showEach, place, 5000);
   for (std::uint32_t k = 1; k <= 1234; ++k) progress.reached(k);
   progress.stopAt(1234);
   progress.finish();  // nothing more
@@ -70,7 +87,7 @@ TEST(ProgressBehind, AnErrorInAnEntryLeavesItsNumberShownAndNoneAfter) {
 
 TEST(ProgressBehind, AnInterruptionSeenBeforeAnEntryStopsThereAsPrintingItWould) {
   Reset reset;
-  ProgressBehind progress(show, place, 5000);
+  ProgressBehind progress(showEach, place, 5000);
   // The operator interrupts before the thread has shown anything: it stops
   // at the first number, and the run shows the numbers of the entries done.
   interruptSignal = SIGINT;
@@ -85,12 +102,14 @@ TEST(ProgressBehind, AnInterruptionSeenBeforeAnEntryStopsThereAsPrintingItWould)
 TEST(ProgressBehind, AnInterruptionMetByTheThreadStaysPendingWhileTheRunCatchesUp) {
   Reset reset;
   interruptWhenShowing = 300;
-  ProgressBehind progress(show, place, 2000);
+  ProgressBehind progress(showEach, place, 2000);
   for (std::uint32_t k = 1; k <= 2000; ++k) progress.reached(k);
   progress.finish();
-  // The thread stopped at 300; the rest were shown after it, and the
-  // interruption is still there for the next place that looks.
-  EXPECT_EQ(shown, expected(2000, 300));
+  // The thread stopped before the stretch holding 300; the rest were shown
+  // after it, and the interruption is still there for the next place that looks.
+  ASSERT_GE(interruptedAt, 1u);
+  ASSERT_LE(interruptedAt, 300u);
+  EXPECT_EQ(shown, expected(2000, interruptedAt));
   EXPECT_NE(interruptSignal, 0);
 }
 

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "support/raised_error.h"
 #include "support/virtual_console.h"
+#include "textio/errors/interrupt.h"
 #include "textio/errors/run_error.h"
 #include "textio/format/print.h"
 
@@ -117,6 +122,66 @@ TEST(Transcript, RecordsLinesAndStartsANewLineOnACursorMove) {
   screen.put("NEW LINE=  1");
   screen.put(" DONE");
   EXPECT_EQ(console->transcript(), "PROMPT: ANSWER\nINPUT ENTRY =  1\nNEW LINE=  1 DONE");
+}
+
+// putEachAt against moveCursor and put text by text: the same cells, cursor
+// and transcript, whatever was on the screen and in the transcript before.
+TEST(Screen, PutEachAtGivesWhatPlacingEachTextInTurnGives) {
+  struct Case {
+    int row, column;
+    std::vector<std::string> texts;
+    bool lineOpenThere;  // the transcript's last text ended where the texts begin
+  };
+  std::vector<Case> cases = {
+      {25, 1, {" 1 ", " 2 ", " 10 ", " 11 ", " 100 "}, false},
+      {25, 1, {" 9999999 ", " 1.0E+07 ", " 2 "}, false},        // longer then shorter
+      {25, 1, {" 7 "}, true},
+      {25, 1, {"", " 8 ", "", ""}, false},                       // empty texts write nothing
+      {12, 70, {"ABCDEFGHIJ", "ABCDEFGHIJK", "X"}, false},       // the second reaches column 80
+      {1, 80, {"Y", "Z"}, false},
+      {24, 3, {"AB", "A"}, true},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string_view> views(c.texts.begin(), c.texts.end());
+    test::VirtualConsole each;
+    test::VirtualConsole one;
+    for (test::VirtualConsole* console : {&each, &one}) {
+      Screen& screen = console->screen();
+      screen.put("BEFORE");
+      screen.moveCursor(25, 1);
+      screen.put(std::string(30, '#'));
+      if (c.lineOpenThere) {
+        screen.moveCursor(c.row, c.column);
+        screen.put("");
+        screen.moveCursor(c.row, c.column > 2 ? c.column - 2 : c.column);
+        screen.put(c.column > 2 ? "OP" : "");
+      }
+    }
+    each.screen().putEachAt(c.row, c.column, views);
+    for (std::string_view text : views) {
+      one.screen().moveCursor(c.row, c.column);
+      one.screen().put(text);
+    }
+    std::string label = std::to_string(c.row) + "," + std::to_string(c.column) + " " + c.texts.front();
+    EXPECT_EQ(each.transcript(), one.transcript()) << label;
+    EXPECT_EQ(each.screen().cells(), one.screen().cells()) << label;
+    EXPECT_EQ(each.screen().row(), one.screen().row()) << label;
+    EXPECT_EQ(each.screen().column(), one.screen().column()) << label;
+  }
+}
+
+TEST(Screen, PutEachAtInterruptedWritesNoTextButHasMovedTheCursor) {
+  test::VirtualConsole console;
+  Screen& screen = console.screen();
+  screen.put("TEXT");
+  std::vector<std::string_view> texts = {" 1 ", " 2 "};
+  interruptSignal = SIGINT;
+  EXPECT_EQ(test::raisedError([&] { screen.putEachAt(25, 1, texts); }), int(kInterrupted));
+  interruptSignal = 0;
+  EXPECT_EQ(console.transcript(), "TEXT\n");
+  EXPECT_EQ(screen.cell(25, 2), ' ');
+  EXPECT_EQ(screen.row(), 25);
+  EXPECT_EQ(screen.column(), 1);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "textio/console/screen.h"
 
+#include <algorithm>
+
 #include "textio/errors/interrupt.h"
 #include "textio/errors/run_error.h"
 
@@ -52,6 +54,31 @@ void Screen::moveCursor(int row, int column) {
   row_ = row;
   column_ = column;
   if (listener_) listener_->onCursorMoved();
+}
+
+void Screen::putEachAt(int row, int column, std::span<const std::string_view> texts) {
+  if (texts.empty()) return;
+  moveCursor(row, column);
+  checkInterrupt();
+  // Texts that reach column 80 end the line: those go the long way.
+  auto room = static_cast<std::size_t>(kScreenColumns - column);
+  bool onTheRow = std::all_of(texts.begin(), texts.end(), [room](std::string_view text) { return text.size() <= room; });
+  if (!onTheRow) {
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      if (i > 0) moveCursor(row, column);
+      put(texts[i]);
+    }
+    return;
+  }
+  // Each cell shows the last text that reaches it: only those parts are copied.
+  std::size_t covered = 0;
+  for (auto text = texts.rbegin(); text != texts.rend() && covered < room; ++text) {
+    if (text->size() <= covered) continue;
+    std::copy(text->begin() + covered, text->end(), cells_[row - 1].begin() + (column - 1) + covered);
+    covered = text->size();
+  }
+  column_ = column + static_cast<int>(texts.back().size());
+  if (listener_) listener_->onEachAt(row, column, texts);
 }
 
 std::string Screen::rowText(int row) const {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,9 @@ class ScreenListener {
   virtual void onText(std::string_view text) = 0;  // written at the cursor, within one row
   virtual void onLineEnd() = 0;                    // printed, or output ran past column 80
   virtual void onCursorMoved() = 0;                // clearScreen or moveCursor
+  // Screen::putEachAt after its first move: each of `texts` written from
+  // `row`, `column`, the cursor moved back there before each but the first.
+  virtual void onEachAt(int row, int column, std::span<const std::string_view> texts) = 0;
 };
 
 class Screen : public PrintTarget {
@@ -37,6 +41,11 @@ class Screen : public PrintTarget {
 
   void clear();                       // rows 1-24 blank, cursor to 1,1; row 25 kept
   void moveCursor(int row, int column);  // rows 1-25, columns 1-80, else Illegal function call
+  // As moveCursor(row, column) and put(text) for each of `texts` in turn, the
+  // listener told once for the lot: a counter shown at one place a million
+  // times costs one write. An interruption ends it after the first move,
+  // before any text is written.
+  void putEachAt(int row, int column, std::span<const std::string_view> texts);
 
   int row() const { return row_; }
   char cell(int row, int column) const { return cells_[row - 1][column - 1]; }

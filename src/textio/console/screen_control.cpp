@@ -8,4 +8,8 @@ void clearScreen() { console().screen().clear(); }
 
 void moveCursor(int row, int column) { console().screen().moveCursor(row, column); }
 
+void putEachAt(int row, int column, std::span<const std::string_view> texts) {
+  console().screen().putEachAt(row, column, texts);
+}
+
 }  // namespace kestrel

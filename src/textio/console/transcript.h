@@ -20,10 +20,12 @@ class Transcript : public ScreenListener {
   void onText(std::string_view text) override;
   void onLineEnd() override;
   void onCursorMoved() override;
+  void onEachAt(int row, int column, std::span<const std::string_view> texts) override;
 
  private:
   const Screen& screen_;
   Sink sink_;
+  std::string joined_;     // the lines of one onEachAt, handed to the sink at once
   bool lineOpen_ = false;  // text has been written since the last newline
   int endRow_ = 0;         // where the screen cursor stood after that text
   int endColumn_ = 0;

@@ -34,6 +34,7 @@ class TerminalConsole : public Console, private ScreenListener {
   void onText(std::string_view) override { noteChange(); }
   void onLineEnd() override { noteChange(); }
   void onCursorMoved() override { noteChange(); }
+  void onEachAt(int, int, std::span<const std::string_view>) override { noteChange(); }
   void noteChange();
 
   // Tells the terminal the cells and cursor that differ from what it shows.
