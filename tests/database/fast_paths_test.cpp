@@ -22,6 +22,7 @@
 #include "database/coding.h"
 #include "support/data_base_files.h"
 #include "support/raised_error.h"
+#include "support/size_limit.h"
 #include "support/temp_dir.h"
 #include "textio/files/block_file.h"
 #include "textio/files/file_table.h"
@@ -34,22 +35,8 @@ using test::mbfBytes;
 using test::raisedError;
 using test::readBytes;
 using test::TempDir;
+using test::withSizeLimit;
 using test::writeBytes;
-
-// Writes past `limit` bytes fail with EFBIG (Disk full) while the action
-// runs; 0 is no limit. Gives the number of the error the action raised.
-template <class Action>
-int withSizeLimit(rlim_t limit, Action action) {
-  std::signal(SIGXFSZ, SIG_IGN);
-  rlimit old{};
-  getrlimit(RLIMIT_FSIZE, &old);
-  rlimit limited = old;
-  if (limit != 0) limited.rlim_cur = limit;
-  setrlimit(RLIMIT_FSIZE, &limited);
-  int error = raisedError(action);
-  setrlimit(RLIMIT_FSIZE, &old);
-  return error;
-}
 
 void append(std::vector<unsigned char>& bytes, float value) {
   auto single = mbfBytes(value);

@@ -8,11 +8,15 @@
 
 #include "database/coding.h"
 #include "database/data_base.h"
+#include "database/record_routines.h"
 #include "operations/operations.h"
 #include "operations/rotate_position.h"
 #include "shell/main_menu.h"
 #include "support/data_base_files.h"
 #include "support/menu_run.h"
+#include "support/size_limit.h"
+#include "textio/files/file_table.h"
+#include "textio/files/random_file.h"
 
 namespace kestrel {
 namespace {
@@ -299,6 +303,75 @@ TEST_F(RotateTest, EveryEntryAndPositionIsWhatRotatingEachRecordGives) {
     Position p{decodeMbfSingle(&inPositions[at]), decodeMbfSingle(&inPositions[at + 4])};
     rotatePosition(p.x, p.y, sine, cosine);
     ASSERT_EQ((Position{decodeMbfSingle(&outPositions[at]), decodeMbfSingle(&outPositions[at + 4])}), p) << at / 8 + 1;
+  }
+}
+
+
+// What rotating record by record through the record routines leaves on disk
+// under a file size limit, the files closed after the error as the run
+// closes them: the error and the bytes of both files.
+struct LeftOnDisk {
+  int error = 0;
+  std::vector<unsigned char> index, coordinates;
+  bool operator==(const LeftOnDisk&) const = default;
+};
+
+LeftOnDisk leftOnDisk(int error, const std::string& base) {
+  return {error, readBytes(base + ".NDX"), readBytes(base + ".LSF")};
+}
+
+LeftOnDisk rotatedRecordByRecord(const std::string& output, float degrees, rlim_t limit) {
+  std::filesystem::remove(output + ".NDX");
+  std::filesystem::remove(output + ".LSF");
+  FileTable files;
+  DataBaseFiles in{openRandomFile(files, 1, "IN.NDX", 20), openRandomFile(files, 2, "IN.LSF", 8)};
+  DataBaseFiles out{openRandomFile(files, 3, output + ".NDX", 20), openRandomFile(files, 4, output + ".LSF", 8)};
+  float radians = static_cast<float>(double(degrees) * 0.01745329);
+  auto sine = static_cast<float>(std::sin(double(radians)));
+  auto cosine = static_cast<float>(std::cos(double(radians)));
+  int error = test::withSizeLimit(limit, [&] {
+    DataBaseHead head = readHeader(in);
+    for (Position& corner : head.corners) rotatePosition(corner.x, corner.y, sine, cosine);
+    writeHeader(out, head.header, HeaderPart::kWithTitleAndCorners, head.title, head.corners);
+    for (float k = 1; k <= head.header.entryCount; k = k + 1.0f) {
+      EntryRecord entry = readEntry(in, k);
+      std::int16_t count = positionCount(entry);
+      float record = std::fabs(entry.firstRecord);
+      for (int j = 1; j <= count; ++j, record = record + 1.0f) {
+        Position p = readPosition(in, record);
+        rotatePosition(p.x, p.y, sine, cosine);
+        writePosition(out, record, p);
+      }
+      writeEntry(out, k, entry);
+    }
+  });
+  test::withSizeLimit(limit, [&] { files.closeAll(); });
+  return leftOnDisk(error, output);
+}
+
+// The loop in runs, with its stretches of entries put into the blocks held at
+// once, against the record routines under file size limits that cut the
+// output in the header, in the first blocks and in later runs.
+TEST_F(RotateTest, UnderASizeLimitLeavesWhatRotatingRecordByRecordLeaves) {
+  TestDataBase db;
+  for (int k = 0; k < 9000; ++k) {
+    Positions positions;
+    for (int j = 0; j < k % 7; ++j) positions.push_back({float(k % 300) * 0.75f - 40, float(j) * 3.5f + 1});
+    db.entries.push_back({float(k % 700), positions, float(k), -2.5f});
+  }
+  db.entries[3000] = storedAs(10, 30, 25);
+  db.entries[5000] = storedAs(410, -50, -48);
+  db.entries[7000] = storedAs(20, 0, 0);  // Bad record number, if the limit lets the run get there
+  writeDataBase("IN", db);
+  for (rlim_t limit : {rlim_t(0), rlim_t(30), rlim_t(5000), rlim_t(65536), rlim_t(65600), rlim_t(140000),
+                       rlim_t(190000), rlim_t(250000)}) {
+    LeftOnDisk plain = rotatedRecordByRecord("PLAIN", 33.3f, limit);
+    std::filesystem::remove("OUT.NDX");
+    std::filesystem::remove("OUT.LSF");
+    int error = test::withSizeLimit(limit, [&] { rotate("33.3"); });
+    test::withSizeLimit(limit, [&] { files.closeAll(); });
+    EXPECT_NE(plain.error, 0) << limit;  // a size limit or the bad record: no run gets through
+    EXPECT_TRUE(leftOnDisk(error, "OUT") == plain) << limit;
   }
 }
 
