@@ -181,6 +181,28 @@ void TextFile::writeOut(std::string_view bytes) {
     writeAll(fd_, bytes);
     return;
   }
+  std::string copy = roomBehind();
+  copy.assign(bytes);
+  handOver(std::move(copy));
+}
+
+// writeOut(buffer_), the buffer itself handed to the writer while writing
+// behind, so that its bytes are not copied once more; it is left empty.
+void TextFile::writeOutBuffer() {
+  if (!behind_) {
+    writeAll(fd_, buffer_);
+    return;
+  }
+  std::string bytes = roomBehind();
+  bytes.clear();
+  bytes.swap(buffer_);
+  handOver(std::move(bytes));
+}
+
+// Waits until the writer can take one more write; gives a string to fill,
+// with room from an earlier write when there is one. Raises the failure of an
+// earlier write.
+std::string TextFile::roomBehind() {
   raiseFailureBehind();
   std::unique_lock<std::mutex> guard(behind_->lock);
   behind_->changed.wait(guard, [&] { return behind_->failure || behind_->waiting.size() < Behind::kMostWaiting; });
@@ -188,13 +210,19 @@ void TextFile::writeOut(std::string_view bytes) {
     guard.unlock();
     raiseFailureBehind();
   }
-  std::string copy;
+  std::string spare;
   if (!behind_->spare.empty()) {
-    copy = std::move(behind_->spare.back());
+    spare = std::move(behind_->spare.back());
     behind_->spare.pop_back();
   }
-  copy.assign(bytes);
-  behind_->waiting.push_back(std::move(copy));
+  return spare;
+}
+
+void TextFile::handOver(std::string bytes) {
+  {
+    std::lock_guard<std::mutex> guard(behind_->lock);
+    behind_->waiting.push_back(std::move(bytes));
+  }
   behind_->changed.notify_all();
 }
 
@@ -237,7 +265,7 @@ void TextFile::flush() {
   // The buffer keeps its room for the next lines; bytes that could not be
   // written are dropped, so closing after a failure does not try them again.
   try {
-    writeOut(buffer_);
+    writeOutBuffer();
   } catch (const RunError&) {
     buffer_.clear();
     throw;

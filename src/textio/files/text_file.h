@@ -74,6 +74,9 @@ class TextFile : public OpenFile, public PrintTarget {
  private:
   bool refill();
   void writeOut(std::string_view bytes);
+  void writeOutBuffer();
+  std::string roomBehind();
+  void handOver(std::string bytes);
   void raiseFailureBehind();
 
   struct Behind;
