@@ -9,7 +9,10 @@ same machine; the figures are medians of the rounds. Outputs are removed
 before every timed run, of the program and of the copy alike, so both write
 new files.
 
-    bench/whole_process.py [--binary build/kestrel] [--rounds 5] [--dir /tmp/kestrel-whole]
+    bench/whole_process.py [--binary build/kestrel [--binary other/kestrel]] [--rounds 5] [--dir /tmp/kestrel-whole]
+
+With several binaries, each round runs every one of them and then `cp`, so
+that builds are compared beside the same copies in one run.
 
 The data bases are made once in the directory and kept for later runs.
 """
@@ -188,30 +191,42 @@ def operations():
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--binary", default="build/kestrel")
+    parser.add_argument("--binary", action="append",
+                        help="the program to time (default build/kestrel); give it again to time several builds "
+                             "side by side, each beside the same copies")
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--dir", default="/tmp/kestrel-whole")
     parser.add_argument("--only", help="run only the operations whose name starts with this")
     args = parser.parse_args()
-    binary = os.path.abspath(args.binary)
+    binaries = [os.path.abspath(binary) for binary in (args.binary or ["build/kestrel"])]
     os.makedirs(args.dir, exist_ok=True)
     os.chdir(args.dir)
-    prepare(binary)
-    print(f"{'operation':<14} {'program s':>10} {'cp s':>8} {'ratio':>6}   (medians of {args.rounds} alternating rounds)")
+    prepare(binaries[-1])
+    if len(binaries) > 1:
+        for number, binary in enumerate(binaries, 1):
+            print(f"program {number}: {binary}")
+    columns = "".join(f" {'program' + (str(n) if len(binaries) > 1 else '') + ' s':>11} {'ratio':>6}"
+                      for n in range(1, len(binaries) + 1))
+    print(f"{'operation':<14}{columns} {'cp s':>8}   (medians of {args.rounds} alternating rounds)")
     for name, answers, produced, copied in operations():
         if args.only and not name.startswith(args.only):
             continue
-        program_times, copy_times = [], []
+        program_times = [[] for _ in binaries]
+        copy_times = []
         for _ in range(args.rounds):
-            remove(produced)
-            program_times.append(run_program(binary, answers))
+            for times, binary in zip(program_times, binaries):
+                remove(produced)
+                times.append(run_program(binary, answers))
             copy_times.append(run_copy(copied))
         remove(produced + [os.path.join("copies", source) for source in copied])
-        program = statistics.median(program_times)
         copy = statistics.median(copy_times)
-        spread = max(program_times) / min(program_times)
-        print(f"{name:<14} {program:>10.3f} {copy:>8.3f} {program / copy:>6.1f}   "
-              f"(program spread {spread:.2f}x, cp spread {max(copy_times) / min(copy_times):.2f}x)", flush=True)
+        figures = ""
+        for times in program_times:
+            program = statistics.median(times)
+            figures += f" {program:>11.3f} {program / copy:>6.1f}"
+        spreads = ", ".join(f"{max(times) / min(times):.2f}x" for times in program_times)
+        print(f"{name:<14}{figures} {copy:>8.3f}   (program spread {spreads}; "
+              f"cp spread {max(copy_times) / min(copy_times):.2f}x)", flush=True)
 
 
 if __name__ == "__main__":

@@ -5,10 +5,9 @@
 #pragma once
 
 #include <algorithm>
-#include <condition_variable>
+#include <atomic>
 #include <cstdint>
 #include <exception>
-#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -51,58 +50,54 @@ inline Share shareOf(std::uint64_t count, int parts, int part) {
 // an earlier result: large results cost no fresh memory each time. When
 // consume returns false or raises, no further result is handed over; the
 // workers are stopped and joined before runInOrder returns or the error goes on.
+//
+// The hand-over takes no lock: result i goes into slot i % ahead, whose turn
+// says which result it waits for and whether that one is in it. A lock taken
+// by every worker and the consumer for each result made them queue behind
+// each other on a loaded machine.
 template <class Result, class Produce, class Consume>
 void runInOrder(std::size_t count, int workers, std::size_t ahead, const Produce& produce, const Consume& consume) {
-  std::mutex lock;
-  std::condition_variable madeOne;  // a result is ready
-  std::condition_variable tookOne;  // there is room for one more
+  // 2i: slot free for result i; 2i + 1: result i in it; kStopped: the run is over.
+  constexpr std::size_t kStopped = ~std::size_t{0};
   std::vector<Result> slots(ahead);
-  std::vector<bool> ready(ahead, false);
-  std::size_t nextToMake = 0;
-  std::size_t nextToTake = 0;
-  bool stop = false;
+  std::vector<std::atomic<std::size_t>> turns(ahead);
+  for (std::size_t slot = 0; slot < ahead; ++slot) turns[slot].store(2 * slot, std::memory_order_relaxed);
+  std::atomic<std::size_t> nextToMake{0};
+  // Waits until the turn of slot i % ahead is `wanted`; false when the run is over.
+  auto waitForTurn = [&](std::size_t i, std::size_t wanted) {
+    std::atomic<std::size_t>& turn = turns[i % ahead];
+    for (std::size_t now = turn.load(std::memory_order_acquire); now != wanted; now = turn.load(std::memory_order_acquire)) {
+      if (now == kStopped) return false;
+      turn.wait(now, std::memory_order_acquire);
+    }
+    return true;
+  };
+  auto passTurn = [&](std::size_t i, std::size_t next) {
+    turns[i % ahead].store(next, std::memory_order_release);
+    turns[i % ahead].notify_all();  // the consumer, or the worker of result i + ahead
+  };
   auto work = [&] {
     for (;;) {
-      std::size_t i;
-      {
-        std::unique_lock<std::mutex> guard(lock);
-        tookOne.wait(guard, [&] { return stop || nextToMake >= count || nextToMake < nextToTake + ahead; });
-        if (stop || nextToMake >= count) return;
-        i = nextToMake++;
-      }
-      // Slot i % ahead is this worker's alone until it is marked ready.
+      std::size_t i = nextToMake.fetch_add(1, std::memory_order_relaxed);
+      if (i >= count || !waitForTurn(i, 2 * i)) return;
       produce(i, slots[i % ahead]);
-      {
-        std::lock_guard<std::mutex> guard(lock);
-        ready[i % ahead] = true;
-      }
-      madeOne.notify_one();
+      // Not over a stop that came meanwhile, which the others must still see.
+      std::size_t mine = 2 * i;
+      if (!turns[i % ahead].compare_exchange_strong(mine, 2 * i + 1, std::memory_order_acq_rel)) return;
+      turns[i % ahead].notify_all();
     }
   };
   std::vector<std::thread> threads;
   for (int w = 0; w < workers; ++w) threads.emplace_back(work);
   auto finish = [&] {
-    {
-      std::lock_guard<std::mutex> guard(lock);
-      stop = true;
-    }
-    tookOne.notify_all();
+    for (std::size_t slot = 0; slot < ahead; ++slot) passTurn(slot, kStopped);
     for (std::thread& thread : threads) thread.join();
   };
   try {
     for (std::size_t i = 0; i < count; ++i) {
-      {
-        std::unique_lock<std::mutex> guard(lock);
-        madeOne.wait(guard, [&] { return bool(ready[i % ahead]); });
-      }
-      bool goOn = consume(i, slots[i % ahead]);
-      {
-        std::lock_guard<std::mutex> guard(lock);
-        ready[i % ahead] = false;
-        nextToTake = i + 1;  // frees the slot for result i + ahead
-      }
-      tookOne.notify_one();
-      if (!goOn) break;
+      waitForTurn(i, 2 * i + 1);
+      if (!consume(i, slots[i % ahead])) break;
+      passTurn(i, 2 * (i + ahead));
     }
   } catch (...) {
     finish();
