@@ -322,9 +322,9 @@ bool readsInRuns(const TextFile& file, const DataBaseFiles& out) {
          *text != out.index.blocks().identity() && *text != out.coordinates.blocks().identity();
 }
 
-}  // namespace
+enum class EntryReading { kInRunsWherePossible, kFieldByField };
 
-void importAscii(FileTable& files) {
+void importAsciiReading(FileTable& files, EntryReading reading) {
   clearScreen();
   std::string fileName = askItem<std::string>("ENTER FILENAME FOR INPUT ASCII FILE: ");
   TextFile& file = openTextFile(files, kInputIndexFile, fileName, TextMode::kInput);
@@ -337,7 +337,8 @@ void importAscii(FileTable& files) {
   const DataBaseFiles& out = output->files;
   IndexHeader header{0, kImportSecondValue, kLastHeadRecord};
   writeHeader(out, header, HeaderPart::kWithTitleAndCorners, head.title, head.corners);
-  if (!readsInRuns(file, out) || !importEntriesInRuns(file, out, header)) {
+  bool inRuns = reading == EntryReading::kInRunsWherePossible && readsInRuns(file, out);
+  if (!inRuns || !importEntriesInRuns(file, out, header)) {
     while (!atEnd(file)) importEntry(file, out, header);
   }
   writeHeader(out, header, HeaderPart::kIndexRecordOnly, head.title, head.corners);
@@ -346,5 +347,11 @@ void importAscii(FileTable& files) {
   closeDataBases(files);
   printOutputEntryCount(header.entryCount);
 }
+
+}  // namespace
+
+void importAscii(FileTable& files) { importAsciiReading(files, EntryReading::kInRunsWherePossible); }
+
+void importAsciiFieldByFieldForTest(FileTable& files) { importAsciiReading(files, EntryReading::kFieldByField); }
 
 }  // namespace kestrel
