@@ -87,7 +87,8 @@ constexpr std::size_t kPartLength = 1 << 18;
 constexpr std::size_t kLongestPartTail = 1 << 16;
 
 // Parts of the text from `from` on, each ending after a line feed (the last at
-// the end of the text), so that no field runs from one into the next.
+// the end of the text), so that no field runs from one into the next; only
+// a part that finds no line feed within its tail ends without one.
 std::vector<std::uint64_t> partEnds(std::string_view text, std::uint64_t from) {
   std::vector<std::uint64_t> ends;
   std::uint64_t at = from;
