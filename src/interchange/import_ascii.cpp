@@ -105,9 +105,8 @@ std::vector<std::uint64_t> partEnds(std::string_view text, std::uint64_t from) {
   return ends;
 }
 
-// How many threads scan the parts, and how many scanned parts may wait for
-// the writing at once.
-constexpr int kMostScanners = 8;
+// How many parts may be scanned ahead of the writing: twice the scanning
+// threads, so that none waits for a slot while the writing takes one part.
 constexpr std::size_t kPartsAhead = 16;
 
 // The fields of an entry that goes on past the end of a part, gathered until
@@ -280,9 +279,8 @@ bool importEntriesInRuns(TextFile& file, const DataBaseFiles& out, IndexHeader& 
     return true;
   };
 
-  int scanners = std::min(kMostScanners, partsFor(ends.size(), 1));
   runInOrder<PlainFieldRun>(
-      ends.size(), scanners, kPartsAhead,
+      ends.size(), partsFor(ends.size(), 1), kPartsAhead,
       [&](std::size_t part, PlainFieldRun& run) { scanPlainFields(text, partBegin(part), ends[part], run); },
       [&](std::size_t part, PlainFieldRun& run) {
         checkInterrupt();  // as reading the text would, every so often
