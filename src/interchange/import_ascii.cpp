@@ -17,6 +17,7 @@
 #include "database/sequential_writer.h"
 #include "database/record_routines.h"
 #include "interchange/interchange.h"
+#include "interchange/plain_field_scan.h"
 #include "prompts/data_base_prompts.h"
 #include "prompts/file_numbers.h"
 #include "prompts/node_files.h"
@@ -79,42 +80,24 @@ void importEntry(TextFile& file, const DataBaseFiles& out, IndexHeader& header) 
 
 // ---- Reading in runs ----
 
-// The plain number fields of a part of the text, each with where it starts.
-struct FieldRun {
-  struct Field {
-    PlainField value;
-    std::uint64_t start;
-  };
-  std::vector<Field> fields;
-  std::uint64_t stop = 0;  // where the fields stop: the end of the part, or a field that is not plain
-};
-
 constexpr std::size_t kPartLength = 1 << 18;
-
-void scanPart(std::string_view text, std::uint64_t begin, std::uint64_t end, FieldRun& run) {
-  run.fields.clear();
-  std::uint64_t at = begin;
-  while (at < end) {
-    FieldRun::Field field;
-    std::size_t taken = scanPlainField(text.substr(at, end - at), field.value);
-    if (taken == 0) break;
-    field.start = at;
-    run.fields.push_back(field);
-    at += taken;
-  }
-  run.stop = at;
-}
+// A part goes on to the end of its last line, but not without bound: in a
+// text of very long lines it ends this far beyond its length, and a field
+// that the end cuts leaves the rest of the file to the field reader.
+constexpr std::size_t kLongestPartTail = 1 << 16;
 
 // Parts of the text from `from` on, each ending after a line feed (the last at
-// the end of the text), so that no field runs from one into the next.
+// the end of the text), so that no field runs from one into the next; only
+// a part that finds no line feed within its tail ends without one.
 std::vector<std::uint64_t> partEnds(std::string_view text, std::uint64_t from) {
   std::vector<std::uint64_t> ends;
   std::uint64_t at = from;
   while (at < text.size()) {
     std::uint64_t end = std::min<std::uint64_t>(text.size(), at + kPartLength);
     if (end < text.size()) {
-      std::size_t feed = text.find('\n', end);
-      end = feed == std::string_view::npos ? text.size() : feed + 1;
+      std::uint64_t bound = std::min<std::uint64_t>(text.size(), end + kLongestPartTail);
+      std::size_t feed = text.substr(0, bound).find('\n', end);
+      end = feed == std::string_view::npos ? bound : feed + 1;
     }
     ends.push_back(end);
     at = end;
@@ -122,18 +105,125 @@ std::vector<std::uint64_t> partEnds(std::string_view text, std::uint64_t from) {
   return ends;
 }
 
-// The fields of one entry as the file gives them, ready to be written.
-struct ReadEntry {
-  std::uint64_t start = 0;  // where its first field starts
-  std::int16_t count = 0;
-  float code = 0, valueA = 0, valueB = 0;
-  std::vector<std::uint8_t> positions;  // encoded as writePosition writes them
+// How many parts may be scanned ahead of the writing: twice the scanning
+// threads, so that none waits for a slot while the writing takes one part.
+constexpr std::size_t kPartsAhead = 16;
+
+// The fields of an entry that goes on past the end of a part, gathered until
+// it is whole, and where the first of them was found.
+struct CarriedFields {
+  std::vector<std::uint8_t> singles;
+  std::vector<std::int32_t> wholes;
+  std::size_t part = 0;
+  std::size_t field = 0;
+
+  std::size_t size() const { return wholes.size(); }
+  bool empty() const { return wholes.empty(); }
+  void clear() {
+    singles.clear();
+    wholes.clear();
+  }
+  void append(const PlainFieldRun& run, std::size_t from, std::size_t count) {
+    singles.insert(singles.end(), run.singlesOf(from), run.singlesOf(from + count));
+    wholes.insert(wholes.end(), run.wholes.begin() + std::ptrdiff_t(from),
+                  run.wholes.begin() + std::ptrdiff_t(from + count));
+  }
+};
+
+// Writes the entries read in runs one after the other, with the header kept
+// as importEntry keeps it and the blocks loaded and written out where
+// writing each record would do it.
+class RunEntryWriter {
+ public:
+  static constexpr std::size_t kHeadFields = 5;  // entry number, count, code, valueA, valueB
+
+  RunEntryWriter(const DataBaseFiles& out, IndexHeader& header)
+      : out_(out),
+        header_(header),
+        positionsOut_(out.coordinates.blocks(), positionOffset(header.lastUsedRecord + 1.0f)),
+        entryOut_(out.index.blocks(), entryOffset(header.entryCount + 2.0f)) {}
+
+  // How many fields the entry whose first `available` fields are given takes
+  // (kHeadFields while fewer are given), or 0 when the plain fields cannot
+  // make it: a count or entry number that is not a 16-bit integer, a negative
+  // count, or a header that would no longer count exactly.
+  std::size_t fieldsOfEntry(const std::int32_t* wholes, std::size_t available) const {
+    if (available < kHeadFields) return kHeadFields;
+    std::int32_t count = wholes[1];
+    if (wholes[0] == PlainFieldRun::kNotWhole || count == PlainFieldRun::kNotWhole || count < 0 ||
+        !(double(header_.lastUsedRecord) + double(count) + 2.0 < 16777216.0) ||
+        !(double(header_.entryCount) + 3.0 < 16777216.0)) {
+      return 0;
+    }
+    return kHeadFields + 2 * std::size_t(count);
+  }
+
+  // The entry whose fields fieldsOfEntry has found whole: `singles` holds
+  // them encoded, `count` is its position count.
+  void write(const std::uint8_t* singles, std::int32_t count) {
+    float first = header_.lastUsedRecord + 1.0f;
+    header_.entryCount = header_.entryCount + 1.0f;
+    float last = float(count) + header_.lastUsedRecord;
+    header_.lastUsedRecord = last;
+    std::uint8_t record[kIndexRecordSize];
+    encodeMbfSingle(first, record + kFirstRecordOffset);
+    encodeMbfSingle(last, record + kLastRecordOffset);
+    std::memcpy(record + kCodeOffset, singles + 8, 4);
+    std::memcpy(record + kValueAOffset, singles + 12, 4);
+    std::memcpy(record + kValueBOffset, singles + 16, 4);
+    const std::uint8_t* positions = singles + 4 * kHeadFields;
+    std::size_t length = std::size_t(count) * kCoordinateRecordSize;
+    keepAt(positionsOut_, positionOffset(first));
+    keepAt(entryOut_, entryOffset(header_.entryCount + 1.0f));
+    if (positionsOut_.fitsHeld(length) && entryOut_.fitsHeld(kIndexRecordSize)) {
+      positionsOut_.gather(positions, length);
+      entryOut_.gather(record, kIndexRecordSize);
+    } else {
+      positionsOut_.writeThrough(positions, length);
+      entryOut_.writeThrough(record, kIndexRecordSize);
+    }
+    positionsOut_.putGathered();
+    entryOut_.putGathered();
+    if (count > 0) {
+      std::memcpy(positionWritten_, positions + length - kCoordinateRecordSize, kCoordinateRecordSize);
+      wrotePosition_ = true;
+    }
+    std::memcpy(entryWritten_, record, kIndexRecordSize);
+    wroteEntry_ = true;
+  }
+
+  // The record buffers as writing each record leaves them.
+  void leaveRecordBuffers() {
+    if (wroteEntry_) std::memcpy(out_.index.buffer().data(), entryWritten_, kIndexRecordSize);
+    if (wrotePosition_) std::memcpy(out_.coordinates.buffer().data(), positionWritten_, kCoordinateRecordSize);
+  }
+
+ private:
+  static std::uint64_t positionOffset(float record) {
+    return RandomFile::offsetOfRecord(static_cast<std::uint32_t>(record), kCoordinateRecordSize);
+  }
+  static std::uint64_t entryOffset(float record) {
+    return RandomFile::offsetOfRecord(static_cast<std::uint32_t>(record), kIndexRecordSize);
+  }
+  // Entries follow one another in both files, so the writers are where the
+  // next entry goes; should they not be, they move there.
+  static void keepAt(SequentialWriter& writer, std::uint64_t offset) {
+    if (writer.at() != offset) writer.moveTo(offset);
+  }
+
+  const DataBaseFiles& out_;
+  IndexHeader& header_;
+  SequentialWriter positionsOut_;
+  SequentialWriter entryOut_;
+  std::uint8_t entryWritten_[kIndexRecordSize] = {};
+  std::uint8_t positionWritten_[kCoordinateRecordSize] = {};
+  bool wroteEntry_ = false;
+  bool wrotePosition_ = false;
 };
 
 // The entries of the file read from views of the text split into parts, the
-// parts scanned on several threads and the entries written in order with
-// the blocks loaded and written out where writing each record would do it.
-// At the first entry that the plain fields do not make (other number text, a
+// parts scanned on several threads and the entries written in order. At the
+// first entry that the plain fields do not make (other number text, a
 // negative count, a field across the end of the file), the file is set to
 // read on from that entry's first field and false returned; true when the
 // file ended after an entry.
@@ -143,111 +233,79 @@ bool importEntriesInRuns(TextFile& file, const DataBaseFiles& out, IndexHeader& 
   if (text.empty() || from >= text.size()) return false;
   std::vector<std::uint64_t> ends = partEnds(text, from);
   auto partBegin = [&](std::size_t part) { return part == 0 ? from : ends[part - 1]; };
-  std::uint8_t entryWritten[kIndexRecordSize] = {};
-  std::uint8_t positionWritten[kCoordinateRecordSize] = {};
-  bool wroteEntry = false, wrotePosition = false;
-  // The fields of the entry being gathered, across parts.
-  std::vector<FieldRun::Field> pending;
+  auto fieldStart = [&](std::size_t part, std::size_t field) {
+    return plainFieldStart(text, partBegin(part), ends[part], field);
+  };
+  RunEntryWriter writer(out, header);
+  CarriedFields carried;
   std::optional<std::uint64_t> stoppedAt;  // where the plain fields ended short
   bool atTextEnd = false;
 
-  auto writeEntryOf = [&](const ReadEntry& entry) {
-    float first = header.lastUsedRecord + 1.0f;
-    header.entryCount = header.entryCount + 1.0f;
-    float last = float(entry.count) + header.lastUsedRecord;
-    header.lastUsedRecord = last;
-    std::uint8_t record[kIndexRecordSize];
-    for (auto [value, at] : {std::pair{first, kFirstRecordOffset}, std::pair{last, kLastRecordOffset},
-                             std::pair{entry.code, kCodeOffset}, std::pair{entry.valueA, kValueAOffset},
-                             std::pair{entry.valueB, kValueBOffset}}) {
-      encodeMbfSingle(value, record + at);
-    }
-    SequentialWriter positionsOut(out.coordinates.blocks(),
-                                  RandomFile::offsetOfRecord(static_cast<std::uint32_t>(first), kCoordinateRecordSize));
-    SequentialWriter entryOut(out.index.blocks(), RandomFile::offsetOfRecord(
-                                                      static_cast<std::uint32_t>(header.entryCount + 1.0f), kIndexRecordSize));
-    if (positionsOut.fitsHeld(entry.positions.size()) && entryOut.fitsHeld(kIndexRecordSize)) {
-      positionsOut.gather(entry.positions.data(), entry.positions.size());
-      entryOut.gather(record, kIndexRecordSize);
-    } else {
-      positionsOut.writeThrough(entry.positions.data(), entry.positions.size());
-      entryOut.writeThrough(record, kIndexRecordSize);
-    }
-    positionsOut.putGathered();
-    entryOut.putGathered();
-    if (!entry.positions.empty()) {
-      std::memcpy(positionWritten, entry.positions.data() + entry.positions.size() - kCoordinateRecordSize,
-                  kCoordinateRecordSize);
-      wrotePosition = true;
-    }
-    std::memcpy(entryWritten, record, kIndexRecordSize);
-    wroteEntry = true;
-  };
-
-  // Takes whole entries from the front of `pending`; false at one that the
-  // plain fields cannot make, which stays at the front.
-  ReadEntry entry;
-  auto takeEntries = [&] {
-    std::size_t used = 0;
+  // Completes the carried entry from the fields of `run`, taking them from
+  // field `taken` on; false when the plain fields cannot make it.
+  auto completeCarried = [&](const PlainFieldRun& run, std::size_t& taken) {
     for (;;) {
-      std::size_t left = pending.size() - used;
-      if (left == 0) break;
-      const FieldRun::Field* fields = pending.data() + used;
-      std::int16_t entryNumber = 0;
-      if (left < 5) break;
-      if (!plainFieldValue(fields[0].value, entryNumber) || !plainFieldValue(fields[1].value, entry.count) ||
-          !plainFieldValue(fields[2].value, entry.code) || !plainFieldValue(fields[3].value, entry.valueA) ||
-          !plainFieldValue(fields[4].value, entry.valueB) || entry.count < 0 ||
-          !(double(header.lastUsedRecord) + double(entry.count) + 2.0 < 16777216.0) ||
-          !(double(header.entryCount) + 3.0 < 16777216.0)) {
-        stoppedAt = fields[0].start;
-        break;
+      std::size_t needed = writer.fieldsOfEntry(carried.wholes.data(), carried.size());
+      if (needed == 0) return false;
+      if (carried.size() >= needed) {
+        writer.write(carried.singles.data(), carried.wholes[1]);
+        carried.clear();
+        return true;
       }
-      std::size_t needed = 5 + 2 * std::size_t(entry.count);
-      if (left < needed) break;
-      entry.positions.resize(std::size_t(entry.count) * kCoordinateRecordSize);
-      bool plain = true;
-      for (std::size_t i = 0; i < 2 * std::size_t(entry.count) && plain; ++i) {
-        float value = 0;
-        plain = plainFieldValue(fields[5 + i].value, value);
-        if (plain) encodeMbfSingle(value, entry.positions.data() + 4 * i);
-      }
-      if (!plain) {
-        stoppedAt = fields[0].start;
-        break;
-      }
-      writeEntryOf(entry);
-      used += needed;
+      if (taken == run.count) return true;
+      std::size_t more = std::min(needed - carried.size(), run.count - taken);
+      carried.append(run, taken, more);
+      taken += more;
     }
-    pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(used));
+  };
+  // Writes the whole entries of `run` from field `taken` on and carries the
+  // rest; false at an entry that the plain fields cannot make.
+  auto writeEntries = [&](std::size_t part, const PlainFieldRun& run, std::size_t taken) {
+    for (;;) {
+      std::size_t available = run.count - taken;
+      if (available == 0) return true;
+      std::size_t needed = writer.fieldsOfEntry(run.wholes.data() + taken, available);
+      if (needed == 0) {
+        stoppedAt = fieldStart(part, taken);
+        return false;
+      }
+      if (available < needed) break;
+      writer.write(run.singlesOf(taken), run.wholes[taken + 1]);
+      taken += needed;
+    }
+    carried.append(run, taken, run.count - taken);
+    carried.part = part;
+    carried.field = taken;
+    return true;
   };
 
-  runInOrder<FieldRun>(
-      ends.size(), partsFor(ends.size(), 1), 8,
-      [&](std::size_t part, FieldRun& run) { scanPart(text, partBegin(part), ends[part], run); },
-      [&](std::size_t part, FieldRun& run) {
+  runInOrder<PlainFieldRun>(
+      ends.size(), partsFor(ends.size(), 1), kPartsAhead,
+      [&](std::size_t part, PlainFieldRun& run) { scanPlainFields(text, partBegin(part), ends[part], run); },
+      [&](std::size_t part, PlainFieldRun& run) {
         checkInterrupt();  // as reading the text would, every so often
-        pending.insert(pending.end(), run.fields.begin(), run.fields.end());
-        bool whole = run.stop == ends[part];
-        takeEntries();
-        if (stoppedAt) return false;
-        if (!whole) {
+        std::size_t taken = 0;
+        if (!carried.empty() && !completeCarried(run, taken)) {
+          stoppedAt = fieldStart(carried.part, carried.field);
+          return false;
+        }
+        if (carried.empty() && !writeEntries(part, run, taken)) return false;
+        auto carriedStart = [&] { return fieldStart(carried.part, carried.field); };
+        if (run.stop != ends[part]) {
           // The fields end short here: the entry they are in is read the plain way.
-          stoppedAt = pending.empty() ? run.stop : pending.front().start;
+          stoppedAt = carried.empty() ? run.stop : carriedStart();
           return false;
         }
         if (part + 1 == ends.size()) {
-          if (pending.empty()) {
+          if (carried.empty()) {
             atTextEnd = true;
           } else {
-            stoppedAt = pending.front().start;
+            stoppedAt = carriedStart();
           }
         }
         return true;
       });
-  // The record buffers as writing each record leaves them.
-  if (wroteEntry) std::memcpy(out.index.buffer().data(), entryWritten, kIndexRecordSize);
-  if (wrotePosition) std::memcpy(out.coordinates.buffer().data(), positionWritten, kCoordinateRecordSize);
+  writer.leaveRecordBuffers();
   if (atTextEnd) {
     file.continueAt(text.size());
     return true;
@@ -263,9 +321,9 @@ bool readsInRuns(const TextFile& file, const DataBaseFiles& out) {
          *text != out.index.blocks().identity() && *text != out.coordinates.blocks().identity();
 }
 
-}  // namespace
+enum class EntryReading { kInRunsWherePossible, kFieldByField };
 
-void importAscii(FileTable& files) {
+void importAsciiReading(FileTable& files, EntryReading reading) {
   clearScreen();
   std::string fileName = askItem<std::string>("ENTER FILENAME FOR INPUT ASCII FILE: ");
   TextFile& file = openTextFile(files, kInputIndexFile, fileName, TextMode::kInput);
@@ -278,7 +336,8 @@ void importAscii(FileTable& files) {
   const DataBaseFiles& out = output->files;
   IndexHeader header{0, kImportSecondValue, kLastHeadRecord};
   writeHeader(out, header, HeaderPart::kWithTitleAndCorners, head.title, head.corners);
-  if (!readsInRuns(file, out) || !importEntriesInRuns(file, out, header)) {
+  bool inRuns = reading == EntryReading::kInRunsWherePossible && readsInRuns(file, out);
+  if (!inRuns || !importEntriesInRuns(file, out, header)) {
     while (!atEnd(file)) importEntry(file, out, header);
   }
   writeHeader(out, header, HeaderPart::kIndexRecordOnly, head.title, head.corners);
@@ -287,5 +346,11 @@ void importAscii(FileTable& files) {
   closeDataBases(files);
   printOutputEntryCount(header.entryCount);
 }
+
+}  // namespace
+
+void importAscii(FileTable& files) { importAsciiReading(files, EntryReading::kInRunsWherePossible); }
+
+void importAsciiFieldByFieldForTest(FileTable& files) { importAsciiReading(files, EntryReading::kFieldByField); }
 
 }  // namespace kestrel

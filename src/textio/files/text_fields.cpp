@@ -76,36 +76,9 @@ void endField(TextFile& file) {
   }
 }
 
-// Powers of ten that a single holds exactly (5^10 is below 2^24).
-constexpr float kExactPowersOfTen[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
 constexpr int kLongestPlainNumber = 10;
-// Integers up to 2^24 are singles exactly.
-constexpr std::uint64_t kLargestExactInteger = 16777216;
 
 }  // namespace
-
-// A single: one exact single divided by another, so the division rounds it
-// to single precision once, as the number rules do.
-bool plainFieldValue(const PlainField& number, float& value) {
-  if (number.digits > kLargestExactInteger) return false;
-  if (number.digits == 0) {
-    value = 0.0f;  // a zero reads as +0, whatever its sign
-    return true;
-  }
-  float magnitude = float(number.digits);
-  if (number.decimals > 0) magnitude = magnitude / kExactPowersOfTen[number.decimals];
-  value = number.negative ? -magnitude : magnitude;
-  return true;
-}
-
-// A 16-bit integer, when it is whole and in range.
-bool plainFieldValue(const PlainField& number, std::int16_t& value) {
-  if (number.decimals > 0 || number.digits > 32768) return false;
-  std::int32_t signedValue = number.negative ? -std::int32_t(number.digits) : std::int32_t(number.digits);
-  if (signedValue > INT16_MAX) return false;
-  value = static_cast<std::int16_t>(signedValue);
-  return true;
-}
 
 std::size_t scanPlainField(std::string_view bytes, PlainField& number) {
   number = PlainField{};
