@@ -4,11 +4,14 @@
 // fed while they read.
 #pragma once
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <fstream>
@@ -60,10 +63,17 @@ class PipedRun {
   // or the program stops reading; `sent` counts the bytes taken by the pipe.
   void feedEndlessly(char byte) {
     std::signal(SIGPIPE, SIG_IGN);
-    feeder_ = std::thread([this, byte] {
+    // The thread writes without blocking and waits for room in the pipe a
+    // little at a time, so that it sees the end of the test even while the
+    // program does not read.
+    ::fcntl(input_, F_SETFL, ::fcntl(input_, F_GETFL) | O_NONBLOCK);
+    feeder_ = std::thread([this, byte, fd = input_] {
       const std::string chunk(65536, byte);
       while (!stop_) {
-        ssize_t written = ::write(input_, chunk.data(), chunk.size());
+        pollfd room{fd, POLLOUT, 0};
+        if (::poll(&room, 1, 50) <= 0) continue;
+        ssize_t written = ::write(fd, chunk.data(), chunk.size());
+        if (written < 0 && errno == EAGAIN) continue;
         if (written <= 0) break;
         sent_ += std::size_t(written);
       }
@@ -108,11 +118,7 @@ class PipedRun {
  private:
   void stopFeeding() {
     stop_ = true;
-    if (feeder_.joinable()) {
-      ::close(input_);  // unblocks a write the program no longer reads
-      input_ = -1;
-      feeder_.join();
-    }
+    if (feeder_.joinable()) feeder_.join();
     std::signal(SIGPIPE, SIG_DFL);
   }
 
