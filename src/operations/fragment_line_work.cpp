@@ -3,7 +3,6 @@
 // input's node file.
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
@@ -11,12 +10,11 @@
 
 #include "database/code_class.h"
 #include "database/coordinate_file_format.h"
-#include "database/coding.h"
 #include "database/entry_appender.h"
 #include "database/entry_copier.h"
-#include "database/index_file_format.h"
 #include "database/record_routines.h"
 #include "database/staged_append.h"
+#include "operations/fragment_pieces.h"
 #include "operations/node_set.h"
 #include "operations/operations.h"
 #include "prompts/data_base_prompts.h"
@@ -144,65 +142,6 @@ void fragmentEntry(const DataBaseFiles& in, EntryCopier& copier, const EntryReco
 
 constexpr std::uint32_t kEntriesPerRun = 2048;
 
-// The pieces of input entries begin to end - 1, cut as fragmentEntry cuts
-// them, with their positions encoded as copying them writes them.
-void stagePieces(const BlockFileView& entries, const BlockFileView& positions, const NodeSet& nodes,
-                 std::uint32_t begin, std::uint32_t end, StagedRun& run) {
-  std::uint8_t spare[kIndexRecordSize];
-  std::vector<std::uint8_t> read;
-  run.end = begin;
-  for (std::uint32_t k = begin; k < end; ++k) {
-    if (run.positions.size() > kStagedRunLimit) {
-      run.full = true;
-      return;
-    }
-    const std::uint8_t* record = entries.recordAt(std::uint64_t(k) * kIndexRecordSize, kIndexRecordSize, spare);
-    float firstRecord = decodeMbfSingle(record + kFirstRecordOffset);
-    if (firstRecord > 0 && isLineWork(decodeMbfSingle(record + kCodeOffset))) {
-      float lastRecord = decodeMbfSingle(record + kLastRecordOffset);
-      std::optional<std::int16_t> held = positionCountIfHeld({firstRecord, lastRecord});
-      if (!held) return;
-      std::int16_t count = *held;
-      if (count >= 1) {
-        if (!consecutiveRecords(firstRecord, count)) return;
-        std::size_t length = std::size_t(count) * kCoordinateRecordSize;
-        std::uint64_t offset = RandomFile::offsetOfRecord(static_cast<std::uint32_t>(firstRecord), kCoordinateRecordSize);
-        const std::uint8_t* bytes = positions.at(offset, length);
-        if (!bytes) {
-          read.resize(length);
-          positions.read(offset, read);
-          bytes = read.data();
-        }
-        StagedPiece piece;
-        copyMbfSingles<3>(record + kCodeOffset, piece.codeAndValues);
-        // Positions start to cut (from 0) make a piece; the cut opens the next.
-        auto addPiece = [&](int start, int last) {
-          piece.count = static_cast<std::int16_t>(last - start + 1);
-          std::size_t at = run.positions.size();
-          run.positions.resize(at + std::size_t(piece.count) * kCoordinateRecordSize);
-          copyMbfSingles(bytes + std::size_t(start) * kCoordinateRecordSize, run.positions.data() + at,
-                         std::size_t(piece.count) * 2);
-          run.pieces.push_back(piece);
-        };
-        int start = 0;
-        bool cutSeen = false;
-        for (int j = 1; j < count; ++j) {
-          if (!nodes.contains(decodePosition(bytes + std::size_t(j) * kCoordinateRecordSize))) continue;
-          addPiece(start, j);
-          cutSeen = true;
-          start = j;
-        }
-        if (!cutSeen || start != count - 1) addPiece(start, count - 1);
-        std::memcpy(run.positionRead, bytes + length - kCoordinateRecordSize, kCoordinateRecordSize);
-        run.readPosition = true;
-      }
-    }
-    std::memcpy(run.entryRead, record, kIndexRecordSize);
-    run.readEntry = true;
-    run.end = k + 1;
-  }
-}
-
 // The loop over the entries with the pieces of runs of entries cut on several
 // threads and written in order (see appendStagedRuns); false, having done
 // nothing, where it cannot be used.
@@ -216,7 +155,7 @@ bool fragmentStaged(const DataBaseFiles& in, float bound, const NodeSet& nodes, 
   appendStagedRuns(
       in, out.files, passes, kEntriesPerRun, {true, kFragmentSecondValue}, counters,
       [&](std::uint32_t begin, std::uint32_t end, StagedRun& run) {
-        stagePieces(entries, positions, nodes, begin, end, run);
+        stageFragmentPieces(entries, positions, nodes, begin, end, run);
       },
       [&](std::uint32_t k) {
         out.entryCount = counters.entryCount;
