@@ -14,6 +14,7 @@
 #include "database/entry_copier.h"
 #include "database/record_routines.h"
 #include "database/staged_append.h"
+#include "operations/fragment_ends.h"
 #include "operations/fragment_pieces.h"
 #include "operations/node_set.h"
 #include "operations/operations.h"
@@ -143,10 +144,11 @@ void fragmentEntry(const DataBaseFiles& in, EntryCopier& copier, const EntryReco
 constexpr std::uint32_t kEntriesPerRun = 2048;
 
 // The loop over the entries with the pieces of runs of entries cut on several
-// threads and written in order (see appendStagedRuns); false, having done
-// nothing, where it cannot be used.
+// threads and written in order (see appendStagedRuns), their ends counted
+// into `ends` as they are cut; false, having done nothing, where it cannot
+// be used.
 bool fragmentStaged(const DataBaseFiles& in, float bound, const NodeSet& nodes, Output& out,
-                    const std::function<void(std::uint32_t)>& plain) {
+                    const std::function<void(std::uint32_t)>& plain, PieceEnds& ends) {
   if (!(bound < 16777214.0f) || !EntryAppender::open(in, out.files)) return false;
   auto passes = bound >= 1 ? static_cast<std::uint32_t>(bound) : 0u;
   BlockFileView entries = in.index.blocks().view();
@@ -155,9 +157,12 @@ bool fragmentStaged(const DataBaseFiles& in, float bound, const NodeSet& nodes, 
   appendStagedRuns(
       in, out.files, passes, kEntriesPerRun, {true, kFragmentSecondValue}, counters,
       [&](std::uint32_t begin, std::uint32_t end, StagedRun& run) {
-        stageFragmentPieces(entries, positions, nodes, begin, end, run);
+        EndCounts& counts = ends.take();
+        stageFragmentPieces(entries, positions, nodes, begin, end, run, &counts);
+        ends.give(counts);
       },
       [&](std::uint32_t k) {
+        ends.spoil();
         out.entryCount = counters.entryCount;
         out.lastUsedRecord = counters.lastUsedRecord;
         plain(k);
@@ -166,6 +171,21 @@ bool fragmentStaged(const DataBaseFiles& in, float bound, const NodeSet& nodes, 
   out.entryCount = counters.entryCount;
   out.lastUsedRecord = counters.lastUsedRecord;
   return true;
+}
+
+// The output's node file, its table made of the ends counted while the
+// pieces were cut where they cover the output, else by the node builder
+// reading the output back; the blocks and record buffers end up the same.
+void writeOutputNodeFile(FileTable& files, const DataBaseFiles& output, const std::string& name, float entryCount,
+                         PieceEnds* ends) {
+  if (ends) {
+    std::optional<std::vector<NodeRecord>> nodes = ends->table();
+    if (nodes && moveBlocksAsReadBack(output, entryCount)) {
+      writeNodeFile(files, name, static_cast<std::int16_t>(nodes->size()), *nodes);
+      return;
+    }
+  }
+  buildNodeFile(files, output, name, entryCount);
 }
 
 }  // namespace
@@ -178,6 +198,8 @@ void fragmentLineWork(FileTable& files) {
   DataBaseHead head = readHeader(in);
   Output out(bases->output.files, head);
   out.writeHeader(HeaderPart::kWithTitleAndCorners);
+  PieceEnds ends;
+  bool staged = false;
   {
     // A missing node file or a nodeCount below 1 gives no nodes.
     std::int16_t nodeCount = 0;
@@ -191,13 +213,12 @@ void fragmentLineWork(FileTable& files) {
     };
     // Entries past the end of the index file read as zeros and give nothing.
     float bound = lastHeldEntry(in, head.header.entryCount);
-    if (!fragmentStaged(in, bound, nodes, out, [&](std::uint32_t k) { fragmentEntryAt(float(k)); })) {
-      forEachUpTo(bound, fragmentEntryAt);
-    }
+    staged = fragmentStaged(in, bound, nodes, out, [&](std::uint32_t k) { fragmentEntryAt(float(k)); }, ends);
+    if (!staged) forEachUpTo(bound, fragmentEntryAt);
   }
   files.close(kInputIndexFile);
   files.close(kInputCoordinateFile);
-  buildNodeFile(files, out.files, bases->output.name, out.entryCount);
+  writeOutputNodeFile(files, out.files, bases->output.name, out.entryCount, staged ? &ends : nullptr);
   closeDataBases(files);
 }
 

@@ -55,35 +55,52 @@ class StagedPositions {
 // the next interior position on a node make a piece, and that position opens
 // the next. The last position closes the last piece whether it is a node or
 // not, so it is not looked up. Gives the bytes written, at most twice the
-// entry's own.
+// entry's own. The ends of each piece go to `ends`, numbered on from
+// `endsSoFar` among those of the staging that begins at entry `begin`: a cut
+// is the last end of one piece and the first of the next, two ends at once.
 std::size_t addPieces(const std::uint8_t* bytes, int count, const NodeSet& nodes, StagedPiece piece,
-                      std::uint8_t* to, std::vector<StagedPiece>& pieces) {
+                      std::uint8_t* to, std::vector<StagedPiece>& pieces, EndCounts* ends, std::uint32_t begin,
+                      std::uint32_t& endsSoFar) {
+  auto addEnd = [&](int at, std::uint32_t endsThere) {
+    if (ends) {
+      ends->add(NodeSet::recordKey(bytes + std::size_t(at) * kCoordinateRecordSize), EndCounts::order(begin, endsSoFar),
+                endsThere);
+    }
+    endsSoFar += endsThere;
+  };
   std::size_t written = 0;
   int start = 0;
-  auto closePiece = [&](int last) {
+  auto closePiece = [&](int last, std::uint32_t endsThere) {
     piece.count = static_cast<std::int16_t>(last - start + 1);
     std::size_t length = std::size_t(piece.count) * kCoordinateRecordSize;
     copyMbfSingles(bytes + std::size_t(start) * kCoordinateRecordSize, to + written, std::size_t(piece.count) * 2);
     written += length;
     pieces.push_back(piece);
+    addEnd(last, endsThere);
     start = last;
   };
+  addEnd(0, 1);
   for (int from = 1; from < count - 1; from += 64) {
     int n = std::min(64, count - 1 - from);
     for (std::uint64_t cuts = nodes.nodesAmong(bytes + std::size_t(from) * kCoordinateRecordSize, n); cuts != 0;
          cuts &= cuts - 1) {
-      closePiece(from + std::countr_zero(cuts));
+      closePiece(from + std::countr_zero(cuts), 2);
     }
   }
-  closePiece(count - 1);
+  closePiece(count - 1, 1);
   return written;
 }
 
 }  // namespace
 
 void stageFragmentPieces(const BlockFileView& entries, const BlockFileView& positions, const NodeSet& nodes,
-                         std::uint32_t begin, std::uint32_t end, StagedRun& run) {
+                         std::uint32_t begin, std::uint32_t end, StagedRun& run, EndCounts* ends) {
   std::uint8_t spare[kIndexRecordSize];
+  // A staging holds at most kStagedRunLimit bytes of positions and one
+  // entry more, every piece at least one position: two ends a piece number
+  // below 2^20.
+  static_assert(2 * (kStagedRunLimit + 2 * 32767 * kCoordinateRecordSize) / kCoordinateRecordSize < (1u << 20));
+  std::uint32_t endsSoFar = 0;
   std::vector<std::uint8_t> read;
   StagedPositions staged(run.positions);
   run.end = begin;
@@ -110,7 +127,7 @@ void stageFragmentPieces(const BlockFileView& entries, const BlockFileView& posi
         }
         StagedPiece piece;
         copyMbfSingles<3>(record + kCodeOffset, piece.codeAndValues);
-        staged.wrote(addPieces(bytes, count, nodes, piece, staged.room(2 * length), run.pieces));
+        staged.wrote(addPieces(bytes, count, nodes, piece, staged.room(2 * length), run.pieces, ends, begin, endsSoFar));
         std::memcpy(run.positionRead, bytes + length - kCoordinateRecordSize, kCoordinateRecordSize);
         run.readPosition = true;
       }
