@@ -68,7 +68,7 @@ void EndCounts::grow() {
 EndCounts& PieceEnds::take() {
   std::lock_guard<std::mutex> guard(lock_);
   if (free_.empty()) {
-    all_.push_back(std::make_unique<EndCounts>());
+    all_.push_back(std::make_unique<EndCounts>(std::max<std::size_t>(room_, 1024)));
     return *all_.back();
   }
   EndCounts* counts = free_.back();
@@ -141,11 +141,11 @@ struct Touch {
   std::uint64_t offset;
   std::uint32_t length;
 };
-void noteTouch(std::vector<Touch>& touches, bool coordinates, std::uint64_t offset, std::uint32_t length,
-               std::uint64_t& last) {
+inline void noteTouch(std::vector<Touch>& touches, bool coordinates, std::uint64_t offset, std::uint32_t length,
+                      std::uint64_t& last) {
   std::uint64_t first = offset / kBlock;
   std::uint64_t end = (offset + length - 1) / kBlock;
-  if (first == last && end == last) return;
+  if (first == last && end == last) [[likely]] return;
   touches.push_back({coordinates, offset, length});
   last = end;
 }

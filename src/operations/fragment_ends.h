@@ -3,6 +3,7 @@
 // of the output then needs no reading back of the ends it has just written.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -11,6 +12,7 @@
 
 #include "database/data_base_files.h"
 #include "database/node_file.h"
+#include "database/node_file_format.h"
 
 namespace kestrel {
 
@@ -53,6 +55,10 @@ class EndCounts {
 // and give back.
 class PieceEnds {
  public:
+  // Counts taken from now on start with room for `ends` distinct ends (as
+  // many as the nodes of the input, whose line work usually ends on them),
+  // so that they seldom grow.
+  void expect(std::size_t ends) { room_ = std::min<std::size_t>(ends, kMaxNodes); }
   // Counts that no other thread holds until give() takes them back.
   EndCounts& take();
   void give(EndCounts& counts);
@@ -69,6 +75,7 @@ class PieceEnds {
   std::mutex lock_;
   std::vector<std::unique_ptr<EndCounts>> all_;
   std::vector<EndCounts*> free_;
+  std::size_t room_ = 0;
   bool spoiled_ = false;
 };
 

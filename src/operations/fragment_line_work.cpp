@@ -203,7 +203,9 @@ void fragmentLineWork(FileTable& files) {
   {
     // A missing node file or a nodeCount below 1 gives no nodes.
     std::int16_t nodeCount = 0;
-    NodeSet nodes(readNodeFile(files, bases->input.name, nodeCount));
+    std::vector<NodeRecord> inputNodes = readNodeFile(files, bases->input.name, nodeCount);
+    NodeSet nodes(inputNodes);
+    ends.expect(inputNodes.size());
     Piece piece;
     std::optional<EntryCopier> copier;
     auto fragmentEntryAt = [&](float k) {
