@@ -134,39 +134,40 @@ namespace {
 constexpr std::uint64_t kBlock = 64 * 1024;
 constexpr std::uint64_t kNoBlock = ~std::uint64_t{0};
 
-// A read of [offset, offset + length) reaches the blocks from offset's on;
-// one that stays in the block a file reached last moves nothing.
-struct Touch {
-  bool coordinates;
-  std::uint64_t offset;
-  std::uint32_t length;
-};
-inline void noteTouch(std::vector<Touch>& touches, bool coordinates, std::uint64_t offset, std::uint32_t length,
-                      std::uint64_t& last) {
-  std::uint64_t first = offset / kBlock;
-  std::uint64_t end = (offset + length - 1) / kBlock;
-  if (first == last && end == last) [[likely]] return;
-  touches.push_back({coordinates, offset, length});
-  last = end;
-}
-
 std::uint64_t coordinateOffset(float record) {
   return RandomFile::offsetOfRecord(static_cast<std::uint32_t>(record), kCoordinateRecordSize);
 }
 
-// The blocks that reading the records of entries share.begin + 1 to
-// share.end and of their ends reaches, in order; not complete where a record
-// number is no whole number.
-struct ShareTouches {
+// Entries up to this many a part are not worth a thread of their own.
+constexpr std::uint64_t kEntriesPerPart = 1 << 16;
+
+}  // namespace
+
+// The blocks that reading the records of a share of the entries and of their
+// ends reaches, in order; not complete where a record number is no whole
+// number.
+struct ReadBackMoves::ShareTouches {
   std::vector<Touch> touches;
   float lastCoordinateRecord = 0;  // of the share's last line-work entry, 0 for none
   bool complete = true;
+
+  // A read of [offset, offset + length) reaches the blocks from offset's on;
+  // one that stays in the block the file reached last moves nothing.
+  void note(bool coordinates, std::uint64_t offset, std::uint32_t length, std::uint64_t& last) {
+    std::uint64_t first = offset / kBlock;
+    std::uint64_t end = (offset + length - 1) / kBlock;
+    if (first == last && end == last) [[likely]] return;
+    touches.push_back({coordinates, offset, length});
+    last = end;
+  }
 };
-void touchesOfShare(const BlockFileView& entries, Share share, ShareTouches& out) {
+
+void ReadBackMoves::touchesOfShare(const BlockFileView& entries, std::uint64_t begin, std::uint64_t end,
+                                   ShareTouches& out) {
   std::uint64_t lastIndexBlock = kNoBlock, lastCoordinateBlock = kNoBlock;
   std::uint8_t spare[kIndexRecordSize];
-  for (std::uint64_t k = share.begin + 1; k <= share.end; ++k) {
-    noteTouch(out.touches, false, k * kIndexRecordSize, kIndexRecordSize, lastIndexBlock);
+  for (std::uint64_t k = begin + 1; k <= end; ++k) {
+    out.note(false, k * kIndexRecordSize, kIndexRecordSize, lastIndexBlock);
     const std::uint8_t* entry = entries.recordAt(k * kIndexRecordSize, kIndexRecordSize, spare);
     if (!isLineWork(decodeMbfSingle(entry + kCodeOffset))) continue;
     float firstRecord = decodeMbfSingle(entry + kFirstRecordOffset);
@@ -176,49 +177,53 @@ void touchesOfShare(const BlockFileView& entries, Share share, ShareTouches& out
       return;
     }
     out.lastCoordinateRecord = lastRecord;
-    noteTouch(out.touches, true, coordinateOffset(firstRecord), kCoordinateRecordSize, lastCoordinateBlock);
-    noteTouch(out.touches, true, coordinateOffset(lastRecord), kCoordinateRecordSize, lastCoordinateBlock);
+    out.note(true, coordinateOffset(firstRecord), kCoordinateRecordSize, lastCoordinateBlock);
+    out.note(true, coordinateOffset(lastRecord), kCoordinateRecordSize, lastCoordinateBlock);
   }
 }
 
-// Entries up to this many a part are not worth a thread of their own.
-constexpr std::uint64_t kEntriesPerPart = 1 << 16;
-
-}  // namespace
-
-bool moveBlocksAsReadBack(const DataBaseFiles& data, float entryCount) {
+std::optional<ReadBackMoves> ReadBackMoves::find(const DataBaseFiles& data, float entryCount) {
   RandomFile& index = data.index;
   RandomFile& coordinates = data.coordinates;
   if (index.recordLength() != kIndexRecordSize || coordinates.recordLength() != kCoordinateRecordSize ||
       index.sharesFileWith(coordinates)) {
-    return false;
+    return std::nullopt;
   }
-  if (!(entryCount >= 1)) return true;
-  if (!(entryCount < 16777215.0f)) return false;
-  auto passes = static_cast<std::uint64_t>(entryCount);
-  BlockFileView entries = index.blocks().view();
-  BlockFileView positions = coordinates.blocks().view();
+  if (!(entryCount < 16777215.0f)) return std::nullopt;
+  ReadBackMoves moves(data, index.blocks().view(), coordinates.blocks().view());
+  if (!(entryCount >= 1)) return moves;
+  moves.passes_ = static_cast<std::uint64_t>(entryCount);
   // The blocks every record read reaches, in the order read: each entry,
   // then the first and the last record of its positions; found in shares on
-  // several threads, then moved in order.
-  int parts = partsFor(passes, kEntriesPerPart);
+  // several threads.
+  int parts = partsFor(moves.passes_, kEntriesPerPart);
   std::vector<ShareTouches> shares(static_cast<std::size_t>(parts));
   runInParallel(parts, [&](int part) {
-    touchesOfShare(entries, shareOf(passes, parts, part), shares[static_cast<std::size_t>(part)]);
+    Share share = shareOf(moves.passes_, parts, part);
+    touchesOfShare(moves.entries_, share.begin, share.end, shares[static_cast<std::size_t>(part)]);
   });
-  float lastCoordinateRecord = 0;
   for (const ShareTouches& share : shares) {
-    if (!share.complete) return false;
-    if (share.lastCoordinateRecord != 0) lastCoordinateRecord = share.lastCoordinateRecord;
+    if (!share.complete) return std::nullopt;
+    if (share.lastCoordinateRecord != 0) moves.lastCoordinateRecord_ = share.lastCoordinateRecord;
+    moves.touches_.insert(moves.touches_.end(), share.touches.begin(), share.touches.end());
   }
-  for (const ShareTouches& share : shares) {
-    for (const Touch& touch : share.touches) {
-      (touch.coordinates ? coordinates : index).blocks().touch(touch.offset, touch.length);
-    }
+  return moves;
+}
+
+void ReadBackMoves::make() const {
+  for (const Touch& touch : touches_) {
+    (touch.coordinates ? data_.coordinates : data_.index).blocks().touch(touch.offset, touch.length);
   }
-  entries.read(passes * kIndexRecordSize, index.buffer());
-  if (lastCoordinateRecord != 0) positions.read(coordinateOffset(lastCoordinateRecord), coordinates.buffer());
-  return true;
+  if (passes_ > 0) entries_.read(passes_ * kIndexRecordSize, data_.index.buffer());
+  if (lastCoordinateRecord_ != 0) {
+    positions_.read(coordinateOffset(lastCoordinateRecord_), data_.coordinates.buffer());
+  }
+}
+
+bool moveBlocksAsReadBack(const DataBaseFiles& data, float entryCount) {
+  std::optional<ReadBackMoves> moves = ReadBackMoves::find(data, entryCount);
+  if (moves) moves->make();
+  return moves.has_value();
 }
 
 }  // namespace kestrel

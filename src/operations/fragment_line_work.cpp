@@ -12,6 +12,7 @@
 #include "database/coordinate_file_format.h"
 #include "database/entry_appender.h"
 #include "database/entry_copier.h"
+#include "database/parallel_work.h"
 #include "database/record_routines.h"
 #include "database/staged_append.h"
 #include "operations/fragment_ends.h"
@@ -176,11 +177,22 @@ bool fragmentStaged(const DataBaseFiles& in, float bound, const NodeSet& nodes, 
 // The output's node file, its table made of the ends counted while the
 // pieces were cut where they cover the output, else by the node builder
 // reading the output back; the blocks and record buffers end up the same.
+// The counts are put together while the blocks the reading back would move
+// are found.
 void writeOutputNodeFile(FileTable& files, const DataBaseFiles& output, const std::string& name, float entryCount,
                          PieceEnds* ends) {
   if (ends) {
-    std::optional<std::vector<NodeRecord>> nodes = ends->table();
-    if (nodes && moveBlocksAsReadBack(output, entryCount)) {
+    std::optional<ReadBackMoves> moves;
+    std::optional<std::vector<NodeRecord>> nodes;
+    runInParallel(2, [&](int part) {
+      if (part == 0) {
+        if (std::optional<ReadBackMoves> found = ReadBackMoves::find(output, entryCount)) moves.emplace(std::move(*found));
+      } else {
+        nodes = ends->table();
+      }
+    });
+    if (moves && nodes) {
+      moves->make();
       writeNodeFile(files, name, static_cast<std::int16_t>(nodes->size()), *nodes);
       return;
     }
