@@ -185,10 +185,10 @@ void writeOutputNodeFile(FileTable& files, const DataBaseFiles& output, const st
     std::optional<ReadBackMoves> moves;
     std::optional<std::vector<NodeRecord>> nodes;
     runInParallel(2, [&](int part) {
-      if (part == 0) {
-        if (std::optional<ReadBackMoves> found = ReadBackMoves::find(output, entryCount)) moves.emplace(std::move(*found));
-      } else {
+      if (part != 0) {
         nodes = ends->table();
+      } else if (std::optional<ReadBackMoves> found = ReadBackMoves::find(output, entryCount)) {
+        moves.emplace(std::move(*found));
       }
     });
     if (moves && nodes) {

@@ -127,7 +127,8 @@ void stageFragmentPieces(const BlockFileView& entries, const BlockFileView& posi
         }
         StagedPiece piece;
         copyMbfSingles<3>(record + kCodeOffset, piece.codeAndValues);
-        staged.wrote(addPieces(bytes, count, nodes, piece, staged.room(2 * length), run.pieces, ends, begin, endsSoFar));
+        std::uint8_t* to = staged.room(2 * length);
+        staged.wrote(addPieces(bytes, count, nodes, piece, to, run.pieces, ends, begin, endsSoFar));
         std::memcpy(run.positionRead, bytes + length - kCoordinateRecordSize, kCoordinateRecordSize);
         run.readPosition = true;
       }
