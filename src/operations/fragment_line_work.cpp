@@ -3,7 +3,6 @@
 // input's node file.
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
@@ -11,12 +10,13 @@
 
 #include "database/code_class.h"
 #include "database/coordinate_file_format.h"
-#include "database/coding.h"
 #include "database/entry_appender.h"
 #include "database/entry_copier.h"
-#include "database/index_file_format.h"
+#include "database/parallel_work.h"
 #include "database/record_routines.h"
 #include "database/staged_append.h"
+#include "operations/fragment_ends.h"
+#include "operations/fragment_pieces.h"
 #include "operations/node_set.h"
 #include "operations/operations.h"
 #include "prompts/data_base_prompts.h"
@@ -144,70 +144,12 @@ void fragmentEntry(const DataBaseFiles& in, EntryCopier& copier, const EntryReco
 
 constexpr std::uint32_t kEntriesPerRun = 2048;
 
-// The pieces of input entries begin to end - 1, cut as fragmentEntry cuts
-// them, with their positions encoded as copying them writes them.
-void stagePieces(const BlockFileView& entries, const BlockFileView& positions, const NodeSet& nodes,
-                 std::uint32_t begin, std::uint32_t end, StagedRun& run) {
-  std::uint8_t spare[kIndexRecordSize];
-  std::vector<std::uint8_t> read;
-  run.end = begin;
-  for (std::uint32_t k = begin; k < end; ++k) {
-    if (run.positions.size() > kStagedRunLimit) {
-      run.full = true;
-      return;
-    }
-    const std::uint8_t* record = entries.recordAt(std::uint64_t(k) * kIndexRecordSize, kIndexRecordSize, spare);
-    float firstRecord = decodeMbfSingle(record + kFirstRecordOffset);
-    if (firstRecord > 0 && isLineWork(decodeMbfSingle(record + kCodeOffset))) {
-      float lastRecord = decodeMbfSingle(record + kLastRecordOffset);
-      std::optional<std::int16_t> held = positionCountIfHeld({firstRecord, lastRecord});
-      if (!held) return;
-      std::int16_t count = *held;
-      if (count >= 1) {
-        if (!consecutiveRecords(firstRecord, count)) return;
-        std::size_t length = std::size_t(count) * kCoordinateRecordSize;
-        std::uint64_t offset = RandomFile::offsetOfRecord(static_cast<std::uint32_t>(firstRecord), kCoordinateRecordSize);
-        const std::uint8_t* bytes = positions.at(offset, length);
-        if (!bytes) {
-          read.resize(length);
-          positions.read(offset, read);
-          bytes = read.data();
-        }
-        StagedPiece piece;
-        copyMbfSingles<3>(record + kCodeOffset, piece.codeAndValues);
-        // Positions start to cut (from 0) make a piece; the cut opens the next.
-        auto addPiece = [&](int start, int last) {
-          piece.count = static_cast<std::int16_t>(last - start + 1);
-          std::size_t at = run.positions.size();
-          run.positions.resize(at + std::size_t(piece.count) * kCoordinateRecordSize);
-          copyMbfSingles(bytes + std::size_t(start) * kCoordinateRecordSize, run.positions.data() + at,
-                         std::size_t(piece.count) * 2);
-          run.pieces.push_back(piece);
-        };
-        int start = 0;
-        bool cutSeen = false;
-        for (int j = 1; j < count; ++j) {
-          if (!nodes.contains(decodePosition(bytes + std::size_t(j) * kCoordinateRecordSize))) continue;
-          addPiece(start, j);
-          cutSeen = true;
-          start = j;
-        }
-        if (!cutSeen || start != count - 1) addPiece(start, count - 1);
-        std::memcpy(run.positionRead, bytes + length - kCoordinateRecordSize, kCoordinateRecordSize);
-        run.readPosition = true;
-      }
-    }
-    std::memcpy(run.entryRead, record, kIndexRecordSize);
-    run.readEntry = true;
-    run.end = k + 1;
-  }
-}
-
 // The loop over the entries with the pieces of runs of entries cut on several
-// threads and written in order (see appendStagedRuns); false, having done
-// nothing, where it cannot be used.
+// threads and written in order (see appendStagedRuns), their ends counted
+// into `ends` as they are cut; false, having done nothing, where it cannot
+// be used.
 bool fragmentStaged(const DataBaseFiles& in, float bound, const NodeSet& nodes, Output& out,
-                    const std::function<void(std::uint32_t)>& plain) {
+                    const std::function<void(std::uint32_t)>& plain, PieceEnds& ends) {
   if (!(bound < 16777214.0f) || !EntryAppender::open(in, out.files)) return false;
   auto passes = bound >= 1 ? static_cast<std::uint32_t>(bound) : 0u;
   BlockFileView entries = in.index.blocks().view();
@@ -216,9 +158,12 @@ bool fragmentStaged(const DataBaseFiles& in, float bound, const NodeSet& nodes, 
   appendStagedRuns(
       in, out.files, passes, kEntriesPerRun, {true, kFragmentSecondValue}, counters,
       [&](std::uint32_t begin, std::uint32_t end, StagedRun& run) {
-        stagePieces(entries, positions, nodes, begin, end, run);
+        EndCounts& counts = ends.take();
+        stageFragmentPieces(entries, positions, nodes, begin, end, run, &counts);
+        ends.give(counts);
       },
       [&](std::uint32_t k) {
+        ends.spoil();
         out.entryCount = counters.entryCount;
         out.lastUsedRecord = counters.lastUsedRecord;
         plain(k);
@@ -227,6 +172,32 @@ bool fragmentStaged(const DataBaseFiles& in, float bound, const NodeSet& nodes, 
   out.entryCount = counters.entryCount;
   out.lastUsedRecord = counters.lastUsedRecord;
   return true;
+}
+
+// The output's node file, its table made of the ends counted while the
+// pieces were cut where they cover the output, else by the node builder
+// reading the output back; the blocks and record buffers end up the same.
+// The counts are put together while the blocks the reading back would move
+// are found.
+void writeOutputNodeFile(FileTable& files, const DataBaseFiles& output, const std::string& name, float entryCount,
+                         PieceEnds* ends) {
+  if (ends) {
+    std::optional<ReadBackMoves> moves;
+    std::optional<std::vector<NodeRecord>> nodes;
+    runInParallel(2, [&](int part) {
+      if (part != 0) {
+        nodes = ends->table();
+      } else if (std::optional<ReadBackMoves> found = ReadBackMoves::find(output, entryCount)) {
+        moves.emplace(std::move(*found));
+      }
+    });
+    if (moves && nodes) {
+      moves->make();
+      writeNodeFile(files, name, static_cast<std::int16_t>(nodes->size()), *nodes);
+      return;
+    }
+  }
+  buildNodeFile(files, output, name, entryCount);
 }
 
 }  // namespace
@@ -239,10 +210,14 @@ void fragmentLineWork(FileTable& files) {
   DataBaseHead head = readHeader(in);
   Output out(bases->output.files, head);
   out.writeHeader(HeaderPart::kWithTitleAndCorners);
+  PieceEnds ends;
+  bool staged = false;
   {
     // A missing node file or a nodeCount below 1 gives no nodes.
     std::int16_t nodeCount = 0;
-    NodeSet nodes(readNodeFile(files, bases->input.name, nodeCount));
+    std::vector<NodeRecord> inputNodes = readNodeFile(files, bases->input.name, nodeCount);
+    NodeSet nodes(inputNodes);
+    ends.expect(inputNodes.size());
     Piece piece;
     std::optional<EntryCopier> copier;
     auto fragmentEntryAt = [&](float k) {
@@ -252,13 +227,12 @@ void fragmentLineWork(FileTable& files) {
     };
     // Entries past the end of the index file read as zeros and give nothing.
     float bound = lastHeldEntry(in, head.header.entryCount);
-    if (!fragmentStaged(in, bound, nodes, out, [&](std::uint32_t k) { fragmentEntryAt(float(k)); })) {
-      forEachUpTo(bound, fragmentEntryAt);
-    }
+    staged = fragmentStaged(in, bound, nodes, out, [&](std::uint32_t k) { fragmentEntryAt(float(k)); }, ends);
+    if (!staged) forEachUpTo(bound, fragmentEntryAt);
   }
   files.close(kInputIndexFile);
   files.close(kInputCoordinateFile);
-  buildNodeFile(files, out.files, bases->output.name, out.entryCount);
+  writeOutputNodeFile(files, out.files, bases->output.name, out.entryCount, staged ? &ends : nullptr);
   closeDataBases(files);
 }
 

@@ -14,28 +14,23 @@ void NodeSet::place(std::uint64_t key) {
   std::size_t slot = hash & mask_;
   while (slots_[slot] != kEmpty) slot = (slot + 1) & mask_;
   slots_[slot] = key;
-  std::uint64_t bit = hash >> filterShift_;
-  filter_[bit >> 6] |= std::uint64_t{1} << (bit & 63);
+  filter_[filterWord(hash)] |= filterBits(hash);
   ++used_;
 }
 
 // Room for `count` keys: a table at least twice as large and a filter of at
-// least 8 bits a key, both powers of two, refilled from the keys held.
+// least 16 bits a key, both powers of two, refilled from the keys held.
 void NodeSet::reserve(std::size_t count) {
   std::size_t size = 2;
   while (size < 2 * count) size *= 2;
   if (size <= slots_.size()) return;
-  std::size_t filterBits = 64;
-  int shift = 58;
-  while (filterBits < 8 * count) {
-    filterBits *= 2;
-    --shift;
-  }
+  std::size_t filterWords = 1;
+  while (64 * filterWords < 16 * count) filterWords *= 2;
   std::vector<std::uint64_t> old = std::move(slots_);
   slots_.assign(size, kEmpty);
   mask_ = size - 1;
-  filter_.assign(filterBits / 64, 0);
-  filterShift_ = shift;
+  filter_.assign(filterWords, 0);
+  filterMask_ = filterWords - 1;
   used_ = 0;
   for (std::uint64_t key : old) {
     if (key != kEmpty) place(key);

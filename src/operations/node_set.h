@@ -24,25 +24,74 @@ class NodeSet {
     std::uint64_t key = exactPositionKey(p);
     if (key == kEmpty) return holdsEmptyKey_;
     std::uint64_t hash = mix(key);
-    // Most positions are no node: the filter, a few bits a node and so small
-    // enough to stay in the cache, turns most of them away before the table.
-    std::uint64_t bit = hash >> filterShift_;
-    if (((filter_[bit >> 6] >> (bit & 63)) & 1) == 0) return false;
+    return mayHold(hash) && tableHolds(key, hash);
+  }
+
+  // Bit i set when the 8-byte coordinate record at records + 8 * i holds a
+  // node, for i from 0 to count - 1 (count at most 64): what contains gives
+  // for the position each record reads as, worked out from the bytes. All
+  // the records go through the filter first, independently of each other,
+  // and only those it lets by reach the table.
+  std::uint64_t nodesAmong(const std::uint8_t* records, int count) const {
+    std::uint64_t keys[64];
+    std::uint64_t hashes[64];
+    std::uint64_t maybe = 0;
+    for (int i = 0; i < count; ++i) {
+      keys[i] = recordKey(records + 8 * i);
+      hashes[i] = mix(keys[i]);
+      maybe |= std::uint64_t{mayHold(hashes[i])} << i;
+    }
+    std::uint64_t found = 0;
+    for (; maybe != 0; maybe &= maybe - 1) {
+      int i = std::countr_zero(maybe);
+      if (tableHolds(keys[i], hashes[i])) found |= std::uint64_t{1} << i;
+    }
+    return found;
+  }
+
+  // exactPositionKey of the position the record reads as: the bits of the
+  // two singles it decodes to. A single read from the files is +0 or a
+  // normal number (its exponent at most 251), so the key is never kEmpty.
+  static std::uint64_t recordKey(const std::uint8_t* record) {
+    return (std::uint64_t{singleBits(record)} << 32) | singleBits(record + 4);
+  }
+
+ private:
+  // The bits of the single an MBF single decodes to (exponent bytes 0 to 2
+  // read as +0), by integer steps alone.
+  static std::uint32_t singleBits(const std::uint8_t* bytes) {
+    std::uint32_t mbf = std::uint32_t(bytes[0]) | (std::uint32_t(bytes[1]) << 8) | (std::uint32_t(bytes[2]) << 16) |
+                        (std::uint32_t(bytes[3]) << 24);
+    std::uint32_t exponent = mbf >> 24;
+    std::uint32_t bits = ((mbf << 8) & 0x80000000u) | ((exponent - 2) << 23) | (mbf & 0x7FFFFFu);
+    return exponent <= 2 ? 0 : bits;
+  }
+  // Coordinates on a grid share long runs of zero bits, so the key is mixed
+  // through all 64 bits: the low bits pick the slot, bits 16 to 27 the two
+  // filter bits within a word and bits 40 up the filter word. One full 64 by
+  // 64 bit product, its two halves folded together, does that: every bit of
+  // the key reaches the high half, and the low half's upper bits depend on
+  // every bit too.
+  static std::uint64_t mix(std::uint64_t key) {
+    auto product = static_cast<unsigned __int128>(key ^ 0x9E3779B97F4A7C15ull) * 0xD6E8FEB86659FD93ull;
+    return std::uint64_t(product >> 64) ^ std::uint64_t(product);
+  }
+  static std::uint64_t filterBits(std::uint64_t hash) {
+    return (std::uint64_t{1} << ((hash >> 16) & 63)) | (std::uint64_t{1} << ((hash >> 22) & 63));
+  }
+  std::size_t filterWord(std::uint64_t hash) const { return static_cast<std::size_t>(hash >> 40) & filterMask_; }
+  // Most positions are no node: the filter, two bits of one word for each
+  // key held and small enough to stay in the cache, turns most of them away
+  // before the table.
+  bool mayHold(std::uint64_t hash) const {
+    std::uint64_t bits = filterBits(hash);
+    return (filter_[filterWord(hash)] & bits) == bits;
+  }
+  bool tableHolds(std::uint64_t key, std::uint64_t hash) const {
     for (std::size_t slot = hash & mask_;; slot = (slot + 1) & mask_) {
       if (slots_[slot] == key) return true;
       if (slots_[slot] == kEmpty) return false;
     }
-  }
-
- private:
-  // Coordinates on a grid share long runs of zero bits, so the key is mixed
-  // through all 64 bits: the low bits pick the slot, the high bits the filter
-  // bit. One full 64 by 64 bit product, its two halves folded together, does
-  // that: every bit of the key reaches the high half, and the low half's top
-  // bits, which the filter takes, depend on every bit too.
-  static std::uint64_t mix(std::uint64_t key) {
-    auto product = static_cast<unsigned __int128>(key ^ 0x9E3779B97F4A7C15ull) * 0xD6E8FEB86659FD93ull;
-    return std::uint64_t(product >> 64) ^ std::uint64_t(product);
   }
   void place(std::uint64_t key);
   void reserve(std::size_t count);
@@ -52,10 +101,10 @@ class NodeSet {
   std::vector<std::uint64_t> slots_ = std::vector<std::uint64_t>(1, kEmpty);
   std::size_t mask_ = 0;
   std::size_t used_ = 0;
-  // At least 8 bits a key, one set for the hash of each key held: a clear bit
-  // proves that a position is no node.
+  // At least 16 bits a key: a clear bit of the two a position's hash picks
+  // proves that it is no node.
   std::vector<std::uint64_t> filter_ = std::vector<std::uint64_t>(1, 0);
-  int filterShift_ = 58;
+  std::size_t filterMask_ = 0;
   bool holdsEmptyKey_ = false;
 };
 
