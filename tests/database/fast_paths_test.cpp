@@ -21,6 +21,7 @@
 #include "database/staged_append.h"
 #include "database/coding.h"
 #include "support/data_base_files.h"
+#include "support/held_output.h"
 #include "support/raised_error.h"
 #include "support/size_limit.h"
 #include "support/temp_dir.h"
@@ -283,22 +284,6 @@ struct HeldOutput {
   DataBase data;
 };
 
-void writeOutput(HeldOutput& output, int entries) {
-  DataBaseFiles files = output.data.files();
-  std::mt19937 random(9);
-  float record = 6;
-  for (int k = 1; k <= entries; ++k) {
-    int count = 1 + int(random() % 6);
-    for (int j = 0; j < count; ++j) {
-      writePosition(files, record + float(j), {float(random() % 60), float(random() % 50) * 0.25f});
-    }
-    float code = k % 5 == 0 ? 150.0f : float(1 + random() % 99);
-    writeEntry(files, float(k), {record, record + float(count - 1), code, 0, 0});
-    record += float(count);
-  }
-  writeHeader(files, float(entries), 5, record - 1.0f, HeaderPart::kIndexRecordOnly, "", {});
-}
-
 struct TableOutcome {
   int error = 0;
   std::vector<NodeRecord> nodes;
@@ -312,7 +297,7 @@ TableOutcome buildUnder(bool inShares, const std::string& base, int entries, rli
   TableOutcome outcome;
   {
     HeldOutput output(base);
-    EXPECT_EQ(withSizeLimit(writtenLimit, [&] { writeOutput(output, entries); }), 0);
+    EXPECT_EQ(withSizeLimit(writtenLimit, [&] { test::writeHeldEntries(output.data.files(), entries, 5, 150.0f); }), 0);
     DataBaseFiles files = output.data.files();
     outcome.error = withSizeLimit(limit, [&] {
       if (inShares) {

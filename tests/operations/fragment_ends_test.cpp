@@ -19,8 +19,10 @@
 #include "operations/fragment_ends.h"
 #include "operations/operations.h"
 #include "support/data_base_files.h"
+#include "support/held_output.h"
 #include "support/menu_run.h"
 #include "support/raised_error.h"
+#include "support/size_limit.h"
 #include "support/temp_dir.h"
 #include "textio/errors/run_error.h"
 
@@ -122,38 +124,6 @@ TEST(PieceEnds, EntriesThroughTheRecordRoutinesLeaveTheTableToTheBuilder) {
   EXPECT_FALSE(ends.table().has_value());
 }
 
-// Writes past `limit` bytes fail with EFBIG (Disk full) while the action
-// runs; 0 is no limit. Gives the number of the error the action raised.
-template <class Action>
-int withSizeLimit(rlim_t limit, Action action) {
-  std::signal(SIGXFSZ, SIG_IGN);
-  rlimit old{};
-  getrlimit(RLIMIT_FSIZE, &old);
-  rlimit limited = old;
-  if (limit != 0) limited.rlim_cur = limit;
-  setrlimit(RLIMIT_FSIZE, &limited);
-  int error = raisedError(action);
-  setrlimit(RLIMIT_FSIZE, &old);
-  return error;
-}
-
-// An output data base as fragmenting leaves it before its node file is
-// made: line work written record by record, its last blocks still held.
-void writeOutput(const DataBaseFiles& files, int entries) {
-  std::mt19937 random(9);
-  float record = 6;
-  for (int k = 1; k <= entries; ++k) {
-    int count = 1 + int(random() % 6);
-    for (int j = 0; j < count; ++j) {
-      writePosition(files, record + float(j), {float(random() % 60), float(random() % 50) * 0.25f});
-    }
-    float code = k % 7 == 0 ? 450.0f : float(1 + random() % 99);
-    writeEntry(files, float(k), {record, record + float(count - 1), code, 0, 0});
-    record += float(count);
-  }
-  writeHeader(files, float(entries), 5, record - 1.0f, HeaderPart::kIndexRecordOnly, "", {});
-}
-
 struct ReadBackOutcome {
   int error = 0;
   std::vector<std::vector<std::uint8_t>> buffers;
@@ -168,8 +138,8 @@ ReadBackOutcome readBackUnder(bool asCounted, const std::string& base, int entri
     SharedBlockFiles shared;
     DataBase output(shared, base);
     DataBaseFiles files = output.files();
-    writeOutput(files, entries);
-    outcome.error = withSizeLimit(limit, [&] {
+    test::writeHeldEntries(files, entries, 7, 450.0f);
+    outcome.error = test::withSizeLimit(limit, [&] {
       if (asCounted) {
         ASSERT_TRUE(moveBlocksAsReadBack(files, float(entries)));
       } else {
@@ -180,7 +150,7 @@ ReadBackOutcome readBackUnder(bool asCounted, const std::string& base, int entri
       }
       output.close();
     });
-    withSizeLimit(limit, [&] { output.close(); });
+    test::withSizeLimit(limit, [&] { output.close(); });
   }
   outcome.index = readBytes(base + ".NDX");
   outcome.coordinates = readBytes(base + ".LSF");
