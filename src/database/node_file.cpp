@@ -33,39 +33,49 @@ std::size_t slotOf(std::uint64_t key, int shift) {
 
 // Distinct positions in the order first found, each with a count, and where
 // each key stands among them, by open addressing in a table kept at most
-// half full. +0 and -0 give one key.
+// half full. +0 and -0 give one key. The count lives in the key's slot, so
+// that counting an end already found reaches one place in memory.
 class OrderedCounts {
  public:
-  struct Node {
-    Position position;  // as first found
-    std::int32_t count;
-  };
-  // The node of the key, added with count 0 when it is new.
-  Node& find(std::uint64_t key, Position p) {
+  // The count of the key, added as 0 with position p when it is new: valid
+  // until the next call.
+  std::int32_t& countOf(std::uint64_t key, Position p) {
     std::size_t slot = slotOf(key, shift_);
     for (; slots_[slot].node != kNoNode; slot = (slot + 1) & mask_) {
-      if (slots_[slot].key == key) return nodes_[static_cast<std::size_t>(slots_[slot].node)];
+      if (slots_[slot].key == key) return slots_[slot].count;
     }
-    slots_[slot] = {key, static_cast<std::int32_t>(nodes_.size())};
-    nodes_.push_back({p, 0});
-    if (2 * nodes_.size() > slots_.size()) grow();
-    return nodes_.back();
+    return add(key, p, slot);
   }
-  const std::vector<Node>& nodes() const { return nodes_; }
-  std::vector<std::uint64_t> keys() const {
-    std::vector<std::uint64_t> keys(nodes_.size());
-    for (const Slot& slot : slots_) {
-      if (slot.node != kNoNode) keys[static_cast<std::size_t>(slot.node)] = slot.key;
-    }
-    return keys;
-  }
+  std::size_t size() const { return positions_.size(); }
+  // In the order first found.
+  const std::vector<Position>& positions() const { return positions_; }
+  std::vector<std::uint64_t> keys() const { return byNode<std::uint64_t>(&Slot::key); }
+  std::vector<std::int32_t> counts() const { return byNode<std::int32_t>(&Slot::count); }
 
  private:
   struct Slot {
     std::uint64_t key = 0;
     std::int32_t node = kNoNode;
+    std::int32_t count = 0;
   };
   static constexpr std::int32_t kNoNode = -1;
+
+  [[gnu::noinline]] std::int32_t& add(std::uint64_t key, Position p, std::size_t slot) {
+    slots_[slot] = {key, static_cast<std::int32_t>(positions_.size()), 0};
+    positions_.push_back(p);
+    if (2 * positions_.size() <= slots_.size()) return slots_[slot].count;
+    grow();
+    return countOf(key, p);
+  }
+
+  template <class Value, class Field>
+  std::vector<Value> byNode(Field Slot::*field) const {
+    std::vector<Value> values(positions_.size());
+    for (const Slot& slot : slots_) {
+      if (slot.node != kNoNode) values[static_cast<std::size_t>(slot.node)] = slot.*field;
+    }
+    return values;
+  }
 
   void grow() {
     std::vector<Slot> old = std::move(slots_);
@@ -80,7 +90,7 @@ class OrderedCounts {
     }
   }
 
-  std::vector<Node> nodes_;
+  std::vector<Position> positions_;
   std::vector<Slot> slots_ = std::vector<Slot>(64);
   std::size_t mask_ = 63;
   int shift_ = 64 - 6;  // the top log2(slots) bits make the slot
@@ -91,19 +101,19 @@ class OrderedCounts {
 class NodeTable {
  public:
   void enter(float x, float y) {
-    OrderedCounts::Node& node = counts_.find(exactPositionKey({x, y}), {x, y});
-    if (node.count == kMaxNodes || counts_.nodes().size() > static_cast<std::size_t>(kMaxNodes)) {
-      raiseError(kOverflow);
-    }
-    ++node.count;
+    std::int32_t& count = counts_.countOf(exactPositionKey({x, y}), {x, y});
+    if (count == kMaxNodes || counts_.size() > static_cast<std::size_t>(kMaxNodes)) raiseError(kOverflow);
+    ++count;
   }
   std::vector<NodeRecord> takeNodes() const { return nodeRecords(counts_); }
 
   static std::vector<NodeRecord> nodeRecords(const OrderedCounts& counts) {
     std::vector<NodeRecord> records;
-    records.reserve(counts.nodes().size());
-    for (const OrderedCounts::Node& node : counts.nodes()) {
-      records.push_back({node.position.x, node.position.y, static_cast<std::int16_t>(node.count)});
+    records.reserve(counts.size());
+    std::vector<std::int32_t> ends = counts.counts();
+    for (std::size_t i = 0; i < ends.size(); ++i) {
+      const Position& p = counts.positions()[i];
+      records.push_back({p.x, p.y, static_cast<std::int16_t>(ends[i])});
     }
     return records;
   }
@@ -180,23 +190,50 @@ constexpr std::uint64_t kBlock = 64 * 1024;
 
 // Adds the blocks a read of [offset, offset + length) reaches, unless it
 // reaches only the block `last` that the file reached before.
-void noteTouch(ShareEnds& ends, bool coordinates, std::uint64_t offset, std::uint32_t length, std::uint64_t& last) {
-  std::uint64_t first = offset / kBlock;
-  std::uint64_t end = (offset + length - 1) / kBlock;
-  if (first == last && end == last) return;
+[[gnu::noinline]] void addTouch(ShareEnds& ends, bool coordinates, std::uint64_t offset, std::uint32_t length,
+                                std::uint64_t& last) {
   ends.touches.push_back({coordinates, offset, length});
-  last = end;
+  last = (offset + length - 1) / kBlock;
+}
+inline void noteTouch(ShareEnds& ends, bool coordinates, std::uint64_t offset, std::uint32_t length,
+                      std::uint64_t& last) {
+  if (offset / kBlock == last && (offset + length - 1) / kBlock == last) return;
+  addTouch(ends, coordinates, offset, length, last);
 }
 
-const std::uint8_t* entryIn(const BlockFileView& view, std::uint64_t k, std::uint8_t* spare) {
-  return view.recordAt(k * kIndexRecordSize, kIndexRecordSize, spare);
-}
+// Records of a view as recordAt gives them, with the question of where they
+// lie asked once a block: a block wholly in place in the mapping is read
+// there, and records of any other block, or across two, are read as
+// recordAt reads them.
+class BlockReader {
+ public:
+  explicit BlockReader(const BlockFileView& view) : view_(view) {}
+  const std::uint8_t* recordAt(std::uint64_t offset, std::size_t length, std::uint8_t* spare) {
+    std::uint64_t block = offset / kBlock;
+    std::size_t within = static_cast<std::size_t>(offset % kBlock);
+    if (within + length <= kBlock) {
+      if (block != block_) {
+        block_ = block;
+        base_ = view_.at(block * kBlock, kBlock);
+      }
+      if (base_) return base_ + within;
+    }
+    return view_.recordAt(offset, length, spare);
+  }
+
+ private:
+  const BlockFileView& view_;
+  std::uint64_t block_ = ~std::uint64_t{0};
+  const std::uint8_t* base_ = nullptr;  // block block_ in place, or none
+};
 
 std::uint64_t coordinateOffset(float record) {
   return RandomFile::offsetOfRecord(static_cast<std::uint32_t>(record), kCoordinateRecordSize);
 }
 
-void countShare(const BlockFileView& entries, const BlockFileView& positions, Share share, ShareEnds& ends) {
+void countShare(const BlockFileView& entryView, const BlockFileView& positionView, Share share, ShareEnds& ends) {
+  BlockReader entries(entryView);
+  BlockReader positions(positionView);
   std::uint8_t spare[kIndexRecordSize];
   std::uint8_t spareFirst[kCoordinateRecordSize];
   std::uint8_t spareLast[kCoordinateRecordSize];
@@ -205,7 +242,7 @@ void countShare(const BlockFileView& entries, const BlockFileView& positions, Sh
   std::uint64_t lastCoordinateBlock = kNone;
   for (std::uint64_t k = share.begin + 1; k <= share.end; ++k) {
     noteTouch(ends, false, k * kIndexRecordSize, kIndexRecordSize, lastIndexBlock);
-    const std::uint8_t* entry = entryIn(entries, k, spare);
+    const std::uint8_t* entry = entries.recordAt(k * kIndexRecordSize, kIndexRecordSize, spare);
     if (!isLineWork(decodeMbfSingle(entry + kCodeOffset))) continue;
     float firstRecord = decodeMbfSingle(entry + kFirstRecordOffset);
     float lastRecord = decodeMbfSingle(entry + kLastRecordOffset);
@@ -214,13 +251,15 @@ void countShare(const BlockFileView& entries, const BlockFileView& positions, Sh
       return;
     }
     ends.lastCoordinateRecord = lastRecord;
-    for (auto [record, spareEnd] : {std::pair{firstRecord, spareFirst}, std::pair{lastRecord, spareLast}}) {
-      std::uint64_t offset = coordinateOffset(record);
-      noteTouch(ends, true, offset, kCoordinateRecordSize, lastCoordinateBlock);
-      Position end = decodePosition(positions.recordAt(offset, kCoordinateRecordSize, spareEnd));
-      ++ends.counts.find(exactPositionKey(end), end).count;
-    }
-    if (ends.counts.nodes().size() > static_cast<std::size_t>(kMaxNodes)) {
+    std::uint64_t firstOffset = coordinateOffset(firstRecord);
+    noteTouch(ends, true, firstOffset, kCoordinateRecordSize, lastCoordinateBlock);
+    Position first = decodePosition(positions.recordAt(firstOffset, kCoordinateRecordSize, spareFirst));
+    std::uint64_t lastOffset = coordinateOffset(lastRecord);
+    noteTouch(ends, true, lastOffset, kCoordinateRecordSize, lastCoordinateBlock);
+    Position last = decodePosition(positions.recordAt(lastOffset, kCoordinateRecordSize, spareLast));
+    ++ends.counts.countOf(exactPositionKey(first), first);
+    ++ends.counts.countOf(exactPositionKey(last), last);
+    if (ends.counts.size() > static_cast<std::size_t>(kMaxNodes)) {
       ends.complete = false;
       return;
     }
@@ -234,11 +273,11 @@ std::optional<OrderedCounts> joinShares(const std::vector<ShareEnds>& shares) {
   for (const ShareEnds& share : shares) {
     if (!share.complete) return std::nullopt;
     std::vector<std::uint64_t> keys = share.counts.keys();
+    std::vector<std::int32_t> counts = share.counts.counts();
     for (std::size_t i = 0; i < keys.size(); ++i) {
-      const OrderedCounts::Node& local = share.counts.nodes()[i];
-      OrderedCounts::Node& node = all.find(keys[i], local.position);
-      node.count += local.count;
-      if (node.count > kMaxNodes || all.nodes().size() > static_cast<std::size_t>(kMaxNodes)) return std::nullopt;
+      std::int32_t& count = all.countOf(keys[i], share.counts.positions()[i]);
+      count += counts[i];
+      if (count > kMaxNodes || all.size() > static_cast<std::size_t>(kMaxNodes)) return std::nullopt;
     }
   }
   return all;

@@ -47,6 +47,18 @@ void appendStagedRuns(const DataBaseFiles& in, const DataBaseFiles& out, std::ui
       std::memcpy(lastStaged.positionRead, staged.positionRead, sizeof staged.positionRead);
     }
   };
+  // The index record of the output entry written last: its record numbers
+  // and its piece, made into bytes only where they are needed.
+  bool entryPending = false;
+  float pendingFirst = 0, pendingLast = 0;
+  const StagedPiece* pendingPiece = nullptr;
+  auto recordEntryWritten = [&] {
+    if (!entryPending) return;
+    encodeMbfSingle(pendingFirst, entryWritten + kFirstRecordOffset);
+    encodeMbfSingle(pendingLast, entryWritten + kLastRecordOffset);
+    std::memcpy(entryWritten + kCodeOffset, pendingPiece->codeAndValues, sizeof pendingPiece->codeAndValues);
+    entryPending = false;
+  };
   // The pieces of a run written, in order.
   auto writeStaged = [&](const StagedRun& staged) {
     SequentialWriter coordinates(out.coordinates.blocks(),
@@ -56,7 +68,6 @@ void appendStagedRuns(const DataBaseFiles& in, const DataBaseFiles& out, std::ui
                            RandomFile::offsetOfRecord(static_cast<std::uint32_t>(counters.entryCount + 2.0f),
                                                       kIndexRecordSize));
     const std::uint8_t* position = staged.positions.data();
-    std::uint8_t record[kIndexRecordSize];
     // The header after the last piece written, put before a block is
     // loaded or written out and at the end: until then it lives in block 0
     // of the index file, which stays held, so only the last one can be seen.
@@ -64,6 +75,7 @@ void appendStagedRuns(const DataBaseFiles& in, const DataBaseFiles& out, std::ui
     float headerEntryCount = 0, headerLastUsedRecord = 0;  // after the last piece written
     auto putHeader = [&] {
       if (!headerPending) return;
+      recordEntryWritten();
       std::uint8_t headerRecord[kIndexRecordSize];
       encodeMbfSingle(headerEntryCount, headerRecord + kEntryCountOffset);
       encodeMbfSingle(header.secondValue, headerRecord + kSecondValueOffset);
@@ -72,40 +84,76 @@ void appendStagedRuns(const DataBaseFiles& in, const DataBaseFiles& out, std::ui
       out.index.blocks().write(0, headerRecord);
       headerPending = false;
     };
-    for (const StagedPiece& piece : staged.pieces) {
-      std::size_t length = std::size_t(piece.count) * kCoordinateRecordSize;
+    // Writes the index record of one piece at `to` and counts the entry;
+    // gives its last record, the lastUsedRecord once its positions are written.
+    auto enterPiece = [&](const StagedPiece& piece, std::uint8_t* to) {
       float first = counters.lastUsedRecord + 1.0f;
       float last = float(piece.count) + counters.lastUsedRecord;
       counters.entryCount = counters.entryCount + 1.0f;
-      encodeMbfSingle(first, record + kFirstRecordOffset);
-      encodeMbfSingle(last, record + kLastRecordOffset);
-      std::memcpy(record + kCodeOffset, piece.codeAndValues, sizeof piece.codeAndValues);
-      if (coordinates.fitsHeld(length) && index.fitsHeld(kIndexRecordSize)) {
-        coordinates.gather(position, length);
-        index.gather(record, kIndexRecordSize);
-      } else {
-        // Everything before this piece is in place first, the header included.
-        coordinates.putGathered();
-        index.putGathered();
-        putHeader();
-        coordinates.writeThrough(position, length);
-        index.writeThrough(record, kIndexRecordSize);
-      }
-      if (length > 0) {
-        std::memcpy(positionWritten, position + length - kCoordinateRecordSize, kCoordinateRecordSize);
+      encodeMbfSingle(first, to + kFirstRecordOffset);
+      encodeMbfSingle(last, to + kLastRecordOffset);
+      std::memcpy(to + kCodeOffset, piece.codeAndValues, sizeof piece.codeAndValues);
+      entryPending = true;
+      pendingFirst = first;
+      pendingLast = last;
+      pendingPiece = &piece;
+      return last;
+    };
+    auto notePiecesDone = [&](const std::uint8_t* lastPosition) {
+      if (lastPosition) {
+        std::memcpy(positionWritten, lastPosition, kCoordinateRecordSize);
         wrotePosition = true;
       }
-      std::memcpy(entryWritten, record, kIndexRecordSize);
       wroteEntry = true;
-      position += length;
-      counters.lastUsedRecord = last;
       headerPending = header.rewrite;
       headerEntryCount = counters.entryCount;
       headerLastUsedRecord = counters.lastUsedRecord;
+    };
+    const StagedPiece* piece = staged.pieces.data();
+    const StagedPiece* const end = piece + staged.pieces.size();
+    while (piece != end) {
+      // The pieces from here on whose positions and index records all fall
+      // in the blocks held: their positions are one copy, their index records
+      // go straight into the block.
+      std::size_t positionRoom = coordinates.roomHeld();
+      std::size_t entryRoom = index.roomHeld() / kIndexRecordSize;
+      std::size_t length = 0;
+      const StagedPiece* fitting = piece;
+      const std::uint8_t* lastPosition = nullptr;
+      while (fitting != end && entryRoom > 0) {
+        std::size_t more = std::size_t(fitting->count) * kCoordinateRecordSize;
+        if (length + more > positionRoom && more > 0) break;
+        if (more > 0) lastPosition = position + length + more - kCoordinateRecordSize;
+        length += more;
+        --entryRoom;
+        ++fitting;
+      }
+      if (fitting != piece) {
+        coordinates.gather(position, length);
+        std::uint8_t* to = index.claim(std::size_t(fitting - piece) * kIndexRecordSize);
+        for (; piece != fitting; ++piece, to += kIndexRecordSize) counters.lastUsedRecord = enterPiece(*piece, to);
+        position += length;
+        notePiecesDone(lastPosition);
+        continue;
+      }
+      // Everything before this piece is in place first, the header included.
+      coordinates.putGathered();
+      index.putGathered();
+      putHeader();
+      std::size_t pieceLength = std::size_t(piece->count) * kCoordinateRecordSize;
+      std::uint8_t record[kIndexRecordSize];
+      float last = enterPiece(*piece, record);
+      coordinates.writeThrough(position, pieceLength);
+      index.writeThrough(record, kIndexRecordSize);
+      counters.lastUsedRecord = last;
+      position += pieceLength;
+      notePiecesDone(pieceLength > 0 ? position - kCoordinateRecordSize : nullptr);
+      ++piece;
     }
     coordinates.putGathered();
     index.putGathered();
     putHeader();
+    recordEntryWritten();  // before the run's pieces are let go
   };
   runInOrder<StagedRun>(
       runs, workers, 2 * std::size_t(workers),
@@ -148,6 +196,7 @@ void appendStagedRuns(const DataBaseFiles& in, const DataBaseFiles& out, std::ui
         stagedLast = true;
         if (staged.end < runEnd(run)) {
           // The record routines take it from the entry the run stopped at, to the end.
+          recordEntryWritten();
           std::memcpy(out.index.buffer().data(), entryWritten, kIndexRecordSize);
           plainFromHere = true;
           for (std::uint32_t k = staged.end; k < runEnd(run); ++k) plain(k);
@@ -161,6 +210,7 @@ void appendStagedRuns(const DataBaseFiles& in, const DataBaseFiles& out, std::ui
   if (lastStaged.readPosition) {
     std::memcpy(in.coordinates.buffer().data(), lastStaged.positionRead, kCoordinateRecordSize);
   }
+  recordEntryWritten();
   if (wroteEntry) std::memcpy(out.index.buffer().data(), entryWritten, kIndexRecordSize);
   if (header.rewrite && wroteEntry) {
     out.index.blocks().read(0, {out.index.buffer().data(), 12});
