@@ -11,6 +11,7 @@
 #include "database/code_class.h"
 #include "database/index_file_format.h"
 #include "database/node_file_format.h"
+#include "database/ordered_counts.h"
 #include "database/parallel_work.h"
 #include "textio/files/random_file.h"
 #include "textio/errors/run_error.h"
@@ -18,83 +19,6 @@
 namespace kestrel {
 
 namespace {
-
-// Ends on a grid share long runs of zero bits, so every bit of the key is
-// mixed into the top bits that pick the slot (the finishing steps of
-// MurmurHash3's 64-bit hash); a plain multiply leaves such keys in clusters.
-std::size_t slotOf(std::uint64_t key, int shift) {
-  key ^= key >> 33;
-  key *= 0xFF51AFD7ED558CCDull;
-  key ^= key >> 33;
-  key *= 0xC4CEB9FE1A85EC53ull;
-  key ^= key >> 33;
-  return static_cast<std::size_t>(key >> shift);
-}
-
-// Distinct positions in the order first found, each with a count, and where
-// each key stands among them, by open addressing in a table kept at most
-// half full. +0 and -0 give one key. The count lives in the key's slot, so
-// that counting an end already found reaches one place in memory.
-class OrderedCounts {
- public:
-  // The count of the key, added as 0 with position p when it is new: valid
-  // until the next call.
-  std::int32_t& countOf(std::uint64_t key, Position p) {
-    std::size_t slot = slotOf(key, shift_);
-    for (; slots_[slot].node != kNoNode; slot = (slot + 1) & mask_) {
-      if (slots_[slot].key == key) return slots_[slot].count;
-    }
-    return add(key, p, slot);
-  }
-  std::size_t size() const { return positions_.size(); }
-  // In the order first found.
-  const std::vector<Position>& positions() const { return positions_; }
-  std::vector<std::uint64_t> keys() const { return byNode<std::uint64_t>(&Slot::key); }
-  std::vector<std::int32_t> counts() const { return byNode<std::int32_t>(&Slot::count); }
-
- private:
-  struct Slot {
-    std::uint64_t key = 0;
-    std::int32_t node = kNoNode;
-    std::int32_t count = 0;
-  };
-  static constexpr std::int32_t kNoNode = -1;
-
-  [[gnu::noinline]] std::int32_t& add(std::uint64_t key, Position p, std::size_t slot) {
-    slots_[slot] = {key, static_cast<std::int32_t>(positions_.size()), 0};
-    positions_.push_back(p);
-    if (2 * positions_.size() <= slots_.size()) return slots_[slot].count;
-    grow();
-    return countOf(key, p);
-  }
-
-  template <class Value, class Field>
-  std::vector<Value> byNode(Field Slot::*field) const {
-    std::vector<Value> values(positions_.size());
-    for (const Slot& slot : slots_) {
-      if (slot.node != kNoNode) values[static_cast<std::size_t>(slot.node)] = slot.*field;
-    }
-    return values;
-  }
-
-  void grow() {
-    std::vector<Slot> old = std::move(slots_);
-    slots_.assign(2 * old.size(), Slot{});
-    mask_ = slots_.size() - 1;
-    --shift_;
-    for (const Slot& entry : old) {
-      if (entry.node == kNoNode) continue;
-      std::size_t slot = slotOf(entry.key, shift_);
-      while (slots_[slot].node != kNoNode) slot = (slot + 1) & mask_;
-      slots_[slot] = entry;
-    }
-  }
-
-  std::vector<Position> positions_;
-  std::vector<Slot> slots_ = std::vector<Slot>(64);
-  std::size_t mask_ = 63;
-  int shift_ = 64 - 6;  // the top log2(slots) bits make the slot
-};
 
 // The table being built, one end at a time: a node file counts at most
 // kMaxNodes nodes, and an endCount at most kMaxNodes ends.
@@ -167,39 +91,7 @@ namespace {
 // Entries up to this many a part are not worth a thread of their own.
 constexpr std::uint64_t kEntriesPerPart = 1 << 16;
 
-// The ends of one share of the entries, counted in the order first found;
-// not complete when the share holds what only the record-by-record builder
-// decides (a record number that is no whole number below 2^24, more nodes
-// than a node file counts).
-struct ShareEnds {
-  OrderedCounts counts;
-  bool complete = true;
-  // The blocks that reading the share's records reaches, in order: a block
-  // of the index file, or of the coordinate file, reached again right after
-  // itself moves nothing and is left out.
-  struct Touch {
-    bool coordinates;
-    std::uint64_t offset;
-    std::uint32_t length;
-  };
-  std::vector<Touch> touches;
-  float lastCoordinateRecord = 0;  // of the share's last line-work entry, 0 for none
-};
-
 constexpr std::uint64_t kBlock = 64 * 1024;
-
-// Adds the blocks a read of [offset, offset + length) reaches, unless it
-// reaches only the block `last` that the file reached before.
-[[gnu::noinline]] void addTouch(ShareEnds& ends, bool coordinates, std::uint64_t offset, std::uint32_t length,
-                                std::uint64_t& last) {
-  ends.touches.push_back({coordinates, offset, length});
-  last = (offset + length - 1) / kBlock;
-}
-inline void noteTouch(ShareEnds& ends, bool coordinates, std::uint64_t offset, std::uint32_t length,
-                      std::uint64_t& last) {
-  if (offset / kBlock == last && (offset + length - 1) / kBlock == last) return;
-  addTouch(ends, coordinates, offset, length, last);
-}
 
 // Records of a view as recordAt gives them, with the question of where they
 // lie asked once a block: a block wholly in place in the mapping is read
@@ -231,17 +123,14 @@ std::uint64_t coordinateOffset(float record) {
   return RandomFile::offsetOfRecord(static_cast<std::uint32_t>(record), kCoordinateRecordSize);
 }
 
-void countShare(const BlockFileView& entryView, const BlockFileView& positionView, Share share, ShareEnds& ends) {
+void countShare(const BlockFileView& entryView, const BlockFileView& positionView, Share share, NodeEnds& ends) {
   BlockReader entries(entryView);
   BlockReader positions(positionView);
   std::uint8_t spare[kIndexRecordSize];
   std::uint8_t spareFirst[kCoordinateRecordSize];
   std::uint8_t spareLast[kCoordinateRecordSize];
-  constexpr std::uint64_t kNone = ~std::uint64_t{0};
-  std::uint64_t lastIndexBlock = kNone;
-  std::uint64_t lastCoordinateBlock = kNone;
   for (std::uint64_t k = share.begin + 1; k <= share.end; ++k) {
-    noteTouch(ends, false, k * kIndexRecordSize, kIndexRecordSize, lastIndexBlock);
+    ends.readEntry(k);
     const std::uint8_t* entry = entries.recordAt(k * kIndexRecordSize, kIndexRecordSize, spare);
     if (!isLineWork(decodeMbfSingle(entry + kCodeOffset))) continue;
     float firstRecord = decodeMbfSingle(entry + kFirstRecordOffset);
@@ -251,15 +140,13 @@ void countShare(const BlockFileView& entryView, const BlockFileView& positionVie
       return;
     }
     ends.lastCoordinateRecord = lastRecord;
-    std::uint64_t firstOffset = coordinateOffset(firstRecord);
-    noteTouch(ends, true, firstOffset, kCoordinateRecordSize, lastCoordinateBlock);
-    Position first = decodePosition(positions.recordAt(firstOffset, kCoordinateRecordSize, spareFirst));
-    std::uint64_t lastOffset = coordinateOffset(lastRecord);
-    noteTouch(ends, true, lastOffset, kCoordinateRecordSize, lastCoordinateBlock);
-    Position last = decodePosition(positions.recordAt(lastOffset, kCoordinateRecordSize, spareLast));
-    ++ends.counts.countOf(exactPositionKey(first), first);
-    ++ends.counts.countOf(exactPositionKey(last), last);
-    if (ends.counts.size() > static_cast<std::size_t>(kMaxNodes)) {
+    ends.readEnd(firstRecord);
+    Position first = decodePosition(positions.recordAt(coordinateOffset(firstRecord), kCoordinateRecordSize, spareFirst));
+    ends.readEnd(lastRecord);
+    Position last = decodePosition(positions.recordAt(coordinateOffset(lastRecord), kCoordinateRecordSize, spareLast));
+    ends.enter(first);
+    ends.enter(last);
+    if (ends.beyondNodeFile()) {
       ends.complete = false;
       return;
     }
@@ -268,28 +155,24 @@ void countShare(const BlockFileView& entryView, const BlockFileView& positionVie
 
 // The shares' counts put together in order: as entering every end in turn,
 // or none when the plain builder would end the run with Overflow.
-std::optional<OrderedCounts> joinShares(const std::vector<ShareEnds>& shares) {
-  OrderedCounts all;
-  for (const ShareEnds& share : shares) {
-    if (!share.complete) return std::nullopt;
-    std::vector<std::uint64_t> keys = share.counts.keys();
-    std::vector<std::int32_t> counts = share.counts.counts();
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-      std::int32_t& count = all.countOf(keys[i], share.counts.positions()[i]);
-      count += counts[i];
-      if (count > kMaxNodes || all.size() > static_cast<std::size_t>(kMaxNodes)) return std::nullopt;
-    }
+std::optional<OrderedCounts> joinShares(const std::vector<const NodeEnds*>& shares) {
+  NodeEnds all;
+  for (const NodeEnds* share : shares) {
+    if (!share->complete) return std::nullopt;
+    all.join(share->counts);
+    if (!all.complete) return std::nullopt;
   }
-  return all;
+  return std::move(all.counts);
 }
 
 // What reading the records of entries 1 to `passes` and of their ends does
 // to the blocks of the two files, and to their record buffers.
 void touchAsRead(RandomFile& index, RandomFile& coordinates, const BlockFileView& entries,
-                 const BlockFileView& positions, std::uint64_t passes, const std::vector<ShareEnds>& shares) {
+                 const BlockFileView& positions, std::uint64_t passes, const std::vector<const NodeEnds*>& shares) {
   float lastCoordinateRecord = 0;
-  for (const ShareEnds& share : shares) {
-    for (const ShareEnds::Touch& touch : share.touches) {
+  for (const NodeEnds* part : shares) {
+    const NodeEnds& share = *part;
+    for (const NodeEnds::Touch& touch : share.touches) {
       (touch.coordinates ? coordinates : index).blocks().touch(touch.offset, touch.length);
     }
     if (share.lastCoordinateRecord != 0) lastCoordinateRecord = share.lastCoordinateRecord;
@@ -298,33 +181,55 @@ void touchAsRead(RandomFile& index, RandomFile& coordinates, const BlockFileView
   if (lastCoordinateRecord != 0) positions.read(coordinateOffset(lastCoordinateRecord), coordinates.buffer());
 }
 
+// Whether the ends may be counted other than record by record: files of
+// their record lengths, on two files on disk, an entry counter that stays exact.
+bool countableOtherwise(const DataBaseFiles& data, float entryCount) {
+  return data.index.recordLength() == kIndexRecordSize && data.coordinates.recordLength() == kCoordinateRecordSize &&
+         !data.index.sharesFileWith(data.coordinates) && !(entryCount >= 16777215.0f);
+}
+
 }  // namespace
 
 std::optional<std::vector<NodeRecord>> buildNodeTableInShares(const DataBaseFiles& data, float entryCount) {
   RandomFile& index = data.index;
   RandomFile& coordinates = data.coordinates;
-  if (index.recordLength() != kIndexRecordSize || coordinates.recordLength() != kCoordinateRecordSize ||
-      index.sharesFileWith(coordinates)) {
-    return std::nullopt;
-  }
+  if (!countableOtherwise(data, entryCount)) return std::nullopt;
   if (!(entryCount >= 1)) return std::vector<NodeRecord>{};
-  // Beyond this the entry counter, or the record number after it, stops being exact.
-  if (!(entryCount < 16777215.0f)) return std::nullopt;
   auto passes = static_cast<std::uint64_t>(entryCount);
   BlockFileView entries = index.blocks().view();
   BlockFileView positions = coordinates.blocks().view();
   int parts = partsFor(passes, kEntriesPerPart);
-  std::vector<ShareEnds> shares(static_cast<std::size_t>(parts));
+  std::vector<NodeEnds> shares(static_cast<std::size_t>(parts));
   runInParallel(parts, [&](int part) {
     countShare(entries, positions, shareOf(passes, parts, part), shares[static_cast<std::size_t>(part)]);
   });
-  std::optional<OrderedCounts> all = joinShares(shares);
+  std::vector<const NodeEnds*> inOrder;
+  for (const NodeEnds& share : shares) inOrder.push_back(&share);
+  std::optional<OrderedCounts> all = joinShares(inOrder);
   if (!all) return std::nullopt;
-  touchAsRead(index, coordinates, entries, positions, passes, shares);
+  touchAsRead(index, coordinates, entries, positions, passes, inOrder);
   return NodeTable::nodeRecords(*all);
 }
 
-std::vector<NodeRecord> buildNodeTable(const DataBaseFiles& data, float entryCount) {
+std::optional<std::vector<NodeRecord>> buildNodeTableFromEnds(const DataBaseFiles& data, float entryCount,
+                                                              const NodeEnds& inHand) {
+  if (!inHand.complete || !countableOtherwise(data, entryCount)) return std::nullopt;
+  if (!(entryCount >= 1)) return std::nullopt;
+  auto passes = static_cast<std::uint64_t>(entryCount);
+  if (passes != inHand.entries) return std::nullopt;
+  // One share, in order already: joining it checks the counts.
+  std::vector<const NodeEnds*> shares{&inHand};
+  std::optional<OrderedCounts> counts = joinShares(shares);
+  if (!counts) return std::nullopt;
+  touchAsRead(data.index, data.coordinates, data.index.blocks().view(), data.coordinates.blocks().view(), passes,
+              shares);
+  return NodeTable::nodeRecords(*counts);
+}
+
+std::vector<NodeRecord> buildNodeTable(const DataBaseFiles& data, float entryCount, const NodeEnds* inHand) {
+  if (inHand) {
+    if (std::optional<std::vector<NodeRecord>> nodes = buildNodeTableFromEnds(data, entryCount, *inHand)) return *nodes;
+  }
   if (std::optional<std::vector<NodeRecord>> nodes = buildNodeTableInShares(data, entryCount)) return *nodes;
   return buildNodeTableRecordByRecord(data, entryCount);
 }

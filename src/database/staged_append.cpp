@@ -18,8 +18,20 @@ namespace kestrel {
 void appendStagedRuns(const DataBaseFiles& in, const DataBaseFiles& out, std::uint32_t passes,
                       std::uint32_t entriesPerRun, HeaderAfterPieces header, AppendCounters& counters,
                       const std::function<void(std::uint32_t, std::uint32_t, StagedRun&)>& stage,
-                      const std::function<void(std::uint32_t)>& plain) {
+                      const std::function<void(std::uint32_t)>& plainEntry, NodeEnds* inHand) {
   if (passes == 0) return;
+  auto plain = [&](std::uint32_t k) {
+    if (inHand) inHand->complete = false;  // its ends are not in hand
+    plainEntry(k);
+  };
+  auto startRun = [](StagedRun& run) {
+    run.positions.clear();
+    run.pieces.clear();
+    run.readEntry = run.readPosition = false;
+    run.full = false;
+    run.ends = OrderedCounts();
+    run.endsInHand = true;
+  };
   std::size_t runs = (std::size_t(passes) + entriesPerRun - 1) / entriesPerRun;
   auto runBegin = [&](std::size_t run) { return static_cast<std::uint32_t>(1 + run * entriesPerRun); };
   auto runEnd = [&](std::size_t run) { return std::min<std::uint32_t>(runBegin(run) + entriesPerRun, passes + 1); };
@@ -84,12 +96,23 @@ void appendStagedRuns(const DataBaseFiles& in, const DataBaseFiles& out, std::ui
       out.index.blocks().write(0, headerRecord);
       headerPending = false;
     };
+    // The ends in hand: what reading the piece's entry back, and the
+    // records of its ends, would reach.
+    bool countEnds = inHand && inHand->complete;
+    auto noteReads = [&](const StagedPiece& piece, float first, float last) {
+      inHand->readEntry(static_cast<std::uint64_t>(counters.entryCount));
+      if (!piece.lineWork) return;
+      inHand->lastCoordinateRecord = last;
+      inHand->readEnd(first);
+      inHand->readEnd(last);
+    };
     // Writes the index record of one piece at `to` and counts the entry;
     // gives its last record, the lastUsedRecord once its positions are written.
     auto enterPiece = [&](const StagedPiece& piece, std::uint8_t* to) {
       float first = counters.lastUsedRecord + 1.0f;
       float last = float(piece.count) + counters.lastUsedRecord;
       counters.entryCount = counters.entryCount + 1.0f;
+      if (countEnds) noteReads(piece, first, last);
       encodeMbfSingle(first, to + kFirstRecordOffset);
       encodeMbfSingle(last, to + kLastRecordOffset);
       std::memcpy(to + kCodeOffset, piece.codeAndValues, sizeof piece.codeAndValues);
@@ -154,14 +177,16 @@ void appendStagedRuns(const DataBaseFiles& in, const DataBaseFiles& out, std::ui
     index.putGathered();
     putHeader();
     recordEntryWritten();  // before the run's pieces are let go
+    if (countEnds) {
+      if (staged.endsInHand) inHand->join(staged.ends);
+      if (!staged.endsInHand) inHand->complete = false;
+      inHand->entries = static_cast<std::uint64_t>(counters.entryCount);
+    }
   };
   runInOrder<StagedRun>(
       runs, workers, 2 * std::size_t(workers),
       [&](std::size_t run, StagedRun& staged) {
-        staged.positions.clear();
-        staged.pieces.clear();
-        staged.readEntry = staged.readPosition = false;
-        staged.full = false;
+        startRun(staged);
         stage(runBegin(run), runEnd(run), staged);
       },
       [&](std::size_t run, StagedRun& staged) {
@@ -181,10 +206,7 @@ void appendStagedRuns(const DataBaseFiles& in, const DataBaseFiles& out, std::ui
         // A run whose positions grew too large goes on here, in parts.
         StagedRun rest;
         while (staged.full && staged.end < runEnd(run) && !plainFromHere) {
-          rest.positions.clear();
-          rest.pieces.clear();
-          rest.readEntry = rest.readPosition = false;
-          rest.full = false;
+          startRun(rest);
           stage(staged.end, runEnd(run), rest);
           if (!fitsSingles(rest)) break;
           writeStaged(rest);
