@@ -15,6 +15,46 @@
 
 namespace kestrel {
 
+namespace {
+
+// What writing the index records of pieces one after the other leaves: the
+// counters after them, the record numbers of the last one, and the first
+// and the last coordinate record of their line-work ends (0 for none).
+struct RecordsWritten {
+  float entryCount;
+  float lastUsedRecord;
+  float first = 0, last = 0;  // of the last piece
+  float firstEnd = 0, lastEnd = 0;
+  bool emptyLineWork = false;  // a line-work piece of no positions: its ends are not in hand
+};
+
+// The index records of pieces [piece, end) at `to`, numbered from the
+// counters on as the record routines number them. Kept apart from the
+// writer's state, so that the loop runs in registers.
+RecordsWritten writeIndexRecords(const StagedPiece* piece, const StagedPiece* end, std::uint8_t* to,
+                                 AppendCounters counters) {
+  RecordsWritten done{counters.entryCount, counters.lastUsedRecord};
+  for (; piece != end; ++piece, to += kIndexRecordSize) {
+    float first = done.lastUsedRecord + 1.0f;
+    float last = float(piece->count) + done.lastUsedRecord;
+    done.entryCount = done.entryCount + 1.0f;
+    encodeMbfSingle(first, to + kFirstRecordOffset);
+    encodeMbfSingle(last, to + kLastRecordOffset);
+    std::memcpy(to + kCodeOffset, piece->codeAndValues, sizeof piece->codeAndValues);
+    if (piece->lineWork) {
+      if (done.firstEnd == 0) done.firstEnd = first;
+      done.lastEnd = last;
+      done.emptyLineWork = done.emptyLineWork || piece->count == 0;
+    }
+    done.first = first;
+    done.last = last;
+    done.lastUsedRecord = last;
+  }
+  return done;
+}
+
+}  // namespace
+
 void appendStagedRuns(const DataBaseFiles& in, const DataBaseFiles& out, std::uint32_t passes,
                       std::uint32_t entriesPerRun, HeaderAfterPieces header, AppendCounters& counters,
                       const std::function<void(std::uint32_t, std::uint32_t, StagedRun&)>& stage,
@@ -102,6 +142,7 @@ void appendStagedRuns(const DataBaseFiles& in, const DataBaseFiles& out, std::ui
     auto noteReads = [&](const StagedPiece& piece, float first, float last) {
       inHand->readEntry(static_cast<std::uint64_t>(counters.entryCount));
       if (!piece.lineWork) return;
+      if (piece.count == 0) inHand->complete = false;
       inHand->lastCoordinateRecord = last;
       inHand->readEnd(first);
       inHand->readEnd(last);
@@ -154,7 +195,26 @@ void appendStagedRuns(const DataBaseFiles& in, const DataBaseFiles& out, std::ui
       if (fitting != piece) {
         coordinates.gather(position, length);
         std::uint8_t* to = index.claim(std::size_t(fitting - piece) * kIndexRecordSize);
-        for (; piece != fitting; ++piece, to += kIndexRecordSize) counters.lastUsedRecord = enterPiece(*piece, to);
+        std::uint64_t firstEntry = static_cast<std::uint64_t>(counters.entryCount + 1.0f);
+        RecordsWritten done = writeIndexRecords(piece, fitting, to, counters);
+        counters = {done.entryCount, done.lastUsedRecord};
+        if (countEnds) {
+          if (done.emptyLineWork) inHand->complete = false;
+          // The pieces' index records lie in one block, and so do the
+          // positions of their ends: reading them back reaches each block
+          // first at the first of them.
+          inHand->readEntry(firstEntry);
+          if (done.firstEnd != 0) {
+            inHand->readEnd(done.firstEnd);
+            inHand->readEnd(done.lastEnd);
+            inHand->lastCoordinateRecord = done.lastEnd;
+          }
+        }
+        entryPending = true;
+        pendingFirst = done.first;
+        pendingLast = done.last;
+        pendingPiece = fitting - 1;
+        piece = fitting;
         position += length;
         notePiecesDone(lastPosition);
         continue;
