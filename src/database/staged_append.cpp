@@ -1,6 +1,8 @@
 #include "database/staged_append.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <cstring>
 #include <span>
 
@@ -72,10 +74,26 @@ void appendStagedRuns(const DataBaseFiles& in, const DataBaseFiles& out, std::ui
     run.ends = OrderedCounts();
     run.endsInHand = true;
   };
-  std::size_t runs = (std::size_t(passes) + entriesPerRun - 1) / entriesPerRun;
-  auto runBegin = [&](std::size_t run) { return static_cast<std::uint32_t>(1 + run * entriesPerRun); };
-  auto runEnd = [&](std::size_t run) { return std::min<std::uint32_t>(runBegin(run) + entriesPerRun, passes + 1); };
-  int workers = partsFor(passes, entriesPerRun);
+  // The first runs are shorter, so that writing starts soon after the
+  // workers do: a quarter, then half and so on of entriesPerRun.
+  constexpr std::size_t kRampRuns = 4;
+  auto rampLength = [&](std::size_t run) { return std::max<std::uint64_t>(entriesPerRun >> (kRampRuns - run), 1); };
+  std::vector<std::uint64_t> rampBegins{1};
+  for (std::size_t run = 0; run < kRampRuns; ++run) rampBegins.push_back(rampBegins.back() + rampLength(run));
+  auto runBegin64 = [&](std::size_t run) {
+    if (run <= kRampRuns) return rampBegins[run];
+    return rampBegins[kRampRuns] + std::uint64_t(run - kRampRuns) * entriesPerRun;
+  };
+  std::size_t runs = 0;
+  while (runBegin64(runs) <= passes) ++runs;
+  auto runBegin = [&](std::size_t run) { return static_cast<std::uint32_t>(runBegin64(run)); };
+  auto runEnd = [&](std::size_t run) {
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(runBegin64(run + 1), std::uint64_t(passes) + 1));
+  };
+  // The writing on this thread bounds the whole: a few workers keep it fed,
+  // and more only compete with it for memory and the kernel's locks.
+  constexpr int kMostWorkers = 4;
+  int workers = std::min(partsFor(passes, entriesPerRun), kMostWorkers);
   bool plainFromHere = false;  // the rest goes to the record routines
   std::uint8_t entryWritten[kIndexRecordSize] = {};
   std::uint8_t positionWritten[kCoordinateRecordSize] = {};
@@ -237,17 +255,31 @@ void appendStagedRuns(const DataBaseFiles& in, const DataBaseFiles& out, std::ui
     index.putGathered();
     putHeader();
     recordEntryWritten();  // before the run's pieces are let go
-    if (countEnds) {
-      if (staged.endsInHand) inHand->join(staged.ends);
-      if (!staged.endsInHand) inHand->complete = false;
-      inHand->entries = static_cast<std::uint64_t>(counters.entryCount);
-    }
+    if (countEnds) inHand->entries = static_cast<std::uint64_t>(counters.entryCount);
+  };
+  // The runs' ends are put together by the workers, each run in turn as
+  // soon as the one before it is in, into `joined`, which is theirs alone
+  // until they are done.
+  bool joinEnds = inHand && inHand->complete;
+  NodeEnds joined;
+  if (joinEnds) joined.counts = std::move(inHand->counts);
+  std::mutex joinLock;
+  std::condition_variable joinedOne;
+  std::size_t nextToJoin = 0;
+  auto joinInTurn = [&](std::size_t run, const StagedRun& staged) {
+    std::unique_lock<std::mutex> guard(joinLock);
+    joinedOne.wait(guard, [&] { return nextToJoin == run; });
+    if (!staged.endsInHand) joined.complete = false;
+    if (joined.complete) joined.join(staged.ends);
+    ++nextToJoin;
+    joinedOne.notify_all();
   };
   runInOrder<StagedRun>(
       runs, workers, 2 * std::size_t(workers),
       [&](std::size_t run, StagedRun& staged) {
         startRun(staged);
         stage(runBegin(run), runEnd(run), staged);
+        if (joinEnds) joinInTurn(run, staged);
       },
       [&](std::size_t run, StagedRun& staged) {
         checkInterrupt();  // as loading the input's blocks would, every so often
@@ -265,6 +297,8 @@ void appendStagedRuns(const DataBaseFiles& in, const DataBaseFiles& out, std::ui
         writeStaged(staged);
         // A run whose positions grew too large goes on here, in parts.
         StagedRun rest;
+        // The ends of runs after this one are in already.
+        if (inHand && staged.full && staged.end < runEnd(run)) inHand->complete = false;
         while (staged.full && staged.end < runEnd(run) && !plainFromHere) {
           startRun(rest);
           stage(staged.end, runEnd(run), rest);
@@ -286,6 +320,10 @@ void appendStagedRuns(const DataBaseFiles& in, const DataBaseFiles& out, std::ui
         }
         return true;
       });
+  if (joinEnds) {
+    inHand->counts = std::move(joined.counts);
+    if (!joined.complete) inHand->complete = false;
+  }
   if (!stagedLast) return;
   // The record buffers as the reads and writes of the records leave them.
   if (lastStaged.readEntry) std::memcpy(in.index.buffer().data(), lastStaged.entryRead, kIndexRecordSize);
