@@ -75,7 +75,8 @@ void appendStagedRuns(const DataBaseFiles& in, const DataBaseFiles& out, std::ui
     run.endsInHand = true;
   };
   // The first runs are shorter, so that writing starts soon after the
-  // workers do: a quarter, then half and so on of entriesPerRun.
+  // workers do: a sixteenth, an eighth, a quarter and a half of
+  // entriesPerRun, then entriesPerRun each.
   constexpr std::size_t kRampRuns = 4;
   auto rampLength = [&](std::size_t run) { return std::max<std::uint64_t>(entriesPerRun >> (kRampRuns - run), 1); };
   std::vector<std::uint64_t> rampBegins{1};
