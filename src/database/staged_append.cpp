@@ -19,10 +19,14 @@ namespace kestrel {
 
 namespace {
 
-// What writing the index records of pieces one after the other leaves: the
-// counters after them, the record numbers of the last one, and the first
-// and the last coordinate record of their line-work ends (0 for none).
+// What writing the index records of pieces one after the other leaves: how
+// many pieces were written and how many bytes their positions take, the
+// counters after them, the record numbers of the last one, and the first and
+// the last coordinate record of their line-work ends (0 for none).
 struct RecordsWritten {
+  std::size_t pieces = 0;
+  std::size_t length = 0;
+  std::size_t lastPositionEnd = 0;  // where the positions of the last piece with any end, 0 for none
   float entryCount;
   float lastUsedRecord;
   float first = 0, last = 0;  // of the last piece
@@ -30,13 +34,19 @@ struct RecordsWritten {
   bool emptyLineWork = false;  // a line-work piece of no positions: its ends are not in hand
 };
 
-// The index records of pieces [piece, end) at `to`, numbered from the
-// counters on as the record routines number them. Kept apart from the
-// writer's state, so that the loop runs in registers.
-RecordsWritten writeIndexRecords(const StagedPiece* piece, const StagedPiece* end, std::uint8_t* to,
-                                 AppendCounters counters) {
-  RecordsWritten done{counters.entryCount, counters.lastUsedRecord};
-  for (; piece != end; ++piece, to += kIndexRecordSize) {
+// The index records of the pieces from `piece` on, at `to`, numbered from the
+// counters on as the record routines number them, for as many pieces as
+// there is room for `entryRoom` index records and `positionRoom` bytes of
+// positions. Kept apart from the writer's state, so that the loop runs in
+// registers.
+RecordsWritten writeFittingRecords(const StagedPiece* piece, const StagedPiece* end, std::uint8_t* to,
+                                   std::size_t entryRoom, std::size_t positionRoom, AppendCounters counters) {
+  RecordsWritten done;
+  done.entryCount = counters.entryCount;
+  done.lastUsedRecord = counters.lastUsedRecord;
+  for (; piece != end && done.pieces < entryRoom; ++piece, to += kIndexRecordSize) {
+    std::size_t more = std::size_t(piece->count) * kCoordinateRecordSize;
+    if (more > 0 && done.length + more > positionRoom) break;
     float first = done.lastUsedRecord + 1.0f;
     float last = float(piece->count) + done.lastUsedRecord;
     done.entryCount = done.entryCount + 1.0f;
@@ -48,6 +58,9 @@ RecordsWritten writeIndexRecords(const StagedPiece* piece, const StagedPiece* en
       done.lastEnd = last;
       done.emptyLineWork = done.emptyLineWork || piece->count == 0;
     }
+    done.length += more;
+    if (more > 0) done.lastPositionEnd = done.length;
+    ++done.pieces;
     done.first = first;
     done.last = last;
     done.lastUsedRecord = last;
@@ -198,24 +211,12 @@ void appendStagedRuns(const DataBaseFiles& in, const DataBaseFiles& out, std::ui
       // The pieces from here on whose positions and index records all fall
       // in the blocks held: their positions are one copy, their index records
       // go straight into the block.
-      std::size_t positionRoom = coordinates.roomHeld();
-      std::size_t entryRoom = index.roomHeld() / kIndexRecordSize;
-      std::size_t length = 0;
-      const StagedPiece* fitting = piece;
-      const std::uint8_t* lastPosition = nullptr;
-      while (fitting != end && entryRoom > 0) {
-        std::size_t more = std::size_t(fitting->count) * kCoordinateRecordSize;
-        if (length + more > positionRoom && more > 0) break;
-        if (more > 0) lastPosition = position + length + more - kCoordinateRecordSize;
-        length += more;
-        --entryRoom;
-        ++fitting;
-      }
-      if (fitting != piece) {
-        coordinates.gather(position, length);
-        std::uint8_t* to = index.claim(std::size_t(fitting - piece) * kIndexRecordSize);
-        std::uint64_t firstEntry = static_cast<std::uint64_t>(counters.entryCount + 1.0f);
-        RecordsWritten done = writeIndexRecords(piece, fitting, to, counters);
+      std::uint64_t firstEntry = static_cast<std::uint64_t>(counters.entryCount + 1.0f);
+      RecordsWritten done = writeFittingRecords(piece, end, index.heldNext(), index.roomHeld() / kIndexRecordSize,
+                                                coordinates.roomHeld(), counters);
+      if (done.pieces > 0) {
+        index.wroteHeld(done.pieces * kIndexRecordSize);
+        coordinates.gather(position, done.length);
         counters = {done.entryCount, done.lastUsedRecord};
         if (countEnds) {
           if (done.emptyLineWork) inHand->complete = false;
@@ -229,13 +230,13 @@ void appendStagedRuns(const DataBaseFiles& in, const DataBaseFiles& out, std::ui
             inHand->lastCoordinateRecord = done.lastEnd;
           }
         }
+        piece += done.pieces;
         entryPending = true;
         pendingFirst = done.first;
         pendingLast = done.last;
-        pendingPiece = fitting - 1;
-        piece = fitting;
-        position += length;
-        notePiecesDone(lastPosition);
+        pendingPiece = piece - 1;
+        notePiecesDone(done.lastPositionEnd > 0 ? position + done.lastPositionEnd - kCoordinateRecordSize : nullptr);
+        position += done.length;
         continue;
       }
       // Everything before this piece is in place first, the header included.
