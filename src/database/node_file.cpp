@@ -141,7 +141,8 @@ void countShare(const BlockFileView& entryView, const BlockFileView& positionVie
     }
     ends.lastCoordinateRecord = lastRecord;
     ends.readEnd(firstRecord);
-    Position first = decodePosition(positions.recordAt(coordinateOffset(firstRecord), kCoordinateRecordSize, spareFirst));
+    Position first =
+        decodePosition(positions.recordAt(coordinateOffset(firstRecord), kCoordinateRecordSize, spareFirst));
     ends.readEnd(lastRecord);
     Position last = decodePosition(positions.recordAt(coordinateOffset(lastRecord), kCoordinateRecordSize, spareLast));
     ends.enter(first);

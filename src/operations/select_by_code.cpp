@@ -92,7 +92,8 @@ void stageSelection(const BlockFileView& entries, const BlockFileView& positions
         std::memcpy(run.positionRead, read + length - kCoordinateRecordSize, kCoordinateRecordSize);
         run.readPosition = true;
         copyMbfSingles(read, run.positions.data() + at, length / 4);
-        if (piece.lineWork) run.enterEnds(run.positions.data() + at, run.positions.data() + at + length - kCoordinateRecordSize);
+        const std::uint8_t* staged = run.positions.data() + at;
+        if (piece.lineWork) run.enterEnds(staged, staged + length - kCoordinateRecordSize);
       }
     }
     std::memcpy(run.entryRead, record, kIndexRecordSize);

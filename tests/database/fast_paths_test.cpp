@@ -431,7 +431,9 @@ InHandOutcome appendAndBuild(bool fromEnds, const std::string& output, const std
     if (fromEnds) nodes = buildNodeTableFromEnds(out, counters.entryCount, ends);
     outcome.fromEnds = nodes.has_value();
     table.nodes = nodes ? *nodes : buildNodeTableRecordByRecord(out, counters.entryCount);
-    for (RandomFile* file : {&out.index, &out.coordinates}) table.buffers.emplace_back(file->buffer().begin(), file->buffer().end());
+    for (RandomFile* file : {&out.index, &out.coordinates}) {
+      table.buffers.emplace_back(file->buffer().begin(), file->buffer().end());
+    }
   });
   // What building wrote out of the blocks still held, before closing writes the rest.
   table.index = readBytes(output + ".NDX");
@@ -449,7 +451,8 @@ TEST(BuildNodeTable, FromEndsInHandGivesTheTableAndTheFilesOfReadingRecordByReco
     std::vector<int> passes;
     bool inHand;
   };
-  const Case cases[] = {{{20000}, true}, {{20000, 20000, 20000, 15000}, true}, {{entries}, false}, {{20000, entries}, false}};
+  const Case cases[] = {
+      {{20000}, true}, {{20000, 20000, 20000, 15000}, true}, {{entries}, false}, {{20000, entries}, false}};
   for (const Case& c : cases) {
     // Limits below the blocks still held, which building writes out where
     // reading would load others in their place.
