@@ -10,9 +10,10 @@ enum class CodeClass { kNone, kLine, kSinglePosition, kMultiPosition, kPolygon, 
 CodeClass codeClass(float code);
 
 // Line and Polygon entries: the ones whose ends make nodes and that fragment cuts.
+// Tested on the ranges themselves, as codeClass would place them, for the
+// loops that ask it of every entry.
 inline bool isLineWork(float code) {
-  CodeClass c = codeClass(code);
-  return c == CodeClass::kLine || c == CodeClass::kPolygon;
+  return (code >= 1 && code <= 99) || (code >= 600 && code <= 699) || (code >= 400 && code <= 499);
 }
 
 }  // namespace kestrel

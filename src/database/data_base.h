@@ -55,8 +55,17 @@ struct DataBaseHead {
 // even one. A count outside the 16-bit range cannot be held by a 16-bit
 // integer and ends the run with Overflow, as any such assignment does.
 std::int16_t positionCount(const EntryRecord& entry);
-// positionCount(entry), or none where it would end the run with Overflow.
-std::optional<std::int16_t> positionCountIfHeld(const EntryRecord& entry);
+// positionCount(entry) where the count is not a whole number, or none where
+// it would end the run with Overflow.
+std::optional<std::int16_t> roundedPositionCountIfHeld(float count);
+// positionCount(entry), or none where it would end the run with Overflow. A
+// whole count within 16 bits, the common case, is taken here, in the loops
+// over every entry that call it.
+inline std::optional<std::int16_t> positionCountIfHeld(const EntryRecord& entry) {
+  float count = (entry.lastRecord - entry.firstRecord) + 1.0f;
+  if (count >= -32768.0f && count <= 32767.0f && float(std::int16_t(count)) == count) return std::int16_t(count);
+  return roundedPositionCountIfHeld(count);
+}
 
 // The next value of a loop counter held as a single, or false once the
 // counter can no longer grow (16,777,216), so that no loop over entries runs

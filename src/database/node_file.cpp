@@ -11,6 +11,7 @@
 #include "database/code_class.h"
 #include "database/index_file_format.h"
 #include "database/node_file_format.h"
+#include "database/ordered_counts.h"
 #include "database/parallel_work.h"
 #include "textio/files/random_file.h"
 #include "textio/errors/run_error.h"
@@ -19,91 +20,24 @@ namespace kestrel {
 
 namespace {
 
-// Ends on a grid share long runs of zero bits, so every bit of the key is
-// mixed into the top bits that pick the slot (the finishing steps of
-// MurmurHash3's 64-bit hash); a plain multiply leaves such keys in clusters.
-std::size_t slotOf(std::uint64_t key, int shift) {
-  key ^= key >> 33;
-  key *= 0xFF51AFD7ED558CCDull;
-  key ^= key >> 33;
-  key *= 0xC4CEB9FE1A85EC53ull;
-  key ^= key >> 33;
-  return static_cast<std::size_t>(key >> shift);
-}
-
-// Distinct positions in the order first found, each with a count, and where
-// each key stands among them, by open addressing in a table kept at most
-// half full. +0 and -0 give one key.
-class OrderedCounts {
- public:
-  struct Node {
-    Position position;  // as first found
-    std::int32_t count;
-  };
-  // The node of the key, added with count 0 when it is new.
-  Node& find(std::uint64_t key, Position p) {
-    std::size_t slot = slotOf(key, shift_);
-    for (; slots_[slot].node != kNoNode; slot = (slot + 1) & mask_) {
-      if (slots_[slot].key == key) return nodes_[static_cast<std::size_t>(slots_[slot].node)];
-    }
-    slots_[slot] = {key, static_cast<std::int32_t>(nodes_.size())};
-    nodes_.push_back({p, 0});
-    if (2 * nodes_.size() > slots_.size()) grow();
-    return nodes_.back();
-  }
-  const std::vector<Node>& nodes() const { return nodes_; }
-  std::vector<std::uint64_t> keys() const {
-    std::vector<std::uint64_t> keys(nodes_.size());
-    for (const Slot& slot : slots_) {
-      if (slot.node != kNoNode) keys[static_cast<std::size_t>(slot.node)] = slot.key;
-    }
-    return keys;
-  }
-
- private:
-  struct Slot {
-    std::uint64_t key = 0;
-    std::int32_t node = kNoNode;
-  };
-  static constexpr std::int32_t kNoNode = -1;
-
-  void grow() {
-    std::vector<Slot> old = std::move(slots_);
-    slots_.assign(2 * old.size(), Slot{});
-    mask_ = slots_.size() - 1;
-    --shift_;
-    for (const Slot& entry : old) {
-      if (entry.node == kNoNode) continue;
-      std::size_t slot = slotOf(entry.key, shift_);
-      while (slots_[slot].node != kNoNode) slot = (slot + 1) & mask_;
-      slots_[slot] = entry;
-    }
-  }
-
-  std::vector<Node> nodes_;
-  std::vector<Slot> slots_ = std::vector<Slot>(64);
-  std::size_t mask_ = 63;
-  int shift_ = 64 - 6;  // the top log2(slots) bits make the slot
-};
-
 // The table being built, one end at a time: a node file counts at most
 // kMaxNodes nodes, and an endCount at most kMaxNodes ends.
 class NodeTable {
  public:
   void enter(float x, float y) {
-    OrderedCounts::Node& node = counts_.find(exactPositionKey({x, y}), {x, y});
-    if (node.count == kMaxNodes || counts_.nodes().size() > static_cast<std::size_t>(kMaxNodes)) {
-      raiseError(kOverflow);
-    }
-    ++node.count;
+    std::int32_t& count = counts_.countOf(exactPositionKey({x, y}), {x, y});
+    if (count == kMaxNodes || counts_.size() > static_cast<std::size_t>(kMaxNodes)) raiseError(kOverflow);
+    ++count;
   }
   std::vector<NodeRecord> takeNodes() const { return nodeRecords(counts_); }
 
   static std::vector<NodeRecord> nodeRecords(const OrderedCounts& counts) {
     std::vector<NodeRecord> records;
-    records.reserve(counts.nodes().size());
-    for (const OrderedCounts::Node& node : counts.nodes()) {
-      records.push_back({node.position.x, node.position.y, static_cast<std::int16_t>(node.count)});
+    records.reserve(counts.size());
+    std::vector<std::int32_t> ends = counts.counts();
+    for (std::size_t i = 0; i < ends.size(); ++i) {
+      const Position& p = counts.positions()[i];
+      records.push_back({p.x, p.y, static_cast<std::int16_t>(ends[i])});
     }
     return records;
   }
@@ -157,55 +91,47 @@ namespace {
 // Entries up to this many a part are not worth a thread of their own.
 constexpr std::uint64_t kEntriesPerPart = 1 << 16;
 
-// The ends of one share of the entries, counted in the order first found;
-// not complete when the share holds what only the record-by-record builder
-// decides (a record number that is no whole number below 2^24, more nodes
-// than a node file counts).
-struct ShareEnds {
-  OrderedCounts counts;
-  bool complete = true;
-  // The blocks that reading the share's records reaches, in order: a block
-  // of the index file, or of the coordinate file, reached again right after
-  // itself moves nothing and is left out.
-  struct Touch {
-    bool coordinates;
-    std::uint64_t offset;
-    std::uint32_t length;
-  };
-  std::vector<Touch> touches;
-  float lastCoordinateRecord = 0;  // of the share's last line-work entry, 0 for none
-};
-
 constexpr std::uint64_t kBlock = 64 * 1024;
 
-// Adds the blocks a read of [offset, offset + length) reaches, unless it
-// reaches only the block `last` that the file reached before.
-void noteTouch(ShareEnds& ends, bool coordinates, std::uint64_t offset, std::uint32_t length, std::uint64_t& last) {
-  std::uint64_t first = offset / kBlock;
-  std::uint64_t end = (offset + length - 1) / kBlock;
-  if (first == last && end == last) return;
-  ends.touches.push_back({coordinates, offset, length});
-  last = end;
-}
+// Records of a view as recordAt gives them, with the question of where they
+// lie asked once a block: a block wholly in place in the mapping is read
+// there, and records of any other block, or across two, are read as
+// recordAt reads them.
+class BlockReader {
+ public:
+  explicit BlockReader(const BlockFileView& view) : view_(view) {}
+  const std::uint8_t* recordAt(std::uint64_t offset, std::size_t length, std::uint8_t* spare) {
+    std::uint64_t block = offset / kBlock;
+    std::size_t within = static_cast<std::size_t>(offset % kBlock);
+    if (within + length <= kBlock) {
+      if (block != block_) {
+        block_ = block;
+        base_ = view_.at(block * kBlock, kBlock);
+      }
+      if (base_) return base_ + within;
+    }
+    return view_.recordAt(offset, length, spare);
+  }
 
-const std::uint8_t* entryIn(const BlockFileView& view, std::uint64_t k, std::uint8_t* spare) {
-  return view.recordAt(k * kIndexRecordSize, kIndexRecordSize, spare);
-}
+ private:
+  const BlockFileView& view_;
+  std::uint64_t block_ = ~std::uint64_t{0};
+  const std::uint8_t* base_ = nullptr;  // block block_ in place, or none
+};
 
 std::uint64_t coordinateOffset(float record) {
   return RandomFile::offsetOfRecord(static_cast<std::uint32_t>(record), kCoordinateRecordSize);
 }
 
-void countShare(const BlockFileView& entries, const BlockFileView& positions, Share share, ShareEnds& ends) {
+void countShare(const BlockFileView& entryView, const BlockFileView& positionView, Share share, NodeEnds& ends) {
+  BlockReader entries(entryView);
+  BlockReader positions(positionView);
   std::uint8_t spare[kIndexRecordSize];
   std::uint8_t spareFirst[kCoordinateRecordSize];
   std::uint8_t spareLast[kCoordinateRecordSize];
-  constexpr std::uint64_t kNone = ~std::uint64_t{0};
-  std::uint64_t lastIndexBlock = kNone;
-  std::uint64_t lastCoordinateBlock = kNone;
   for (std::uint64_t k = share.begin + 1; k <= share.end; ++k) {
-    noteTouch(ends, false, k * kIndexRecordSize, kIndexRecordSize, lastIndexBlock);
-    const std::uint8_t* entry = entryIn(entries, k, spare);
+    ends.readEntry(k);
+    const std::uint8_t* entry = entries.recordAt(k * kIndexRecordSize, kIndexRecordSize, spare);
     if (!isLineWork(decodeMbfSingle(entry + kCodeOffset))) continue;
     float firstRecord = decodeMbfSingle(entry + kFirstRecordOffset);
     float lastRecord = decodeMbfSingle(entry + kLastRecordOffset);
@@ -214,13 +140,14 @@ void countShare(const BlockFileView& entries, const BlockFileView& positions, Sh
       return;
     }
     ends.lastCoordinateRecord = lastRecord;
-    for (auto [record, spareEnd] : {std::pair{firstRecord, spareFirst}, std::pair{lastRecord, spareLast}}) {
-      std::uint64_t offset = coordinateOffset(record);
-      noteTouch(ends, true, offset, kCoordinateRecordSize, lastCoordinateBlock);
-      Position end = decodePosition(positions.recordAt(offset, kCoordinateRecordSize, spareEnd));
-      ++ends.counts.find(exactPositionKey(end), end).count;
-    }
-    if (ends.counts.nodes().size() > static_cast<std::size_t>(kMaxNodes)) {
+    ends.readEnd(firstRecord);
+    Position first =
+        decodePosition(positions.recordAt(coordinateOffset(firstRecord), kCoordinateRecordSize, spareFirst));
+    ends.readEnd(lastRecord);
+    Position last = decodePosition(positions.recordAt(coordinateOffset(lastRecord), kCoordinateRecordSize, spareLast));
+    ends.enter(first);
+    ends.enter(last);
+    if (ends.beyondNodeFile()) {
       ends.complete = false;
       return;
     }
@@ -229,28 +156,24 @@ void countShare(const BlockFileView& entries, const BlockFileView& positions, Sh
 
 // The shares' counts put together in order: as entering every end in turn,
 // or none when the plain builder would end the run with Overflow.
-std::optional<OrderedCounts> joinShares(const std::vector<ShareEnds>& shares) {
-  OrderedCounts all;
-  for (const ShareEnds& share : shares) {
-    if (!share.complete) return std::nullopt;
-    std::vector<std::uint64_t> keys = share.counts.keys();
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-      const OrderedCounts::Node& local = share.counts.nodes()[i];
-      OrderedCounts::Node& node = all.find(keys[i], local.position);
-      node.count += local.count;
-      if (node.count > kMaxNodes || all.nodes().size() > static_cast<std::size_t>(kMaxNodes)) return std::nullopt;
-    }
+std::optional<OrderedCounts> joinShares(const std::vector<const NodeEnds*>& shares) {
+  NodeEnds all;
+  for (const NodeEnds* share : shares) {
+    if (!share->complete) return std::nullopt;
+    all.join(share->counts);
+    if (!all.complete) return std::nullopt;
   }
-  return all;
+  return std::move(all.counts);
 }
 
 // What reading the records of entries 1 to `passes` and of their ends does
 // to the blocks of the two files, and to their record buffers.
 void touchAsRead(RandomFile& index, RandomFile& coordinates, const BlockFileView& entries,
-                 const BlockFileView& positions, std::uint64_t passes, const std::vector<ShareEnds>& shares) {
+                 const BlockFileView& positions, std::uint64_t passes, const std::vector<const NodeEnds*>& shares) {
   float lastCoordinateRecord = 0;
-  for (const ShareEnds& share : shares) {
-    for (const ShareEnds::Touch& touch : share.touches) {
+  for (const NodeEnds* part : shares) {
+    const NodeEnds& share = *part;
+    for (const NodeEnds::Touch& touch : share.touches) {
       (touch.coordinates ? coordinates : index).blocks().touch(touch.offset, touch.length);
     }
     if (share.lastCoordinateRecord != 0) lastCoordinateRecord = share.lastCoordinateRecord;
@@ -259,33 +182,55 @@ void touchAsRead(RandomFile& index, RandomFile& coordinates, const BlockFileView
   if (lastCoordinateRecord != 0) positions.read(coordinateOffset(lastCoordinateRecord), coordinates.buffer());
 }
 
+// Whether the ends may be counted other than record by record: files of
+// their record lengths, on two files on disk, an entry counter that stays exact.
+bool countableOtherwise(const DataBaseFiles& data, float entryCount) {
+  return data.index.recordLength() == kIndexRecordSize && data.coordinates.recordLength() == kCoordinateRecordSize &&
+         !data.index.sharesFileWith(data.coordinates) && !(entryCount >= 16777215.0f);
+}
+
 }  // namespace
 
 std::optional<std::vector<NodeRecord>> buildNodeTableInShares(const DataBaseFiles& data, float entryCount) {
   RandomFile& index = data.index;
   RandomFile& coordinates = data.coordinates;
-  if (index.recordLength() != kIndexRecordSize || coordinates.recordLength() != kCoordinateRecordSize ||
-      index.sharesFileWith(coordinates)) {
-    return std::nullopt;
-  }
+  if (!countableOtherwise(data, entryCount)) return std::nullopt;
   if (!(entryCount >= 1)) return std::vector<NodeRecord>{};
-  // Beyond this the entry counter, or the record number after it, stops being exact.
-  if (!(entryCount < 16777215.0f)) return std::nullopt;
   auto passes = static_cast<std::uint64_t>(entryCount);
   BlockFileView entries = index.blocks().view();
   BlockFileView positions = coordinates.blocks().view();
   int parts = partsFor(passes, kEntriesPerPart);
-  std::vector<ShareEnds> shares(static_cast<std::size_t>(parts));
+  std::vector<NodeEnds> shares(static_cast<std::size_t>(parts));
   runInParallel(parts, [&](int part) {
     countShare(entries, positions, shareOf(passes, parts, part), shares[static_cast<std::size_t>(part)]);
   });
-  std::optional<OrderedCounts> all = joinShares(shares);
+  std::vector<const NodeEnds*> inOrder;
+  for (const NodeEnds& share : shares) inOrder.push_back(&share);
+  std::optional<OrderedCounts> all = joinShares(inOrder);
   if (!all) return std::nullopt;
-  touchAsRead(index, coordinates, entries, positions, passes, shares);
+  touchAsRead(index, coordinates, entries, positions, passes, inOrder);
   return NodeTable::nodeRecords(*all);
 }
 
-std::vector<NodeRecord> buildNodeTable(const DataBaseFiles& data, float entryCount) {
+std::optional<std::vector<NodeRecord>> buildNodeTableFromEnds(const DataBaseFiles& data, float entryCount,
+                                                              const NodeEnds& inHand) {
+  if (!inHand.complete || !countableOtherwise(data, entryCount)) return std::nullopt;
+  if (!(entryCount >= 1)) return std::nullopt;
+  auto passes = static_cast<std::uint64_t>(entryCount);
+  if (passes != inHand.entries) return std::nullopt;
+  // One share, in order already: joining it checks the counts.
+  std::vector<const NodeEnds*> shares{&inHand};
+  std::optional<OrderedCounts> counts = joinShares(shares);
+  if (!counts) return std::nullopt;
+  touchAsRead(data.index, data.coordinates, data.index.blocks().view(), data.coordinates.blocks().view(), passes,
+              shares);
+  return NodeTable::nodeRecords(*counts);
+}
+
+std::vector<NodeRecord> buildNodeTable(const DataBaseFiles& data, float entryCount, const NodeEnds* inHand) {
+  if (inHand) {
+    if (std::optional<std::vector<NodeRecord>> nodes = buildNodeTableFromEnds(data, entryCount, *inHand)) return *nodes;
+  }
   if (std::optional<std::vector<NodeRecord>> nodes = buildNodeTableInShares(data, entryCount)) return *nodes;
   return buildNodeTableRecordByRecord(data, entryCount);
 }

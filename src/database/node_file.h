@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "database/data_base_files.h"
+#include "database/node_ends.h"
 
 namespace kestrel {
 
@@ -30,11 +31,18 @@ struct NodeRecord {
 // would move them; where that is not sure to give the same table (record
 // numbers that are no whole numbers below 2^24, Overflow) the records are
 // read one by one.
-std::vector<NodeRecord> buildNodeTable(const DataBaseFiles& data, float entryCount);
-// The two ways: record by record through the record buffers, and in shares,
-// which gives none where only the first can say what happens.
+// With `inHand`, the ends counted while the entries were written (see
+// appendStagedRuns), the files are not read for them, only their blocks
+// moved; where those ends are not complete, the files are read.
+std::vector<NodeRecord> buildNodeTable(const DataBaseFiles& data, float entryCount,
+                                       const NodeEnds* inHand = nullptr);
+// The three ways: record by record through the record buffers; in shares;
+// and from ends in hand. The last two give none where only the first can say
+// what happens.
 std::vector<NodeRecord> buildNodeTableRecordByRecord(const DataBaseFiles& data, float entryCount);
 std::optional<std::vector<NodeRecord>> buildNodeTableInShares(const DataBaseFiles& data, float entryCount);
+std::optional<std::vector<NodeRecord>> buildNodeTableFromEnds(const DataBaseFiles& data, float entryCount,
+                                                              const NodeEnds& inHand);
 
 // The node file of a data base: base name + ".NOD", 10-byte records.
 RandomFile openNodeFile(SharedBlockFiles& shared, const std::string& baseName,

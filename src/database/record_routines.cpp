@@ -11,9 +11,7 @@
 
 namespace kestrel {
 
-std::optional<std::int16_t> positionCountIfHeld(const EntryRecord& entry) {
-  float count = (entry.lastRecord - entry.firstRecord) + 1.0f;
-  if (count >= -32768.0f && count <= 32767.0f && float(std::int16_t(count)) == count) return std::int16_t(count);
+std::optional<std::int16_t> roundedPositionCountIfHeld(float count) {
   double rounded = std::nearbyint(double(count));
   if (!(rounded >= -32768.0 && rounded <= 32767.0)) return std::nullopt;
   return static_cast<std::int16_t>(rounded);

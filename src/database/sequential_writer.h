@@ -31,6 +31,10 @@ class SequentialWriter {
   bool fitsHeld(std::size_t length) const { return length == 0 || (held_ && at_ + length <= heldEnd_); }
   // How many bytes from the current offset go into the block held.
   std::size_t roomHeld() const { return held_ ? static_cast<std::size_t>(heldEnd_ - at_) : 0; }
+  // Where the next byte goes in the block held, for the caller to write
+  // roomHeld() bytes or fewer there; wroteHeld(length) then moves on past them.
+  std::uint8_t* heldNext() const { return held_ ? held_ + (at_ - heldStart_) : nullptr; }
+  void wroteHeld(std::size_t length) { at_ += length; }
   void gather(const std::uint8_t* bytes, std::size_t length) {
     if (length == 0) return;
     std::memcpy(held_ + (at_ - heldStart_), bytes, length);

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "database/data_base_files.h"
+#include "database/node_ends.h"
+#include "database/ordered_counts.h"
 #include "textio/files/block_file.h"
 
 namespace kestrel {
@@ -19,8 +21,10 @@ namespace kestrel {
 // One output entry of a run: `count` positions (at least 0) that follow
 // those of the run's pieces before it, and the code, valueA and valueB bytes
 // of the input entry it comes from, as the input index record holds them.
+// `lineWork`: an entry whose ends the node builder counts.
 struct StagedPiece {
   std::int16_t count = 0;
+  bool lineWork = false;
   std::uint8_t codeAndValues[12] = {};
 };
 
@@ -40,6 +44,19 @@ struct StagedRun {
   std::uint8_t positionRead[8] = {};
   bool readEntry = false;
   bool readPosition = false;
+  // For appends that count the ends of their line-work in hand: the ends of
+  // the run's line-work pieces in the order first found, and whether every
+  // one of them is in hand (a line-work piece of no positions has its ends
+  // in records the run does not hold).
+  OrderedCounts ends;
+  bool endsInHand = true;
+  // Counts the ends of a line-work piece, given its first and last
+  // coordinate records as staged.
+  void enterEnds(const std::uint8_t* first, const std::uint8_t* last) {
+    if (!endsInHand) return;
+    for (Position end : {decodePosition(first), decodePosition(last)}) ++ends.countOf(exactPositionKey(end), end);
+    if (ends.size() > static_cast<std::size_t>(kMaxNodes)) endsInHand = false;
+  }
 };
 
 struct AppendCounters {
@@ -60,9 +77,14 @@ struct HeaderAfterPieces {
 // (and whatever they raise), for the entries a run stops short of; it keeps
 // `counters` itself. Where the record numbers of the output would reach 2^24,
 // the rest of the entries go to `plain` as well.
+//
+// With `inHand`, the runs' ends (StagedRun::enterEnds) are put together in
+// order there, with the blocks that reading them back would reach, so that
+// the node builder need not read the output (see buildNodeTable); an entry
+// done by `plain`, or ends not in hand, leave it not complete.
 void appendStagedRuns(const DataBaseFiles& in, const DataBaseFiles& out, std::uint32_t passes,
                       std::uint32_t entriesPerRun, HeaderAfterPieces header, AppendCounters& counters,
                       const std::function<void(std::uint32_t, std::uint32_t, StagedRun&)>& stage,
-                      const std::function<void(std::uint32_t)>& plain);
+                      const std::function<void(std::uint32_t)>& plain, NodeEnds* inHand = nullptr);
 
 }  // namespace kestrel

@@ -5,11 +5,13 @@
 #include <cstring>
 #include <optional>
 
+#include "database/code_class.h"
 #include "database/coordinate_file_format.h"
 #include "database/coding.h"
 #include "database/entry_appender.h"
 #include "database/entry_copier.h"
 #include "database/index_file_format.h"
+#include "database/node_file.h"
 #include "database/record_routines.h"
 #include "database/staged_append.h"
 #include "operations/operations.h"
@@ -72,8 +74,10 @@ void stageSelection(const BlockFileView& entries, const BlockFileView& positions
       if (count > 0 && !consecutiveRecords(entry.firstRecord, count)) return;
       StagedPiece piece;
       piece.count = count;
+      piece.lineWork = isLineWork(entry.code);
       copyMbfSingles<3>(record + kCodeOffset, piece.codeAndValues);
       run.pieces.push_back(piece);
+      if (piece.lineWork && count == 0) run.endsInHand = false;
       if (count > 0) {
         std::size_t length = std::size_t(count) * kCoordinateRecordSize;
         std::uint64_t offset =
@@ -88,6 +92,8 @@ void stageSelection(const BlockFileView& entries, const BlockFileView& positions
         std::memcpy(run.positionRead, read + length - kCoordinateRecordSize, kCoordinateRecordSize);
         run.readPosition = true;
         copyMbfSingles(read, run.positions.data() + at, length / 4);
+        const std::uint8_t* staged = run.positions.data() + at;
+        if (piece.lineWork) run.enterEnds(staged, staged + length - kCoordinateRecordSize);
       }
     }
     std::memcpy(run.entryRead, record, kIndexRecordSize);
@@ -99,7 +105,7 @@ void stageSelection(const BlockFileView& entries, const BlockFileView& positions
 // selectPass with the chosen entries of runs of entries laid out on several
 // threads and written in order (see appendStagedRuns); false, having done
 // nothing, where it cannot be used.
-bool selectPassStaged(const DataBasePair& bases, float bound, float code, Output& out) {
+bool selectPassStaged(const DataBasePair& bases, float bound, float code, Output& out, NodeEnds& ends) {
   if (!(bound < 16777214.0f)) return false;
   const DataBaseFiles& in = bases.input.files;
   const DataBaseFiles& output = bases.output.files;
@@ -120,7 +126,8 @@ bool selectPassStaged(const DataBasePair& bases, float bound, float code, Output
         EntryRecord entry = copier->readEntry(float(k));
         if (isChosen(entry, code)) copyEntry(*copier, entry, plain);
         counters = {plain.entryCount, plain.lastUsedRecord};
-      });
+      },
+      &ends);
   out.entryCount = counters.entryCount;
   out.lastUsedRecord = counters.lastUsedRecord;
   return true;
@@ -162,8 +169,11 @@ bool selectPassStaged(const DataBasePair& bases, float bound, float code, Output
   });
 }
 
-void selectPass(const DataBasePair& bases, float bound, float code, Output& out) {
-  if (selectPassStaged(bases, bound, code, out)) return;
+// The ends of the output's line-work are counted in `ends` as far as they
+// are in hand.
+void selectPass(const DataBasePair& bases, float bound, float code, Output& out, NodeEnds& ends) {
+  if (selectPassStaged(bases, bound, code, out, ends)) return;
+  ends.complete = false;
   if (!selectPassInRuns(bases, bound, code, out)) selectPassRecordByRecord(bases, bound, code, out);
 }
 
@@ -173,11 +183,12 @@ void selectByCode(FileTable& files) {
   std::optional<DataBasePair> bases = askDataBases(files);
   if (!bases) return;
   Output out;
+  NodeEnds ends;
   DataBaseHead head = readHeader(bases->input.files);
   for (;;) {
     float code = askItem<float>("ENTER CODE TO BE SELECTED(-1=ALL,0=EXIT): ");
     if (code != 0) {
-      selectPass(*bases, lastHeldEntry(bases->input.files, head.header.entryCount), code, out);
+      selectPass(*bases, lastHeldEntry(bases->input.files, head.header.entryCount), code, out, ends);
     }
     if (!(code > 0)) break;
   }
@@ -186,7 +197,8 @@ void selectByCode(FileTable& files) {
               head.title, head.corners);
   files.close(kInputIndexFile);
   files.close(kInputCoordinateFile);
-  buildNodeFile(files, output, bases->output.name, out.entryCount);
+  std::vector<NodeRecord> nodes = buildNodeTable(output, out.entryCount, &ends);
+  writeNodeFile(files, bases->output.name, static_cast<std::int16_t>(nodes.size()), nodes);
   closeDataBases(files);
   printOutputEntryCount(out.entryCount);
 }

@@ -48,7 +48,8 @@ void append(std::vector<unsigned char>& bytes, float value) {
 // positions across blocks and past the end of the file, record numbers that
 // are no whole numbers, counts below 0, exponent bytes 0 to 2, code classes
 // of every kind; line ends on a small grid, so the node table stays small.
-int writeInput(int entries) {
+// Without `emptyEntries`, the entries up to two thirds have 1 position or more.
+int writeInput(int entries, bool emptyEntries = true) {
   std::mt19937 random(5);
   std::vector<unsigned char> coordinates;
   for (int i = 0; i < 8 * 5; ++i) coordinates.push_back(static_cast<unsigned char>(random()));
@@ -67,6 +68,7 @@ int writeInput(int entries) {
   for (int k = 1; k <= entries; ++k) {
     float first = float(6 + random() % (positions - 20));
     float count = float(random() % 12);
+    if (!emptyEntries && count == 0) count = 1;
     // The odd entries come late: a long-run path that hands the rest to the
     // record routines from the first of them on runs long before.
     switch (k > entries * 2 / 3 ? k % 53 : 0) {
@@ -154,6 +156,65 @@ TEST(EntryAppender, WritesWhatTheRecordRoutinesWriteAndFailsWhereTheyFail) {
   }
 }
 
+bool isLineWorkCode(float code) {
+  return (code >= 1 && code <= 99) || (code >= 400 && code <= 499) || (code >= 600 && code <= 699);
+}
+
+// Lays out runs of input entries as select -1 does: every entry in use, its
+// positions encoded; the ends of its line-work counted as well.
+auto stagerFor(const BlockFileView& entryView, const BlockFileView& positionView) {
+  return [&entryView, &positionView](std::uint32_t begin, std::uint32_t end, StagedRun& run) {
+    run.end = begin;
+    for (std::uint32_t k = begin; k < end; ++k) {
+      std::uint8_t record[20];
+      entryView.read(std::uint64_t(k) * 20, record);
+      float first = decodeMbfSingle(record), last = decodeMbfSingle(record + 4);
+      if (first > 0) {
+        float count = (last - first) + 1.0f;
+        if (count < -32768.0f || count > 32767.0f || count != std::floor(count)) return;
+        auto n = static_cast<std::int16_t>(std::max(0.0f, count));
+        if (n > 0 && !consecutiveRecords(first, n)) return;
+        StagedPiece piece;
+        piece.count = n;
+        piece.lineWork = isLineWorkCode(decodeMbfSingle(record + 8));
+        copyMbfSingles<3>(record + 8, piece.codeAndValues);
+        run.pieces.push_back(piece);
+        std::size_t at = run.positions.size();
+        run.positions.resize(at + std::size_t(n) * 8);
+        if (n > 0) {
+          positionView.read(std::uint64_t(first - 1.0f) * 8, {run.positions.data() + at, std::size_t(n) * 8});
+          std::memcpy(run.positionRead, run.positions.data() + run.positions.size() - 8, 8);
+          run.readPosition = true;
+          copyMbfSingles(run.positions.data() + at, run.positions.data() + at, std::size_t(n) * 2);
+          if (piece.lineWork) run.enterEnds(run.positions.data() + at, run.positions.data() + run.positions.size() - 8);
+        } else if (piece.lineWork) {
+          run.endsInHand = false;
+        }
+      }
+      std::memcpy(run.entryRead, record, 20);
+      run.readEntry = true;
+      run.end = k + 1;
+    }
+  };
+}
+
+// Appends input entry k through the record routines, for the entries a run stops short of.
+auto plainFor(const DataBaseFiles& in, const DataBaseFiles& out, AppendCounters& counters, bool header) {
+  return [&in, &out, &counters, header](std::uint32_t k) {
+    EntryRecord e = readEntry(in, float(k));
+    if (!(e.firstRecord > 0)) return;
+    std::int16_t n = std::max<std::int16_t>(0, positionCount(e));
+    float first = counters.lastUsedRecord + 1.0f;
+    for (int j = 1; j <= n; ++j) {
+      writePosition(out, first + float(j) - 1.0f, readPosition(in, e.firstRecord + float(j) - 1.0f));
+    }
+    counters.lastUsedRecord = float(n) + counters.lastUsedRecord;
+    counters.entryCount = counters.entryCount + 1.0f;
+    writeEntry(out, counters.entryCount, {first, counters.lastUsedRecord, e.code, e.valueA, e.valueB});
+    if (header) writeHeader(out, counters.entryCount, 5, counters.lastUsedRecord, HeaderPart::kIndexRecordOnly, "", {});
+  };
+}
+
 // Appends the entries in use as appendAll does, the positions and pieces of
 // runs of entries laid out on other threads and written by
 // appendStagedRuns; each entry it cannot lay out goes to the record
@@ -168,48 +229,8 @@ Outcome appendStaged(int entries, const std::string& output, rlim_t limit, bool 
   BlockFileView entryView = in.index.blocks().view();
   BlockFileView positionView = in.coordinates.blocks().view();
   AppendCounters counters{0, 5};
-  auto stage = [&](std::uint32_t begin, std::uint32_t end, StagedRun& run) {
-    run.end = begin;
-    for (std::uint32_t k = begin; k < end; ++k) {
-      std::uint8_t record[20];
-      entryView.read(std::uint64_t(k) * 20, record);
-      float first = decodeMbfSingle(record), last = decodeMbfSingle(record + 4);
-      if (first > 0) {
-        float count = (last - first) + 1.0f;
-        if (count < -32768.0f || count > 32767.0f || count != std::floor(count)) return;
-        auto n = static_cast<std::int16_t>(std::max(0.0f, count));
-        if (n > 0 && !consecutiveRecords(first, n)) return;
-        StagedPiece piece;
-        piece.count = n;
-        copyMbfSingles<3>(record + 8, piece.codeAndValues);
-        run.pieces.push_back(piece);
-        std::size_t at = run.positions.size();
-        run.positions.resize(at + std::size_t(n) * 8);
-        if (n > 0) {
-          positionView.read(std::uint64_t(first - 1.0f) * 8, {run.positions.data() + at, std::size_t(n) * 8});
-          std::memcpy(run.positionRead, run.positions.data() + run.positions.size() - 8, 8);
-          run.readPosition = true;
-          copyMbfSingles(run.positions.data() + at, run.positions.data() + at, std::size_t(n) * 2);
-        }
-      }
-      std::memcpy(run.entryRead, record, 20);
-      run.readEntry = true;
-      run.end = k + 1;
-    }
-  };
-  auto plain = [&](std::uint32_t k) {
-    EntryRecord e = readEntry(in, float(k));
-    if (!(e.firstRecord > 0)) return;
-    std::int16_t n = std::max<std::int16_t>(0, positionCount(e));
-    float first = counters.lastUsedRecord + 1.0f;
-    for (int j = 1; j <= n; ++j) {
-      writePosition(out, first + float(j) - 1.0f, readPosition(in, e.firstRecord + float(j) - 1.0f));
-    }
-    counters.lastUsedRecord = float(n) + counters.lastUsedRecord;
-    counters.entryCount = counters.entryCount + 1.0f;
-    writeEntry(out, counters.entryCount, {first, counters.lastUsedRecord, e.code, e.valueA, e.valueB});
-    if (header) writeHeader(out, counters.entryCount, 5, counters.lastUsedRecord, HeaderPart::kIndexRecordOnly, "", {});
-  };
+  auto stage = stagerFor(entryView, positionView);
+  auto plain = plainFor(in, out, counters, header);
   outcome.error = withSizeLimit(limit, [&] {
     appendStagedRuns(in, out, std::uint32_t(entries), 700, {header, 5}, counters, stage, plain);
     for (int f = 1; f <= 4; ++f) {
@@ -350,6 +371,81 @@ TEST(BuildNodeTable, InSharesLeavesToTheRecordsWhatOnlyTheyCanDecide) {
   EXPECT_EQ(buildNodeTableInShares(data.files(), 1), std::optional(buildNodeTableRecordByRecord(data.files(), 1)));
   EXPECT_EQ(buildNodeTableInShares(data.files(), 0), std::optional(std::vector<NodeRecord>{}));
   data.close();
+}
+
+// The entries in use of the input appended in staged runs, one pass for each
+// of `passes` (the entries 1 to that many), the ends of the output's
+// line-work counted on the way; then the node table built from those ends
+// or by reading the output back record by record, under a size limit.
+struct InHandOutcome {
+  TableOutcome table;
+  bool fromEnds = false;  // the ends in hand were taken
+};
+
+InHandOutcome appendAndBuild(bool fromEnds, const std::string& output, const std::vector<int>& passes, rlim_t limit) {
+  std::filesystem::remove(output + ".NDX");
+  std::filesystem::remove(output + ".LSF");
+  InHandOutcome outcome;
+  FileTable files;
+  DataBaseFiles in{openRandomFile(files, 1, "IN.NDX", 20), openRandomFile(files, 2, "IN.LSF", 8)};
+  DataBaseFiles out{openRandomFile(files, 3, output + ".NDX", 20), openRandomFile(files, 4, output + ".LSF", 8)};
+  BlockFileView entryView = in.index.blocks().view();
+  BlockFileView positionView = in.coordinates.blocks().view();
+  AppendCounters counters{0, 5};
+  NodeEnds ends;
+  for (int entries : passes) {
+    appendStagedRuns(in, out, std::uint32_t(entries), 700, {}, counters, stagerFor(entryView, positionView),
+                     plainFor(in, out, counters, false), &ends);
+  }
+  TableOutcome& table = outcome.table;
+  table.error = withSizeLimit(limit, [&] {
+    std::optional<std::vector<NodeRecord>> nodes;
+    if (fromEnds) nodes = buildNodeTableFromEnds(out, counters.entryCount, ends);
+    outcome.fromEnds = nodes.has_value();
+    table.nodes = nodes ? *nodes : buildNodeTableRecordByRecord(out, counters.entryCount);
+    for (RandomFile* file : {&out.index, &out.coordinates}) {
+      table.buffers.emplace_back(file->buffer().begin(), file->buffer().end());
+    }
+  });
+  // What building wrote out of the blocks still held, before closing writes the rest.
+  table.index = readBytes(output + ".NDX");
+  table.coordinates = readBytes(output + ".LSF");
+  raisedError([&] { files.closeAll(); });
+  return outcome;
+}
+
+TEST(BuildNodeTable, FromEndsInHandGivesTheTableAndTheFilesOfReadingRecordByRecord) {
+  TempDir dir;
+  int entries = writeInput(30000, false);
+  // Entries 1 to 20000 hold nothing odd; two passes as select makes for two
+  // codes; then entries whose ends are not all in hand.
+  struct Case {
+    std::vector<int> passes;
+    bool inHand;
+  };
+  const Case cases[] = {
+      {{20000}, true}, {{20000, 20000, 20000, 15000}, true}, {{entries}, false}, {{20000, entries}, false}};
+  for (const Case& c : cases) {
+    // Limits below the blocks still held, which building writes out where
+    // reading would load others in their place.
+    for (rlim_t limit : {rlim_t{0}, rlim_t{400000}, rlim_t{1500000}, rlim_t{3000000}, rlim_t{3600000}}) {
+      InHandOutcome records = appendAndBuild(false, "RECORDS", c.passes, limit);
+      InHandOutcome ends = appendAndBuild(true, "ENDS", c.passes, limit);
+      std::string what = std::to_string(c.passes.back()) + " entries last, limit " + std::to_string(limit);
+      if (limit == 0) {
+        EXPECT_EQ(ends.fromEnds, c.inHand) << what;
+        EXPECT_GT(records.table.nodes.size(), 100u) << what;
+      }
+      if (limit == 400000 && c.passes.size() > 1) {
+        EXPECT_EQ(records.table.error, int(kDiskFull)) << what;  // more blocks than are held
+      }
+      EXPECT_EQ(ends.table.error, records.table.error) << what;
+      EXPECT_EQ(ends.table.nodes, records.table.nodes) << what;
+      EXPECT_EQ(ends.table.buffers, records.table.buffers) << what;
+      EXPECT_EQ(ends.table.index, records.table.index) << what;
+      EXPECT_EQ(ends.table.coordinates, records.table.coordinates) << what;
+    }
+  }
 }
 
 TEST(BlockFileView, ReadsWhatReadGivesWithChangesStillHeldAndAfterTouches) {

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
+#include "database/code_class.h"
+
 #include "database/data_base_files.h"
 #include "support/data_base_files.h"
 #include "support/raised_error.h"
@@ -62,6 +67,20 @@ TEST(PositionCount, RoundsHalfToEvenAndRefusesCountsBeyond16Bits) {
   for (EntryRecord beyond : {EntryRecord{1, 32768, 0, 0, 0}, EntryRecord{40000, 6, 0, 0, 0}}) {
     EXPECT_EQ(raisedError([&] { positionCount(beyond); }), kOverflow)
         << beyond.firstRecord << ".." << beyond.lastRecord;
+  }
+}
+
+TEST(IsLineWork, TakesTheLineAndPolygonClassesAtEveryBound) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  for (float bound : {0.0f, 1.0f, 99.0f, 100.0f, 399.0f, 400.0f, 499.0f, 500.0f, 599.0f, 600.0f, 699.0f, 700.0f}) {
+    for (float code : {std::nextafter(bound, -inf), bound, std::nextafter(bound, inf), -bound}) {
+      CodeClass c = codeClass(code);
+      EXPECT_EQ(isLineWork(code), c == CodeClass::kLine || c == CodeClass::kPolygon) << code;
+    }
+  }
+  for (float code : {nan, inf, -inf, 450.5f, 650.25f, 50.5f, 150.0f}) {
+    CodeClass c = codeClass(code);
+    EXPECT_EQ(isLineWork(code), c == CodeClass::kLine || c == CodeClass::kPolygon) << code;
   }
 }
 
