@@ -71,7 +71,7 @@ RecordsWritten writeFittingRecords(const StagedPiece* piece, const StagedPiece* 
 }  // namespace
 
 void appendStagedRuns(const DataBaseFiles& in, const DataBaseFiles& out, std::uint32_t passes,
-                      std::uint32_t entriesPerRun, HeaderAfterPieces header, AppendCounters& counters,
+                      std::uint32_t entriesPerRun, int mostWorkers, HeaderAfterPieces header, AppendCounters& counters,
                       const std::function<void(std::uint32_t, std::uint32_t, StagedRun&)>& stage,
                       const std::function<void(std::uint32_t)>& plainEntry, NodeEnds* inHand) {
   if (passes == 0) return;
@@ -104,10 +104,7 @@ void appendStagedRuns(const DataBaseFiles& in, const DataBaseFiles& out, std::ui
   auto runEnd = [&](std::size_t run) {
     return static_cast<std::uint32_t>(std::min<std::uint64_t>(runBegin64(run + 1), std::uint64_t(passes) + 1));
   };
-  // The writing on this thread bounds the whole: a few workers keep it fed,
-  // and more only compete with it for memory and the kernel's locks.
-  constexpr int kMostWorkers = 4;
-  int workers = std::min(partsFor(passes, entriesPerRun), kMostWorkers);
+  int workers = std::min(partsFor(passes, entriesPerRun), std::max(mostWorkers, 1));
   bool plainFromHere = false;  // the rest goes to the record routines
   std::uint8_t entryWritten[kIndexRecordSize] = {};
   std::uint8_t positionWritten[kCoordinateRecordSize] = {};

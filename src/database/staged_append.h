@@ -82,8 +82,12 @@ struct HeaderAfterPieces {
 // order there, with the blocks that reading them back would reach, so that
 // the node builder need not read the output (see buildNodeTable); an entry
 // done by `plain`, or ends not in hand, leave it not complete.
+//
+// At most `mostWorkers` threads stage: the writing on the calling thread
+// bounds the whole, and a staging as cheap as a copy keeps it fed with a few,
+// which more would only keep from memory and the kernel's locks.
 void appendStagedRuns(const DataBaseFiles& in, const DataBaseFiles& out, std::uint32_t passes,
-                      std::uint32_t entriesPerRun, HeaderAfterPieces header, AppendCounters& counters,
+                      std::uint32_t entriesPerRun, int mostWorkers, HeaderAfterPieces header, AppendCounters& counters,
                       const std::function<void(std::uint32_t, std::uint32_t, StagedRun&)>& stage,
                       const std::function<void(std::uint32_t)>& plain, NodeEnds* inHand = nullptr);
 

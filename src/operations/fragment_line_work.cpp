@@ -143,6 +143,9 @@ void fragmentEntry(const DataBaseFiles& in, EntryCopier& copier, const EntryReco
 // ---- Fragmenting in runs ----
 
 constexpr std::uint32_t kEntriesPerRun = 2048;
+// Cutting at nodes and counting the pieces' ends costs several times the
+// copying of select: it takes twice the threads to keep the writing fed.
+constexpr int kStagingThreads = 8;
 
 // The loop over the entries with the pieces of runs of entries cut on several
 // threads and written in order (see appendStagedRuns), their ends counted
@@ -156,7 +159,7 @@ bool fragmentStaged(const DataBaseFiles& in, float bound, const NodeSet& nodes, 
   BlockFileView positions = in.coordinates.blocks().view();
   AppendCounters counters{out.entryCount, out.lastUsedRecord};
   appendStagedRuns(
-      in, out.files, passes, kEntriesPerRun, {true, kFragmentSecondValue}, counters,
+      in, out.files, passes, kEntriesPerRun, kStagingThreads, {true, kFragmentSecondValue}, counters,
       [&](std::uint32_t begin, std::uint32_t end, StagedRun& run) {
         EndCounts& counts = ends.take();
         stageFragmentPieces(entries, positions, nodes, begin, end, run, &counts);

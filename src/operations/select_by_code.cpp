@@ -50,6 +50,8 @@ bool isChosen(const EntryRecord& entry, float code) {
 }
 
 constexpr std::uint32_t kEntriesPerRun = 4096;
+// Copying the chosen entries is cheap: a few threads keep the writing fed.
+constexpr int kStagingThreads = 4;
 
 // The chosen entries of input entries begin to end - 1 as output pieces,
 // their positions encoded as copying them writes them.
@@ -116,7 +118,7 @@ bool selectPassStaged(const DataBasePair& bases, float bound, float code, Output
   AppendCounters counters{out.entryCount, out.lastUsedRecord};
   std::optional<EntryCopier> copier;
   appendStagedRuns(
-      in, output, passes, kEntriesPerRun, {}, counters,
+      in, output, passes, kEntriesPerRun, kStagingThreads, {}, counters,
       [&](std::uint32_t begin, std::uint32_t end, StagedRun& run) {
         stageSelection(entries, positions, code, begin, end, run);
       },

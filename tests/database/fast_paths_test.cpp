@@ -232,7 +232,7 @@ Outcome appendStaged(int entries, const std::string& output, rlim_t limit, bool 
   auto stage = stagerFor(entryView, positionView);
   auto plain = plainFor(in, out, counters, header);
   outcome.error = withSizeLimit(limit, [&] {
-    appendStagedRuns(in, out, std::uint32_t(entries), 700, {header, 5}, counters, stage, plain);
+    appendStagedRuns(in, out, std::uint32_t(entries), 700, 4, {header, 5}, counters, stage, plain);
     for (int f = 1; f <= 4; ++f) {
       auto buffer = files.as<RandomFile>(f).buffer();
       outcome.buffers.emplace_back(buffer.begin(), buffer.end());
@@ -394,7 +394,7 @@ InHandOutcome appendAndBuild(bool fromEnds, const std::string& output, const std
   AppendCounters counters{0, 5};
   NodeEnds ends;
   for (int entries : passes) {
-    appendStagedRuns(in, out, std::uint32_t(entries), 700, {}, counters, stagerFor(entryView, positionView),
+    appendStagedRuns(in, out, std::uint32_t(entries), 700, 4, {}, counters, stagerFor(entryView, positionView),
                      plainFor(in, out, counters, false), &ends);
   }
   TableOutcome& table = outcome.table;
