@@ -199,8 +199,7 @@ void selectByCode(FileTable& files) {
               head.title, head.corners);
   files.close(kInputIndexFile);
   files.close(kInputCoordinateFile);
-  std::vector<NodeRecord> nodes = buildNodeTable(output, out.entryCount, &ends);
-  writeNodeFile(files, bases->output.name, static_cast<std::int16_t>(nodes.size()), nodes);
+  buildNodeFile(files, output, bases->output.name, out.entryCount, &ends);
   closeDataBases(files);
   printOutputEntryCount(out.entryCount);
 }

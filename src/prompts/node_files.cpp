@@ -14,8 +14,9 @@ RandomFile& openNodeFileNumber(FileTable& table, const std::string& baseName) {
 
 }  // namespace
 
-void buildNodeFile(FileTable& table, const DataBaseFiles& data, const std::string& baseName, float entryCount) {
-  std::vector<NodeRecord> nodes = buildNodeTable(data, entryCount);
+void buildNodeFile(FileTable& table, const DataBaseFiles& data, const std::string& baseName, float entryCount,
+                   const NodeEnds* inHand) {
+  std::vector<NodeRecord> nodes = buildNodeTable(data, entryCount, inHand);
   writeNodeFile(table, baseName, static_cast<std::int16_t>(nodes.size()), nodes);
 }
 

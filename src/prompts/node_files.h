@@ -14,8 +14,10 @@
 namespace kestrel {
 
 // Builds the node table of the data base just written (its first
-// `entryCount` entries) and writes it as baseName + ".NOD".
-void buildNodeFile(FileTable& table, const DataBaseFiles& data, const std::string& baseName, float entryCount);
+// `entryCount` entries) and writes it as baseName + ".NOD"; from the ends in
+// hand where they are complete (see buildNodeTable).
+void buildNodeFile(FileTable& table, const DataBaseFiles& data, const std::string& baseName, float entryCount,
+                   const NodeEnds* inHand = nullptr);
 // baseName + ".NOD" (created empty when missing): its nodeCount and nodes.
 std::vector<NodeRecord> readNodeFile(FileTable& table, const std::string& baseName, std::int16_t& nodeCount);
 void writeNodeFile(FileTable& table, const std::string& baseName, std::int16_t nodeCount,
