@@ -39,6 +39,18 @@ using test::TempDir;
 using test::withSizeLimit;
 using test::writeBytes;
 
+// IN as files 1 and 2 of the table, and `output`, emptied first, as files 3 and 4.
+struct InAndOutput {
+  DataBaseFiles in;
+  DataBaseFiles out;
+};
+InAndOutput openInAndOutput(FileTable& files, const std::string& output) {
+  std::filesystem::remove(output + ".NDX");
+  std::filesystem::remove(output + ".LSF");
+  return {{openRandomFile(files, 1, "IN.NDX", 20), openRandomFile(files, 2, "IN.LSF", 8)},
+          {openRandomFile(files, 3, output + ".NDX", 20), openRandomFile(files, 4, output + ".LSF", 8)}};
+}
+
 void append(std::vector<unsigned char>& bytes, float value) {
   auto single = mbfBytes(value);
   bytes.insert(bytes.end(), single.begin(), single.end());
@@ -96,12 +108,11 @@ struct Outcome {
 // Appends every entry in use with its positions, as select -1 does, through
 // an EntryAppender or through the record routines, under a size limit.
 Outcome appendAll(int entries, bool inRuns, const std::string& output, rlim_t limit) {
-  std::filesystem::remove(output + ".NDX");
-  std::filesystem::remove(output + ".LSF");
   Outcome outcome;
   FileTable files;
-  DataBaseFiles in{openRandomFile(files, 1, "IN.NDX", 20), openRandomFile(files, 2, "IN.LSF", 8)};
-  DataBaseFiles out{openRandomFile(files, 3, output + ".NDX", 20), openRandomFile(files, 4, output + ".LSF", 8)};
+  InAndOutput opened = openInAndOutput(files, output);
+  const DataBaseFiles& in = opened.in;
+  const DataBaseFiles& out = opened.out;
   std::optional<EntryAppender> appender = inRuns ? EntryAppender::open(in, out) : std::nullopt;
   EXPECT_EQ(appender.has_value(), inRuns);
   outcome.error = withSizeLimit(limit, [&] {
@@ -220,12 +231,11 @@ auto plainFor(const DataBaseFiles& in, const DataBaseFiles& out, AppendCounters&
 // appendStagedRuns; each entry it cannot lay out goes to the record
 // routines. With `header`, the index header is rewritten after each entry.
 Outcome appendStaged(int entries, const std::string& output, rlim_t limit, bool header) {
-  std::filesystem::remove(output + ".NDX");
-  std::filesystem::remove(output + ".LSF");
   Outcome outcome;
   FileTable files;
-  DataBaseFiles in{openRandomFile(files, 1, "IN.NDX", 20), openRandomFile(files, 2, "IN.LSF", 8)};
-  DataBaseFiles out{openRandomFile(files, 3, output + ".NDX", 20), openRandomFile(files, 4, output + ".LSF", 8)};
+  InAndOutput opened = openInAndOutput(files, output);
+  const DataBaseFiles& in = opened.in;
+  const DataBaseFiles& out = opened.out;
   BlockFileView entryView = in.index.blocks().view();
   BlockFileView positionView = in.coordinates.blocks().view();
   AppendCounters counters{0, 5};
@@ -248,12 +258,11 @@ Outcome appendStaged(int entries, const std::string& output, rlim_t limit, bool 
 // The same through the record routines alone, the header rewritten after
 // each entry or not.
 Outcome appendByRecords(int entries, const std::string& output, rlim_t limit, bool header) {
-  std::filesystem::remove(output + ".NDX");
-  std::filesystem::remove(output + ".LSF");
   Outcome outcome;
   FileTable files;
-  DataBaseFiles in{openRandomFile(files, 1, "IN.NDX", 20), openRandomFile(files, 2, "IN.LSF", 8)};
-  DataBaseFiles out{openRandomFile(files, 3, output + ".NDX", 20), openRandomFile(files, 4, output + ".LSF", 8)};
+  InAndOutput opened = openInAndOutput(files, output);
+  const DataBaseFiles& in = opened.in;
+  const DataBaseFiles& out = opened.out;
   outcome.error = withSizeLimit(limit, [&] {
     float lastUsed = 5, count = 0;
     for (int k = 1; k <= entries; ++k) {
@@ -383,12 +392,11 @@ struct InHandOutcome {
 };
 
 InHandOutcome appendAndBuild(bool fromEnds, const std::string& output, const std::vector<int>& passes, rlim_t limit) {
-  std::filesystem::remove(output + ".NDX");
-  std::filesystem::remove(output + ".LSF");
   InHandOutcome outcome;
   FileTable files;
-  DataBaseFiles in{openRandomFile(files, 1, "IN.NDX", 20), openRandomFile(files, 2, "IN.LSF", 8)};
-  DataBaseFiles out{openRandomFile(files, 3, output + ".NDX", 20), openRandomFile(files, 4, output + ".LSF", 8)};
+  InAndOutput opened = openInAndOutput(files, output);
+  const DataBaseFiles& in = opened.in;
+  const DataBaseFiles& out = opened.out;
   BlockFileView entryView = in.index.blocks().view();
   BlockFileView positionView = in.coordinates.blocks().view();
   AppendCounters counters{0, 5};
