@@ -123,7 +123,10 @@ std::uint64_t coordinateOffset(float record) {
   return RandomFile::offsetOfRecord(static_cast<std::uint32_t>(record), kCoordinateRecordSize);
 }
 
-void countShare(const BlockFileView& entryView, const BlockFileView& positionView, Share share, NodeEnds& ends) {
+// The ends of a share of the entries, and the blocks reading them reaches;
+// only the blocks when not `countEnds`.
+void countShare(const BlockFileView& entryView, const BlockFileView& positionView, Share share, NodeEnds& ends,
+                bool countEnds) {
   BlockReader entries(entryView);
   BlockReader positions(positionView);
   std::uint8_t spare[kIndexRecordSize];
@@ -141,6 +144,10 @@ void countShare(const BlockFileView& entryView, const BlockFileView& positionVie
     }
     ends.lastCoordinateRecord = lastRecord;
     ends.readEnd(firstRecord);
+    if (!countEnds) {
+      ends.readEnd(lastRecord);
+      continue;
+    }
     Position first =
         decodePosition(positions.recordAt(coordinateOffset(firstRecord), kCoordinateRecordSize, spareFirst));
     ends.readEnd(lastRecord);
@@ -189,6 +196,23 @@ bool countableOtherwise(const DataBaseFiles& data, float entryCount) {
          !data.index.sharesFileWith(data.coordinates) && !(entryCount >= 16777215.0f);
 }
 
+// countShare on the shares of entries 1 to `passes`, on several threads.
+std::vector<NodeEnds> countInShares(const BlockFileView& entries, const BlockFileView& positions,
+                                    std::uint64_t passes, bool countEnds) {
+  int parts = partsFor(passes, kEntriesPerPart);
+  std::vector<NodeEnds> shares(static_cast<std::size_t>(parts));
+  runInParallel(parts, [&](int part) {
+    countShare(entries, positions, shareOf(passes, parts, part), shares[static_cast<std::size_t>(part)], countEnds);
+  });
+  return shares;
+}
+
+std::vector<const NodeEnds*> inOrder(const std::vector<NodeEnds>& shares) {
+  std::vector<const NodeEnds*> pointers;
+  for (const NodeEnds& share : shares) pointers.push_back(&share);
+  return pointers;
+}
+
 }  // namespace
 
 std::optional<std::vector<NodeRecord>> buildNodeTableInShares(const DataBaseFiles& data, float entryCount) {
@@ -199,17 +223,36 @@ std::optional<std::vector<NodeRecord>> buildNodeTableInShares(const DataBaseFile
   auto passes = static_cast<std::uint64_t>(entryCount);
   BlockFileView entries = index.blocks().view();
   BlockFileView positions = coordinates.blocks().view();
-  int parts = partsFor(passes, kEntriesPerPart);
-  std::vector<NodeEnds> shares(static_cast<std::size_t>(parts));
-  runInParallel(parts, [&](int part) {
-    countShare(entries, positions, shareOf(passes, parts, part), shares[static_cast<std::size_t>(part)]);
-  });
-  std::vector<const NodeEnds*> inOrder;
-  for (const NodeEnds& share : shares) inOrder.push_back(&share);
-  std::optional<OrderedCounts> all = joinShares(inOrder);
+  std::vector<NodeEnds> shares = countInShares(entries, positions, passes, true);
+  std::optional<OrderedCounts> all = joinShares(inOrder(shares));
   if (!all) return std::nullopt;
-  touchAsRead(index, coordinates, entries, positions, passes, inOrder);
+  touchAsRead(index, coordinates, entries, positions, passes, inOrder(shares));
   return NodeTable::nodeRecords(*all);
+}
+
+ReadBackMoves::ReadBackMoves(const DataBaseFiles& data)
+    : data_(data), entries_(data.index.blocks().view()), positions_(data.coordinates.blocks().view()) {}
+
+std::optional<ReadBackMoves> ReadBackMoves::find(const DataBaseFiles& data, float entryCount) {
+  if (!countableOtherwise(data, entryCount)) return std::nullopt;
+  ReadBackMoves moves(data);
+  if (!(entryCount >= 1)) return moves;
+  moves.passes_ = static_cast<std::uint64_t>(entryCount);
+  moves.shares_ = countInShares(moves.entries_, moves.positions_, moves.passes_, false);
+  for (const NodeEnds& share : moves.shares_) {
+    if (!share.complete) return std::nullopt;
+  }
+  return moves;
+}
+
+void ReadBackMoves::make() const {
+  touchAsRead(data_.index, data_.coordinates, entries_, positions_, passes_, inOrder(shares_));
+}
+
+bool moveBlocksAsReadBack(const DataBaseFiles& data, float entryCount) {
+  std::optional<ReadBackMoves> moves = ReadBackMoves::find(data, entryCount);
+  if (moves) moves->make();
+  return moves.has_value();
 }
 
 std::optional<std::vector<NodeRecord>> buildNodeTableFromEnds(const DataBaseFiles& data, float entryCount,

@@ -11,6 +11,7 @@
 
 #include "database/data_base_files.h"
 #include "database/node_ends.h"
+#include "textio/files/block_file.h"
 
 namespace kestrel {
 
@@ -43,6 +44,31 @@ std::vector<NodeRecord> buildNodeTableRecordByRecord(const DataBaseFiles& data, 
 std::optional<std::vector<NodeRecord>> buildNodeTableInShares(const DataBaseFiles& data, float entryCount);
 std::optional<std::vector<NodeRecord>> buildNodeTableFromEnds(const DataBaseFiles& data, float entryCount,
                                                               const NodeEnds& inHand);
+
+// What the node builder's reading of the first `entryCount` entries of a
+// data base just written does to its files, for a writer that counted the
+// ends itself: the blocks the reading moves and the record buffers it
+// leaves, found first (on several threads, changing nothing) and made
+// afterwards. None where only reading record by record can say what happens.
+class ReadBackMoves {
+ public:
+  static std::optional<ReadBackMoves> find(const DataBaseFiles& data, float entryCount);
+  void make() const;
+
+ private:
+  explicit ReadBackMoves(const DataBaseFiles& data);
+
+  DataBaseFiles data_;
+  // Taken before any block moves, as the builder takes them.
+  BlockFileView entries_;
+  BlockFileView positions_;
+  std::uint64_t passes_ = 0;
+  std::vector<NodeEnds> shares_;  // the reads of each share, in order
+};
+
+// ReadBackMoves::find and make at once; false, having done nothing, where
+// there are none.
+bool moveBlocksAsReadBack(const DataBaseFiles& data, float entryCount);
 
 // The node file of a data base: base name + ".NOD", 10-byte records.
 RandomFile openNodeFile(SharedBlockFiles& shared, const std::string& baseName,

@@ -3,14 +3,8 @@
 #include <algorithm>
 #include <bit>
 
-#include "database/code_class.h"
-#include "database/coding.h"
-#include "database/coordinate_file_format.h"
-#include "database/index_file_format.h"
 #include "database/node_file_format.h"
 #include "database/parallel_work.h"
-#include "textio/files/block_file.h"
-#include "textio/files/random_file.h"
 
 namespace kestrel {
 
@@ -127,103 +121,6 @@ std::optional<std::vector<NodeRecord>> PieceEnds::table() {
                      static_cast<std::int16_t>(end.orderAndCount & EndCounts::kSaturated)});
   }
   return nodes;
-}
-
-namespace {
-
-constexpr std::uint64_t kBlock = 64 * 1024;
-constexpr std::uint64_t kNoBlock = ~std::uint64_t{0};
-
-std::uint64_t coordinateOffset(float record) {
-  return RandomFile::offsetOfRecord(static_cast<std::uint32_t>(record), kCoordinateRecordSize);
-}
-
-// Entries up to this many a part are not worth a thread of their own.
-constexpr std::uint64_t kEntriesPerPart = 1 << 16;
-
-}  // namespace
-
-// The blocks that reading the records of a share of the entries and of their
-// ends reaches, in order; not complete where a record number is no whole
-// number.
-struct ReadBackMoves::ShareTouches {
-  std::vector<Touch> touches;
-  float lastCoordinateRecord = 0;  // of the share's last line-work entry, 0 for none
-  bool complete = true;
-
-  // A read of [offset, offset + length) reaches the blocks from offset's on;
-  // one that stays in the block the file reached last moves nothing.
-  void note(bool coordinates, std::uint64_t offset, std::uint32_t length, std::uint64_t& last) {
-    std::uint64_t first = offset / kBlock;
-    std::uint64_t end = (offset + length - 1) / kBlock;
-    if (first == last && end == last) [[likely]] return;
-    touches.push_back({coordinates, offset, length});
-    last = end;
-  }
-};
-
-void ReadBackMoves::touchesOfShare(const BlockFileView& entries, std::uint64_t begin, std::uint64_t end,
-                                   ShareTouches& out) {
-  std::uint64_t lastIndexBlock = kNoBlock, lastCoordinateBlock = kNoBlock;
-  std::uint8_t spare[kIndexRecordSize];
-  for (std::uint64_t k = begin + 1; k <= end; ++k) {
-    out.note(false, k * kIndexRecordSize, kIndexRecordSize, lastIndexBlock);
-    const std::uint8_t* entry = entries.recordAt(k * kIndexRecordSize, kIndexRecordSize, spare);
-    if (!isLineWork(decodeMbfSingle(entry + kCodeOffset))) continue;
-    float firstRecord = decodeMbfSingle(entry + kFirstRecordOffset);
-    float lastRecord = decodeMbfSingle(entry + kLastRecordOffset);
-    if (!isWholeRecordNumber(firstRecord) || !isWholeRecordNumber(lastRecord)) {
-      out.complete = false;
-      return;
-    }
-    out.lastCoordinateRecord = lastRecord;
-    out.note(true, coordinateOffset(firstRecord), kCoordinateRecordSize, lastCoordinateBlock);
-    out.note(true, coordinateOffset(lastRecord), kCoordinateRecordSize, lastCoordinateBlock);
-  }
-}
-
-std::optional<ReadBackMoves> ReadBackMoves::find(const DataBaseFiles& data, float entryCount) {
-  RandomFile& index = data.index;
-  RandomFile& coordinates = data.coordinates;
-  if (index.recordLength() != kIndexRecordSize || coordinates.recordLength() != kCoordinateRecordSize ||
-      index.sharesFileWith(coordinates)) {
-    return std::nullopt;
-  }
-  if (!(entryCount < 16777215.0f)) return std::nullopt;
-  ReadBackMoves moves(data, index.blocks().view(), coordinates.blocks().view());
-  if (!(entryCount >= 1)) return moves;
-  moves.passes_ = static_cast<std::uint64_t>(entryCount);
-  // The blocks every record read reaches, in the order read: each entry,
-  // then the first and the last record of its positions; found in shares on
-  // several threads.
-  int parts = partsFor(moves.passes_, kEntriesPerPart);
-  std::vector<ShareTouches> shares(static_cast<std::size_t>(parts));
-  runInParallel(parts, [&](int part) {
-    Share share = shareOf(moves.passes_, parts, part);
-    touchesOfShare(moves.entries_, share.begin, share.end, shares[static_cast<std::size_t>(part)]);
-  });
-  for (const ShareTouches& share : shares) {
-    if (!share.complete) return std::nullopt;
-    if (share.lastCoordinateRecord != 0) moves.lastCoordinateRecord_ = share.lastCoordinateRecord;
-    moves.touches_.insert(moves.touches_.end(), share.touches.begin(), share.touches.end());
-  }
-  return moves;
-}
-
-void ReadBackMoves::make() const {
-  for (const Touch& touch : touches_) {
-    (touch.coordinates ? data_.coordinates : data_.index).blocks().touch(touch.offset, touch.length);
-  }
-  if (passes_ > 0) entries_.read(passes_ * kIndexRecordSize, data_.index.buffer());
-  if (lastCoordinateRecord_ != 0) {
-    positions_.read(coordinateOffset(lastCoordinateRecord_), data_.coordinates.buffer());
-  }
-}
-
-bool moveBlocksAsReadBack(const DataBaseFiles& data, float entryCount) {
-  std::optional<ReadBackMoves> moves = ReadBackMoves::find(data, entryCount);
-  if (moves) moves->make();
-  return moves.has_value();
 }
 
 }  // namespace kestrel

@@ -10,10 +10,8 @@
 #include <optional>
 #include <vector>
 
-#include "database/data_base_files.h"
 #include "database/node_file.h"
 #include "database/node_file_format.h"
-#include "textio/files/block_file.h"
 
 namespace kestrel {
 
@@ -79,42 +77,5 @@ class PieceEnds {
   std::size_t room_ = 0;
   bool spoiled_ = false;
 };
-
-// What the node builder's reading of the first `entryCount` entries of a
-// data base just written does to its files: the blocks it moves and the
-// record buffers it leaves, found first and made afterwards.
-class ReadBackMoves {
- public:
-  // None where the builder reads otherwise (a record number that is no whole
-  // number, files that are not an index and a coordinate file of their own),
-  // and the builder itself must run. Changes nothing.
-  static std::optional<ReadBackMoves> find(const DataBaseFiles& data, float entryCount);
-  // Moves the blocks in the order the reads reach them and fills the record buffers.
-  void make() const;
-
- private:
-  struct Touch {
-    bool coordinates;
-    std::uint64_t offset;
-    std::uint32_t length;
-  };
-  struct ShareTouches;
-  ReadBackMoves(const DataBaseFiles& data, BlockFileView entries, BlockFileView positions)
-      : data_(data), entries_(entries), positions_(positions) {}
-  static void touchesOfShare(const BlockFileView& entries, std::uint64_t begin, std::uint64_t end,
-                             ShareTouches& out);
-
-  DataBaseFiles data_;
-  // Taken before any block moves, as the builder takes them.
-  BlockFileView entries_;
-  BlockFileView positions_;
-  std::vector<Touch> touches_;
-  std::uint64_t passes_ = 0;
-  float lastCoordinateRecord_ = 0;  // of the last line-work entry, 0 for none
-};
-
-// ReadBackMoves::find and make at once; false, having done nothing, where
-// there are none.
-bool moveBlocksAsReadBack(const DataBaseFiles& data, float entryCount);
 
 }  // namespace kestrel
