@@ -105,6 +105,23 @@ struct Outcome {
   std::vector<std::vector<std::uint8_t>> buffers;
 };
 
+// The record buffers of files 1 to 4, as the run leaves them.
+void keepBuffers(FileTable& files, Outcome& outcome) {
+  for (int f = 1; f <= 4; ++f) {
+    auto buffer = files.as<RandomFile>(f).buffer();
+    outcome.buffers.emplace_back(buffer.begin(), buffer.end());
+  }
+}
+
+// The outcome with the bytes of the output once the table is closed,
+// whatever closing raises.
+Outcome closedAndRead(FileTable& files, const std::string& output, Outcome outcome) {
+  raisedError([&] { files.closeAll(); });
+  outcome.index = readBytes(output + ".NDX");
+  outcome.coordinates = readBytes(output + ".LSF");
+  return outcome;
+}
+
 // Appends every entry in use with its positions, as select -1 does, through
 // an EntryAppender or through the record routines, under a size limit.
 Outcome appendAll(int entries, bool inRuns, const std::string& output, rlim_t limit) {
@@ -140,16 +157,10 @@ Outcome appendAll(int entries, bool inRuns, const std::string& output, rlim_t li
       }
     }
     if (appender) appender->finish();
-    for (int f = 1; f <= 4; ++f) {
-      auto buffer = files.as<RandomFile>(f).buffer();
-      outcome.buffers.emplace_back(buffer.begin(), buffer.end());
-    }
+    keepBuffers(files, outcome);
     files.closeAll();
   });
-  raisedError([&] { files.closeAll(); });
-  outcome.index = readBytes(output + ".NDX");
-  outcome.coordinates = readBytes(output + ".LSF");
-  return outcome;
+  return closedAndRead(files, output, std::move(outcome));
 }
 
 TEST(EntryAppender, WritesWhatTheRecordRoutinesWriteAndFailsWhereTheyFail) {
@@ -243,16 +254,10 @@ Outcome appendStaged(int entries, const std::string& output, rlim_t limit, bool 
   auto plain = plainFor(in, out, counters, header);
   outcome.error = withSizeLimit(limit, [&] {
     appendStagedRuns(in, out, std::uint32_t(entries), 700, 4, {header, 5}, counters, stage, plain);
-    for (int f = 1; f <= 4; ++f) {
-      auto buffer = files.as<RandomFile>(f).buffer();
-      outcome.buffers.emplace_back(buffer.begin(), buffer.end());
-    }
+    keepBuffers(files, outcome);
     files.closeAll();
   });
-  raisedError([&] { files.closeAll(); });
-  outcome.index = readBytes(output + ".NDX");
-  outcome.coordinates = readBytes(output + ".LSF");
-  return outcome;
+  return closedAndRead(files, output, std::move(outcome));
 }
 
 // The same through the record routines alone, the header rewritten after
@@ -278,16 +283,10 @@ Outcome appendByRecords(int entries, const std::string& output, rlim_t limit, bo
       writeEntry(out, count, {first, lastUsed, e.code, e.valueA, e.valueB});
       if (header) writeHeader(out, count, 5, lastUsed, HeaderPart::kIndexRecordOnly, "", {});
     }
-    for (int f = 1; f <= 4; ++f) {
-      auto buffer = files.as<RandomFile>(f).buffer();
-      outcome.buffers.emplace_back(buffer.begin(), buffer.end());
-    }
+    keepBuffers(files, outcome);
     files.closeAll();
   });
-  raisedError([&] { files.closeAll(); });
-  outcome.index = readBytes(output + ".NDX");
-  outcome.coordinates = readBytes(output + ".LSF");
-  return outcome;
+  return closedAndRead(files, output, std::move(outcome));
 }
 
 TEST(AppendStagedRuns, WritesWhatTheRecordRoutinesWriteAndFailsWhereTheyFail) {
