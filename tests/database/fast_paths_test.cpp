@@ -368,7 +368,7 @@ TEST(BuildNodeTable, InSharesGivesTheTableAndTheFilesOfReadingRecordByRecord) {
   }
 }
 
-TEST(BuildNodeTable, InSharesLeavesToTheRecordsWhatOnlyTheyCanDecide) {
+TEST(BuildNodeTable, InSharesAndReadBackMovesLeaveToTheRecordsWhatOnlyTheyCanDecide) {
   TempDir dir;
   test::TestDataBase db;
   db.entries = {{5, {{1, 1}, {2, 2}}}, {5, {{3, 3}}, 0, 0, true, 6.5f, 6.5f}};
@@ -376,6 +376,8 @@ TEST(BuildNodeTable, InSharesLeavesToTheRecordsWhatOnlyTheyCanDecide) {
   SharedBlockFiles shared;
   DataBase data(shared, "ODD");
   EXPECT_FALSE(buildNodeTableInShares(data.files(), 2).has_value());  // a record number of 6.5
+  EXPECT_FALSE(moveBlocksAsReadBack(data.files(), 2));
+  EXPECT_TRUE(moveBlocksAsReadBack(data.files(), 0));
   EXPECT_EQ(buildNodeTableInShares(data.files(), 1), std::optional(buildNodeTableRecordByRecord(data.files(), 1)));
   EXPECT_EQ(buildNodeTableInShares(data.files(), 0), std::optional(std::vector<NodeRecord>{}));
   data.close();

@@ -171,18 +171,6 @@ TEST(MoveBlocksAsReadBack, MovesTheBlocksAndLeavesTheBuffersOfReadingRecordByRec
   }
 }
 
-TEST(MoveBlocksAsReadBack, LeavesToTheBuilderWhatOnlyItCanDecide) {
-  TempDir dir;
-  test::TestDataBase db;
-  db.entries = {{5, {{1, 1}, {2, 2}}}, {5, {{3, 3}}, 0, 0, true, 6.5f, 6.5f}};
-  test::writeDataBase("ODD", db);
-  SharedBlockFiles shared;
-  DataBase data(shared, "ODD");
-  EXPECT_FALSE(moveBlocksAsReadBack(data.files(), 2));  // a record number of 6.5
-  EXPECT_TRUE(moveBlocksAsReadBack(data.files(), 0));
-  data.close();
-}
-
 // Fragmenting random line work: the node file it writes is the one the
 // builder makes of its output read back.
 class FragmentEndsTest : public ::testing::Test, protected test::MenuRun {};
