@@ -282,16 +282,36 @@ RandomFile openNodeFile(SharedBlockFiles& shared, const std::string& baseName, F
   return RandomFile(shared.open(baseName + kNodeExtension, access), kNodeRecordSize);
 }
 
+namespace {
+
+NodeRecord decodeNode(const std::uint8_t* record) {
+  return {decodeMbfSingle(record + kNodeXOffset), decodeMbfSingle(record + kNodeYOffset),
+          decodeFixed16(record + kEndCountOffset)};
+}
+
+}  // namespace
+
 std::vector<NodeRecord> readNodeFile(RandomFile& file, std::int16_t& nodeCount) {
   file.get(1);
   nodeCount = decodeFixed16(file.buffer().data() + kNodeCountOffset);
   std::vector<NodeRecord> nodes;
-  for (int i = 1; i <= nodeCount; ++i) {
-    file.get(float(i + 1));
-    const std::uint8_t* record = file.buffer().data();
-    nodes.push_back({decodeMbfSingle(record + kNodeXOffset), decodeMbfSingle(record + kNodeYOffset),
-                     decodeFixed16(record + kEndCountOffset)});
+  if (nodeCount < 1) return nodes;
+  if (file.recordLength() != kNodeRecordSize) {
+    for (int i = 1; i <= nodeCount; ++i) {
+      file.get(float(i + 1));
+      nodes.push_back(decodeNode(file.buffer().data()));
+    }
+    return nodes;
   }
+  // Records 2 to nodeCount + 1 in one read, which loads the blocks in the
+  // order reading them one by one does; the record buffer is left holding
+  // the last, as that reading leaves it.
+  std::size_t count = static_cast<std::size_t>(nodeCount);
+  std::vector<std::uint8_t> records(count * kNodeRecordSize);
+  file.blocks().read(RandomFile::offsetOfRecord(2, kNodeRecordSize), records);
+  nodes.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) nodes.push_back(decodeNode(records.data() + i * kNodeRecordSize));
+  std::copy_n(records.end() - kNodeRecordSize, kNodeRecordSize, file.buffer().begin());
   return nodes;
 }
 

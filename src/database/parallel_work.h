@@ -51,12 +51,22 @@ inline Share shareOf(std::uint64_t count, int parts, int part) {
 // consume returns false or raises, no further result is handed over; the
 // workers are stopped and joined before runInOrder returns or the error goes on.
 //
+// With `afterProducing`, that is called once, on the worker that stops last,
+// when no produce runs any more and none will start: work that needs every
+// result made can begin there while the consumer takes the last of them. It
+// raises nothing either.
+//
 // The hand-over takes no lock: result i goes into slot i % ahead, whose turn
 // says which result it waits for and whether that one is in it. A lock taken
 // by every worker and the consumer for each result made them queue behind
 // each other on a loaded machine.
-template <class Result, class Produce, class Consume>
-void runInOrder(std::size_t count, int workers, std::size_t ahead, const Produce& produce, const Consume& consume) {
+struct NothingAfterProducing {
+  void operator()() const {}
+};
+
+template <class Result, class Produce, class Consume, class AfterProducing = NothingAfterProducing>
+void runInOrder(std::size_t count, int workers, std::size_t ahead, const Produce& produce, const Consume& consume,
+                const AfterProducing& afterProducing = {}) {
   // 2i: slot free for result i; 2i + 1: result i in it; kStopped: the run is over.
   constexpr std::size_t kStopped = ~std::size_t{0};
   std::vector<Result> slots(ahead);
@@ -76,7 +86,7 @@ void runInOrder(std::size_t count, int workers, std::size_t ahead, const Produce
     turns[i % ahead].store(next, std::memory_order_release);
     turns[i % ahead].notify_all();  // the consumer, or the worker of result i + ahead
   };
-  auto work = [&] {
+  auto produceInTurn = [&] {
     for (;;) {
       std::size_t i = nextToMake.fetch_add(1, std::memory_order_relaxed);
       if (i >= count || !waitForTurn(i, 2 * i)) return;
@@ -86,6 +96,11 @@ void runInOrder(std::size_t count, int workers, std::size_t ahead, const Produce
       if (!turns[i % ahead].compare_exchange_strong(mine, 2 * i + 1, std::memory_order_acq_rel)) return;
       turns[i % ahead].notify_all();
     }
+  };
+  std::atomic<int> stillProducing{workers};
+  auto work = [&] {
+    produceInTurn();
+    if (stillProducing.fetch_sub(1, std::memory_order_acq_rel) == 1) afterProducing();
   };
   std::vector<std::thread> threads;
   for (int w = 0; w < workers; ++w) threads.emplace_back(work);

@@ -73,7 +73,8 @@ RecordsWritten writeFittingRecords(const StagedPiece* piece, const StagedPiece* 
 void appendStagedRuns(const DataBaseFiles& in, const DataBaseFiles& out, std::uint32_t passes,
                       std::uint32_t entriesPerRun, int mostWorkers, HeaderAfterPieces header, AppendCounters& counters,
                       const std::function<void(std::uint32_t, std::uint32_t, StagedRun&)>& stage,
-                      const std::function<void(std::uint32_t)>& plainEntry, NodeEnds* inHand) {
+                      const std::function<void(std::uint32_t)>& plainEntry, NodeEnds* inHand,
+                      const std::function<void()>& afterStaging) {
   if (passes == 0) return;
   auto plain = [&](std::uint32_t k) {
     if (inHand) inHand->complete = false;  // its ends are not in hand
@@ -318,6 +319,9 @@ void appendStagedRuns(const DataBaseFiles& in, const DataBaseFiles& out, std::ui
           stagedLast = false;
         }
         return true;
+      },
+      [&] {
+        if (afterStaging) afterStaging();
       });
   if (joinEnds) {
     inHand->counts = std::move(joined.counts);

@@ -44,6 +44,10 @@ struct StagedRun {
   std::uint8_t positionRead[8] = {};
   bool readEntry = false;
   bool readPosition = false;
+  // Memory for stagings that read their input into memory of their own
+  // (see WindowedReads), kept from run to run.
+  std::vector<std::uint8_t> entryWindow;
+  std::vector<std::uint8_t> positionWindow;
   // For appends that count the ends of their line-work in hand: the ends of
   // the run's line-work pieces in the order first found, and whether every
   // one of them is in hand (a line-work piece of no positions has its ends
@@ -83,12 +87,17 @@ struct HeaderAfterPieces {
 // the node builder need not read the output (see buildNodeTable); an entry
 // done by `plain`, or ends not in hand, leave it not complete.
 //
+// `afterStaging()`, where given, runs on a worker once the workers have
+// staged their last run, while this thread may still write runs; a run
+// staged anew in parts here (see StagedRun::full) may come after it.
+//
 // At most `mostWorkers` threads stage: the writing on the calling thread
 // bounds the whole, and a staging as cheap as a copy keeps it fed with a few,
 // which more would only keep from memory and the kernel's locks.
 void appendStagedRuns(const DataBaseFiles& in, const DataBaseFiles& out, std::uint32_t passes,
                       std::uint32_t entriesPerRun, int mostWorkers, HeaderAfterPieces header, AppendCounters& counters,
                       const std::function<void(std::uint32_t, std::uint32_t, StagedRun&)>& stage,
-                      const std::function<void(std::uint32_t)>& plain, NodeEnds* inHand = nullptr);
+                      const std::function<void(std::uint32_t)>& plain, NodeEnds* inHand = nullptr,
+                      const std::function<void()>& afterStaging = {});
 
 }  // namespace kestrel

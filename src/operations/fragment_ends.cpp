@@ -29,20 +29,42 @@ EndCounts::EndCounts(std::size_t room) {
   slots_.assign(size, Slot{kEmpty, 0});
 }
 
-void EndCounts::add(std::uint64_t key, std::uint64_t order, std::uint32_t count) {
+void EndCounts::addQueued() {
+  addBatch(queued_, queuedCount_);
+  queuedCount_ = 0;
+}
+
+// The counts and the places first found are sums and least values, the
+// same in whatever order the ends come; so are the overflows, which only
+// ever start.
+void EndCounts::addBatch(const Slot* ends, std::size_t count) {
   if (overflowed_) return;
+  std::size_t homes[kBatch];
   std::size_t mask = slots_.size() - 1;
-  std::size_t slot = slotOf(key, mask);
+  for (std::size_t i = 0; i < count; ++i) {
+    homes[i] = slotOf(ends[i].key, mask);
+    __builtin_prefetch(&slots_[homes[i]], 1);
+  }
+  for (std::size_t i = 0; i < count && !overflowed_; ++i) {
+    // A table grown meanwhile has slots of its own.
+    std::size_t home = mask == slots_.size() - 1 ? homes[i] : slotOf(ends[i].key, slots_.size() - 1);
+    addOne(ends[i].key, ends[i].orderAndCount, home);
+  }
+}
+
+void EndCounts::addOne(std::uint64_t key, std::uint64_t orderAndCount, std::size_t slot) {
+  std::size_t mask = slots_.size() - 1;
+  std::uint64_t count = orderAndCount & kSaturated;
   for (; slots_[slot].key != kEmpty; slot = (slot + 1) & mask) {
     if (slots_[slot].key != key) continue;
     std::uint64_t held = slots_[slot].orderAndCount;
     std::uint64_t total = std::min<std::uint64_t>((held & kSaturated) + count, kSaturated);
     if (total > std::uint64_t(kMaxNodes)) overflowed_ = true;
-    slots_[slot].orderAndCount = (std::min(held >> 16, order) << 16) | total;
+    slots_[slot].orderAndCount = (std::min(held >> 16, orderAndCount >> 16) << 16) | total;
     return;
   }
-  if (count > std::uint32_t(kMaxNodes)) overflowed_ = true;
-  slots_[slot] = {key, (order << 16) | std::min<std::uint64_t>(count, kSaturated)};
+  if (count > std::uint64_t(kMaxNodes)) overflowed_ = true;
+  slots_[slot] = {key, orderAndCount};
   if (++used_ > static_cast<std::size_t>(kMaxNodes)) overflowed_ = true;
   if (2 * used_ > slots_.size()) grow();
 }
@@ -60,52 +82,90 @@ void EndCounts::grow() {
 }
 
 EndCounts& PieceEnds::take() {
-  std::lock_guard<std::mutex> guard(lock_);
-  if (free_.empty()) {
-    all_.push_back(std::make_unique<EndCounts>(std::max<std::size_t>(room_, 1024)));
-    return *all_.back();
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    tabled_ = false;
+    ++taken_;
+    if (!free_.empty()) {
+      EndCounts* counts = free_.back();
+      free_.pop_back();
+      return *counts;
+    }
   }
-  EndCounts* counts = free_.back();
-  free_.pop_back();
-  return *counts;
+  // Made outside the lock: the other threads take and give back meanwhile.
+  auto made = std::make_unique<EndCounts>(std::max<std::size_t>(room_, 1024));
+  EndCounts& counts = *made;
+  std::lock_guard<std::mutex> guard(lock_);
+  all_.push_back(std::move(made));
+  return counts;
 }
 
 void PieceEnds::give(EndCounts& counts) {
+  counts.addQueued();
   std::lock_guard<std::mutex> guard(lock_);
+  --taken_;
   free_.push_back(&counts);
 }
 
 void EndCounts::addAll(const EndCounts& other) {
+  Slot batch[kBatch];
+  std::size_t held = 0;
   for (const Slot& end : other.slots_) {
     if (end.key == kEmpty) continue;
-    add(end.key, end.orderAndCount >> 16, static_cast<std::uint32_t>(end.orderAndCount & kSaturated));
-    if (overflowed_) return;
+    batch[held++] = end;
+    if (held == kBatch) {
+      addBatch(batch, held);
+      held = 0;
+    }
   }
+  addBatch(batch, held);
+}
+
+void PieceEnds::putTogether() {
+  std::lock_guard<std::mutex> guard(lock_);
+  if (taken_ > 0) return;
+  joinAll();
+  table_ = tableOfJoined();
+  tabled_ = true;
 }
 
 std::optional<std::vector<NodeRecord>> PieceEnds::table() {
-  if (spoiled_) return std::nullopt;
-  for (const std::unique_ptr<EndCounts>& counts : all_) {
-    if (counts->overflowed()) return std::nullopt;
+  std::lock_guard<std::mutex> guard(lock_);
+  if (!tabled_) {
+    joinAll();
+    table_ = tableOfJoined();
   }
-  if (all_.empty()) return std::vector<NodeRecord>{};
-  // The counts of all threads put together, in pairs on several threads: a
-  // count is the sum of theirs, the place first found the earliest of theirs.
-  std::vector<EndCounts*> counts;
-  for (const std::unique_ptr<EndCounts>& each : all_) counts.push_back(each.get());
+  tabled_ = false;
+  if (spoiled_) return std::nullopt;
+  return std::move(table_);
+}
+
+// The counts of all threads put together, in pairs on several threads: a
+// count is the sum of theirs, the place first found the earliest of theirs.
+// An overflow stays in the one they make. The one is free to be taken again.
+void PieceEnds::joinAll() {
+  if (spoiled_ || all_.size() < 2) return;
+  std::vector<std::unique_ptr<EndCounts>> counts = std::move(all_);
   while (counts.size() > 1) {
     std::size_t pairs = counts.size() / 2;
     runInParallel(static_cast<int>(pairs), [&](int pair) {
-      counts[2 * std::size_t(pair)]->addAll(*counts[2 * std::size_t(pair) + 1]);
+      EndCounts& into = *counts[2 * std::size_t(pair)];
+      if (!into.overflowed()) into.addAll(*counts[2 * std::size_t(pair) + 1]);
+      if (counts[2 * std::size_t(pair) + 1]->overflowed()) into.overflowed_ = true;
     });
-    std::vector<EndCounts*> joined;
-    for (std::size_t i = 0; i < counts.size(); i += 2) {
-      if (counts[i]->overflowed()) return std::nullopt;
-      joined.push_back(counts[i]);
-    }
+    std::vector<std::unique_ptr<EndCounts>> joined;
+    for (std::size_t i = 0; i < counts.size(); i += 2) joined.push_back(std::move(counts[i]));
     counts = std::move(joined);
   }
-  const EndCounts& all = *counts.front();
+  all_ = std::move(counts);
+  free_.assign(1, all_.front().get());
+}
+
+std::optional<std::vector<NodeRecord>> PieceEnds::tableOfJoined() const {
+  if (spoiled_) return std::nullopt;
+  if (all_.empty()) return std::vector<NodeRecord>{};
+  const EndCounts& all = *all_.front();
+  if (all.overflowed()) return std::nullopt;
   std::vector<EndCounts::Slot> ends;
   ends.reserve(all.used_);
   for (const EndCounts::Slot& end : all.slots_) {

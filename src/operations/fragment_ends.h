@@ -25,12 +25,19 @@ class EndCounts {
   static std::uint64_t order(std::uint32_t begin, std::uint32_t end) { return (std::uint64_t{begin} << 20) | end; }
 
   explicit EndCounts(std::size_t room = 1024);
-  // Adds `count` ends with exactPositionKey `key`, the first of them at `order`.
-  void add(std::uint64_t key, std::uint64_t order, std::uint32_t count = 1);
+  // Adds `count` ends with exactPositionKey `key`, the first of them at
+  // `order`. They are queued and counted a batch at a time, the slots of a
+  // batch fetched from memory together instead of one after the other.
+  void add(std::uint64_t key, std::uint64_t order, std::uint32_t count = 1) {
+    queued_[queuedCount_++] = {key, (order << 16) | std::min<std::uint64_t>(count, kSaturated)};
+    if (queuedCount_ == kBatch) addQueued();
+  }
+  // Counts the ends queued: before the counts are read or joined.
+  void addQueued();
   // More distinct ends than a node file counts, or more ends at one: the
   // counting stopped, and the builder must say what happens.
   bool overflowed() const { return overflowed_; }
-  // Adds the ends counted in `other`.
+  // Adds the ends counted in `other`, which has none queued.
   void addAll(const EndCounts& other);
 
  private:
@@ -43,8 +50,14 @@ class EndCounts {
   };
   static constexpr std::uint64_t kEmpty = ~std::uint64_t{0};  // a NaN pair: no end has it
   static constexpr std::uint64_t kSaturated = 0xFFFF;
+  static constexpr std::size_t kBatch = 32;
+  // Adds a batch of ends, as many add() of each in turn.
+  void addBatch(const Slot* ends, std::size_t count);
+  void addOne(std::uint64_t key, std::uint64_t orderAndCount, std::size_t slot);
   void grow();
 
+  Slot queued_[kBatch];
+  std::size_t queuedCount_ = 0;
   std::vector<Slot> slots_;
   std::size_t used_ = 0;
   bool overflowed_ = false;
@@ -64,18 +77,32 @@ class PieceEnds {
   // Entries went to the record routines: the counts no longer cover the output.
   void spoil() { spoiled_ = true; }
 
+  // Puts the counts together into one and makes the table they give, for a
+  // thread with time on its hands once the stagings on the workers are
+  // over; nothing while counts are taken and not given back. Counts taken
+  // afterwards count on into the one.
+  void putTogether();
   // The node table the node builder makes of the output, from the ends
   // counted: the ends in the order first found, with their counts. None
   // where the counts do not cover the output or where the builder ends the
-  // run with Overflow. Puts the counts together in place: call it once.
+  // run with Overflow. Call it once, when no counts are taken any more.
   std::optional<std::vector<NodeRecord>> table();
 
  private:
+  // With lock_ held.
+  void joinAll();
+  std::optional<std::vector<NodeRecord>> tableOfJoined() const;
+
   std::mutex lock_;
   std::vector<std::unique_ptr<EndCounts>> all_;
   std::vector<EndCounts*> free_;
   std::size_t room_ = 0;
+  std::size_t taken_ = 0;  // counts taken and not given back
   bool spoiled_ = false;
+  // The table of the counts as putTogether left them, while no count was
+  // taken since.
+  bool tabled_ = false;
+  std::optional<std::vector<NodeRecord>> table_;
 };
 
 }  // namespace kestrel

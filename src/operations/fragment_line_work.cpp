@@ -155,8 +155,8 @@ bool fragmentStaged(const DataBaseFiles& in, float bound, const NodeSet& nodes, 
                     const std::function<void(std::uint32_t)>& plain, PieceEnds& ends) {
   if (!(bound < 16777214.0f) || !EntryAppender::open(in, out.files)) return false;
   auto passes = bound >= 1 ? static_cast<std::uint32_t>(bound) : 0u;
-  BlockFileView entries = in.index.blocks().view();
-  BlockFileView positions = in.coordinates.blocks().view();
+  BlockFileReads entries = in.index.blocks().reads();
+  BlockFileReads positions = in.coordinates.blocks().reads();
   AppendCounters counters{out.entryCount, out.lastUsedRecord};
   appendStagedRuns(
       in, out.files, passes, kEntriesPerRun, kStagingThreads, {true, kFragmentSecondValue}, counters,
@@ -171,7 +171,8 @@ bool fragmentStaged(const DataBaseFiles& in, float bound, const NodeSet& nodes, 
         out.lastUsedRecord = counters.lastUsedRecord;
         plain(k);
         counters = {out.entryCount, out.lastUsedRecord};
-      });
+      },
+      nullptr, [&] { ends.putTogether(); });
   out.entryCount = counters.entryCount;
   out.lastUsedRecord = counters.lastUsedRecord;
   return true;

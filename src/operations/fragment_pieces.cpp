@@ -13,6 +13,7 @@
 #include "database/entry_copier.h"
 #include "database/index_file_format.h"
 #include "textio/files/random_file.h"
+#include "textio/files/windowed_reads.h"
 
 namespace kestrel {
 
@@ -91,17 +92,21 @@ std::size_t addPieces(const std::uint8_t* bytes, int count, const NodeSet& nodes
   return written;
 }
 
+constexpr std::size_t kEntryWindow = 64 * 1024;
+constexpr std::size_t kPositionWindow = 128 * 1024;
+
 }  // namespace
 
-void stageFragmentPieces(const BlockFileView& entries, const BlockFileView& positions, const NodeSet& nodes,
+void stageFragmentPieces(const BlockFileReads& entryFile, const BlockFileReads& positionFile, const NodeSet& nodes,
                          std::uint32_t begin, std::uint32_t end, StagedRun& run, EndCounts* ends) {
-  std::uint8_t spare[kIndexRecordSize];
+  // The index records of a run in one read, its positions in a few.
+  WindowedReads entries(entryFile, run.entryWindow, kEntryWindow);
+  WindowedReads positions(positionFile, run.positionWindow, kPositionWindow);
   // A staging holds at most kStagedRunLimit bytes of positions and one
   // entry more, every piece at least one position: two ends a piece number
   // below 2^20.
   static_assert(2 * (kStagedRunLimit + 2 * 32767 * kCoordinateRecordSize) / kCoordinateRecordSize < (1u << 20));
   std::uint32_t endsSoFar = 0;
-  std::vector<std::uint8_t> read;
   StagedPositions staged(run.positions);
   run.end = begin;
   for (std::uint32_t k = begin; k < end; ++k) {
@@ -109,7 +114,8 @@ void stageFragmentPieces(const BlockFileView& entries, const BlockFileView& posi
       run.full = true;
       return;
     }
-    const std::uint8_t* record = entries.recordAt(std::uint64_t(k) * kIndexRecordSize, kIndexRecordSize, spare);
+    const std::uint8_t* record = entries.at(std::uint64_t(k) * kIndexRecordSize, kIndexRecordSize);
+    if (!record) return;
     float firstRecord = decodeMbfSingle(record + kFirstRecordOffset);
     if (firstRecord > 0 && isLineWork(decodeMbfSingle(record + kCodeOffset))) {
       std::optional<std::int16_t> held = heldPositionCount(firstRecord, decodeMbfSingle(record + kLastRecordOffset));
@@ -120,11 +126,7 @@ void stageFragmentPieces(const BlockFileView& entries, const BlockFileView& posi
         std::size_t length = std::size_t(count) * kCoordinateRecordSize;
         std::uint64_t offset = RandomFile::offsetOfRecord(static_cast<std::uint32_t>(firstRecord), kCoordinateRecordSize);
         const std::uint8_t* bytes = positions.at(offset, length);
-        if (!bytes) {
-          read.resize(length);
-          positions.read(offset, read);
-          bytes = read.data();
-        }
+        if (!bytes) return;
         StagedPiece piece;
         copyMbfSingles<3>(record + kCodeOffset, piece.codeAndValues);
         std::uint8_t* to = staged.room(2 * length);

@@ -15,10 +15,11 @@ namespace kestrel {
 // (at every interior position on a node), with their positions encoded as
 // copying them writes them. The run stops short of the first line-work entry
 // whose position count would end the run with Overflow or whose records are
-// not consecutive whole record numbers, and is `full` once its positions
-// grow past kStagedRunLimit. The first and the last position of every piece
-// staged are added to `ends`, unless it is null.
-void stageFragmentPieces(const BlockFileView& entries, const BlockFileView& positions, const NodeSet& nodes,
+// not consecutive whole record numbers, or of the first entry that could
+// not be read, and is `full` once its positions grow past kStagedRunLimit.
+// The first and the last position of every piece staged are added to
+// `ends`, unless it is null.
+void stageFragmentPieces(const BlockFileReads& entries, const BlockFileReads& positions, const NodeSet& nodes,
                          std::uint32_t begin, std::uint32_t end, StagedRun& run, EndCounts* ends = nullptr);
 
 }  // namespace kestrel

@@ -26,6 +26,7 @@
 #include "support/size_limit.h"
 #include "support/temp_dir.h"
 #include "textio/files/block_file.h"
+#include "textio/files/windowed_reads.h"
 #include "textio/files/file_table.h"
 #include "textio/files/random_file.h"
 
@@ -457,6 +458,8 @@ TEST(BuildNodeTable, FromEndsInHandGivesTheTableAndTheFilesOfReadingRecordByReco
   }
 }
 
+// The view, the reads without a mapping and windows of those reads, taken
+// at once, all read what the block file reads.
 TEST(BlockFileView, ReadsWhatReadGivesWithChangesStillHeldAndAfterTouches) {
   TempDir dir;
   std::mt19937 random(3);
@@ -470,17 +473,27 @@ TEST(BlockFileView, ReadsWhatReadGivesWithChangesStillHeldAndAfterTouches) {
     file->write(offset, change);
   }
   BlockFileView view = file->view();
+  BlockFileReads reads = file->reads();
+  std::vector<std::uint8_t> windowMemory;
+  WindowedReads windows(reads, windowMemory, 3000);
   auto agree = [&] {
-    for (int i = 0; i < 2000; ++i) {
-      std::uint64_t offset = random() % 1300000;
-      std::size_t length = 1 + random() % 40;
-      std::vector<std::uint8_t> expected(length), seen(length);
+    std::uint64_t offset = 0;
+    for (int i = 0; i < 4000; ++i) {
+      // Mostly on from the last read, as records are read in order; now and then anywhere.
+      offset = random() % 4 == 0 ? random() % 1300000 : offset + random() % 100;
+      std::size_t length = 1 + random() % (random() % 8 == 0 ? 5000 : 40);
+      std::vector<std::uint8_t> expected(length), seen(length), read(length);
       file->read(offset, expected);
       view.read(offset, seen);
       ASSERT_EQ(seen, expected) << offset;
       if (const std::uint8_t* in = view.at(offset, length)) {
         ASSERT_TRUE(std::equal(expected.begin(), expected.end(), in)) << offset;
       }
+      ASSERT_TRUE(reads.read(offset, read)) << offset;
+      ASSERT_EQ(read, expected) << offset;
+      const std::uint8_t* windowed = windows.at(offset, length);
+      ASSERT_NE(windowed, nullptr) << offset;
+      ASSERT_TRUE(std::equal(expected.begin(), expected.end(), windowed)) << offset;
     }
   };
   agree();

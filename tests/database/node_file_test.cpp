@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <random>
 
+#include "database/coding.h"
 #include "database/data_base_files.h"
 #include "support/data_base_files.h"
 #include "support/raised_error.h"
@@ -165,6 +166,46 @@ TEST(NodeFile, ReadsWhatWasWrittenAndAMissingFileHasNoNodes) {
   write("NEG", -4, {});
   EXPECT_TRUE(read("NEG", count).empty());
   EXPECT_EQ(count, -4);
+}
+
+// Read at once, the nodes and the record buffer are those of reading the
+// records one by one: for node files of several blocks, and for a count
+// that runs past the records the file holds, whose nodes read as zeros.
+TEST(NodeFile, ReadsAsReadingEachRecordWould) {
+  TempDir dir;
+  std::mt19937 random(8);
+  SharedBlockFiles shared;
+  for (int held : {1, 7000, 20000}) {
+    std::vector<NodeRecord> nodes;
+    for (int i = 0; i < held; ++i) {
+      nodes.push_back({float(random() % 1000) / 4, float(random() % 1000) / 8, std::int16_t(random() % 9)});
+    }
+    for (int said : {held, held + 3, held + 7000}) {
+      SCOPED_TRACE(std::to_string(held) + " held, " + std::to_string(said) + " said");
+      {
+        RandomFile file = openNodeFile(shared, "N");
+        writeNodeFile(file, std::int16_t(said), nodes);
+        file.close();
+      }
+      RandomFile file = openNodeFile(shared, "N");
+      std::int16_t count = 0;
+      std::vector<NodeRecord> read = readNodeFile(file, count);
+      RandomFile byRecord = openNodeFile(shared, "N");
+      byRecord.get(1);
+      std::vector<NodeRecord> expected;
+      for (int i = 1; i <= said; ++i) {
+        byRecord.get(float(i + 1));
+        const std::uint8_t* record = byRecord.buffer().data();
+        expected.push_back({decodeMbfSingle(record), decodeMbfSingle(record + 4), decodeFixed16(record + 8)});
+      }
+      EXPECT_EQ(count, said);
+      EXPECT_EQ(read, expected);
+      EXPECT_TRUE(std::equal(file.buffer().begin(), file.buffer().end(), byRecord.buffer().begin()));
+      file.close();
+      byRecord.close();
+      std::filesystem::remove("N.NOD");  // a shorter file anew, not the longer one's records behind it
+    }
+  }
 }
 
 }  // namespace

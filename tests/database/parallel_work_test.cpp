@@ -82,5 +82,40 @@ TEST(RunInOrder, StopsWhereConsumeEndsIt) {
   }
 }
 
+// afterProducing runs once, on a worker, with every result made and no
+// produce running, before runInOrder returns; also when consume ends the run
+// early, with the results made by then.
+TEST(RunInOrder, AfterProducingRunsOnceWhenNoResultIsBeingMade) {
+  for (std::size_t stopAt : {std::size_t{5000}, std::size_t{40}}) {
+    std::atomic<int> producing{0};
+    std::atomic<std::size_t> made{0};
+    std::atomic<int> calls{0};
+    int producingThen = -1;
+    std::size_t madeThen = 0;
+    std::thread::id calledOn;
+    runInOrder<Square>(
+        5000, 6, 12,
+        [&](std::size_t i, Square& square) {
+          producing.fetch_add(1);
+          if (i % 5 == 0) std::this_thread::yield();
+          square.index = i;
+          made.fetch_add(1);
+          producing.fetch_sub(1);
+        },
+        [&](std::size_t i, Square&) { return i + 1 < stopAt; },
+        [&] {
+          calls.fetch_add(1);
+          producingThen = producing.load();
+          madeThen = made.load();
+          calledOn = std::this_thread::get_id();
+        });
+    EXPECT_EQ(calls.load(), 1) << stopAt;
+    EXPECT_EQ(producingThen, 0) << stopAt;
+    EXPECT_EQ(madeThen, made.load()) << stopAt;
+    EXPECT_NE(calledOn, std::this_thread::get_id()) << stopAt;
+    if (stopAt == 5000) EXPECT_EQ(madeThen, 5000u);
+  }
+}
+
 }  // namespace
 }  // namespace kestrel

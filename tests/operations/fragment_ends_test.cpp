@@ -54,7 +54,8 @@ std::uint64_t keyOf(float x, float y) { return exactPositionKey({x, y}); }
 
 // The ends split into stagings of consecutive ends, counted into counts
 // taken and given back in a shuffled order, some held at once, as the
-// threads of a fragmenting take them.
+// threads of a fragmenting take them; now and then put together, with
+// counts held or none, and counted on.
 std::optional<std::vector<NodeRecord>> countInStagings(const Ends& ends, std::mt19937& random) {
   struct Staging {
     std::uint32_t begin;
@@ -78,8 +79,10 @@ std::optional<std::vector<NodeRecord>> countInStagings(const Ends& ends, std::mt
       counts.add(ends.keys[i], EndCounts::order(staging.begin, std::uint32_t(i - staging.from)));
     }
     if (held.empty()) pieceEnds.give(counts);
+    if (random() % 16 == 0) pieceEnds.putTogether();
   }
   for (EndCounts* counts : held) pieceEnds.give(*counts);
+  if (random() % 2 == 0) pieceEnds.putTogether();
   return pieceEnds.table();
 }
 

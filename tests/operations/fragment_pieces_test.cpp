@@ -221,8 +221,8 @@ TEST(StageFragmentPieces, StagesWhatTheRecordRoutinesReadAndCut) {
   NodeSet none;
   FileTable files;
   DataBaseFiles in{openRandomFile(files, 1, "IN.NDX", 20), openRandomFile(files, 2, "IN.LSF", 8)};
-  BlockFileView entryView = in.index.blocks().view();
-  BlockFileView positionView = in.coordinates.blocks().view();
+  BlockFileReads entryView = in.index.blocks().reads();
+  BlockFileReads positionView = in.coordinates.blocks().reads();
   int stoppedShort = 0, filled = 0;
   for (const NodeSet* nodes : {&grid, &none}) {
     // Runs of many lengths; the staged one reuses its memory as the runs' writer does.

@@ -63,10 +63,24 @@ void BlockFile::unmap() {
   mappedLength_ = 0;
 }
 
-BlockFileView BlockFile::view() {
+std::uint64_t BlockFile::lengthOnDisk() const {
   struct stat info {};
   std::uint64_t onDisk = ::fstat(fd_, &info) == 0 ? std::uint64_t(info.st_size) : 0;
-  onDisk = std::min(onDisk, size_);
+  return std::min(onDisk, size_);
+}
+
+void BlockFile::noteHeldChanges(BlockFileView& view) const {
+  view.size_ = size_;
+  static_assert(BlockFileView::kSlots == kSlots && BlockFileView::kBlockSize == kBlockSize);
+  for (const Block& block : slots_) {
+    if (!block.dirty) continue;
+    view.overlays_[BlockFileView::slotOf(block.index)] = {block.index, block.data.data()};
+    view.anyOverlay_ = true;
+  }
+}
+
+BlockFileView BlockFile::view() {
+  std::uint64_t onDisk = lengthOnDisk();
   if (onDisk != mappedLength_) {
     unmap();
     if (onDisk > 0) {
@@ -80,37 +94,38 @@ BlockFileView BlockFile::view() {
   BlockFileView view;
   view.mapping_ = mapping_;
   view.mapped_ = mappedLength_;
-  view.size_ = size_;
-  static_assert(BlockFileView::kSlots == kSlots && BlockFileView::kBlockSize == kBlockSize);
-  for (const Block& block : slots_) {
-    if (!block.dirty) continue;
-    view.overlays_[BlockFileView::slotOf(block.index)] = {block.index, block.data.data()};
-    view.anyOverlay_ = true;
-  }
+  noteHeldChanges(view);
   return view;
 }
 
+BlockFileReads BlockFile::reads() {
+  BlockFileReads reads;
+  reads.fd_ = fd_;
+  reads.onDisk_ = lengthOnDisk();
+  noteHeldChanges(reads.held_);
+  return reads;
+}
+
 void BlockFileView::read(std::uint64_t offset, std::span<std::uint8_t> out) const {
-  std::size_t done = 0;
-  while (done < out.size()) {
-    std::uint64_t at = offset + done;
-    std::uint64_t index = at / kBlockSize;
-    std::size_t within = static_cast<std::size_t>(at % kBlockSize);
-    std::size_t n = std::min(out.size() - done, kBlockSize - within);
-    std::uint8_t* to = out.data() + done;
-    const std::uint8_t* overlay = overlayOf(index);
-    // Bytes beyond the end of the file read as zeros, wherever they are held.
-    std::size_t inFile = at >= size_ ? 0 : static_cast<std::size_t>(std::min<std::uint64_t>(n, size_ - at));
-    if (overlay) {
-      std::memcpy(to, overlay + within, inFile);
-    } else {
-      std::size_t inMapping = at >= mapped_ ? 0 : static_cast<std::size_t>(std::min<std::uint64_t>(inFile, mapped_ - at));
-      if (inMapping > 0) std::memcpy(to, mapping_ + at, inMapping);
-      std::fill(to + inMapping, to + inFile, std::uint8_t{0});
+  readWith(offset, out, mapped_, [this](std::uint64_t at, std::uint8_t* to, std::size_t length) {
+    std::memcpy(to, mapping_ + at, length);
+    return true;
+  });
+}
+
+bool BlockFileReads::read(std::uint64_t offset, std::span<std::uint8_t> out) const {
+  return held_.readWith(offset, out, onDisk_, [this](std::uint64_t at, std::uint8_t* to, std::size_t length) {
+    std::size_t done = 0;
+    while (done < length) {
+      ssize_t n = ::pread(fd_, to + done, length - done, static_cast<off_t>(at + done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return false;
+      if (n == 0) break;  // the file grew shorter meanwhile: the rest reads as zeros
+      done += static_cast<std::size_t>(n);
     }
-    std::fill(to + inFile, to + n, std::uint8_t{0});
-    done += n;
-  }
+    std::fill(to + done, to + length, std::uint8_t{0});
+    return true;
+  });
 }
 
 void BlockFile::touch(std::uint64_t offset, std::size_t length) {

@@ -45,6 +45,7 @@ class BlockFileView {
 
  private:
   friend class BlockFile;
+  friend class BlockFileReads;
   static constexpr std::size_t kBlockSize = 64 * 1024;
   struct Overlay {
     std::uint64_t index;
@@ -68,6 +69,35 @@ class BlockFileView {
     return false;
   }
 
+  // read() with the bytes of the first `onDisk` of the file that no held
+  // block covers copied by fromDisk(offset, to, length), which may fail;
+  // bytes beyond them up to the end of the file read as zeros.
+  template <class FromDisk>
+  bool readWith(std::uint64_t offset, std::span<std::uint8_t> out, std::uint64_t onDisk,
+                const FromDisk& fromDisk) const {
+    std::size_t done = 0;
+    while (done < out.size()) {
+      std::uint64_t at = offset + done;
+      std::uint64_t index = at / kBlockSize;
+      std::size_t within = static_cast<std::size_t>(at % kBlockSize);
+      std::size_t n = std::min(out.size() - done, kBlockSize - within);
+      std::uint8_t* to = out.data() + done;
+      const std::uint8_t* overlay = overlayOf(index);
+      // Bytes beyond the end of the file read as zeros, wherever they are held.
+      std::size_t inFile = at >= size_ ? 0 : static_cast<std::size_t>(std::min<std::uint64_t>(n, size_ - at));
+      if (overlay) {
+        std::memcpy(to, overlay + within, inFile);
+      } else {
+        std::size_t there = at >= onDisk ? 0 : static_cast<std::size_t>(std::min<std::uint64_t>(inFile, onDisk - at));
+        if (there > 0 && !fromDisk(at, to, there)) return false;
+        std::fill(to + there, to + inFile, std::uint8_t{0});
+      }
+      std::fill(to + inFile, to + n, std::uint8_t{0});
+      done += n;
+    }
+    return true;
+  }
+
   const std::uint8_t* mapping_ = nullptr;
   std::uint64_t mapped_ = 0;  // bytes of the mapping: the file on disk when the view was taken
   std::uint64_t size_ = 0;    // the file's length, writes still held included
@@ -78,6 +108,26 @@ class BlockFileView {
     return none;
   }();
   bool anyOverlay_ = false;
+};
+
+// The bytes of a block file as BlockFileView::read gives them, read from the
+// file on disk into the reader's own memory with pread: for readers of long
+// runs that copy what they read anyway, so that no mapping is made whose
+// pages must be mapped in and torn down again. Valid as long as a view taken
+// at the same time; several threads may read at once.
+class BlockFileReads {
+ public:
+  BlockFileReads() = default;
+  // False where the file on disk could not be read: the bytes are then
+  // left for the block file's own reads, which report why.
+  bool read(std::uint64_t offset, std::span<std::uint8_t> out) const;
+  std::uint64_t size() const { return held_.size(); }
+
+ private:
+  friend class BlockFile;
+  BlockFileView held_;  // the blocks held with changes, and no mapping
+  int fd_ = -1;
+  std::uint64_t onDisk_ = 0;  // the length of the file on disk when the reads were taken
 };
 
 enum class FileAccess {
@@ -153,6 +203,8 @@ class BlockFile {
   // The file as it reads now, for readers of long runs of records that leave
   // the blocks as they are. The mapping lives as long as this BlockFile.
   BlockFileView view();
+  // The same without a mapping.
+  BlockFileReads reads();
   // What read(offset, length) does to the blocks held, without the bytes:
   // every block from `offset` on up to the end of the range or of the file
   // that is not held takes its slot, the block there written out first when
@@ -204,6 +256,8 @@ class BlockFile {
   void writeBack(Block& block);
 
   void unmap();
+  std::uint64_t lengthOnDisk() const;
+  void noteHeldChanges(BlockFileView& view) const;
 
   int fd_;
   bool writable_;

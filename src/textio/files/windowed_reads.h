@@ -1,0 +1,46 @@
+// Records of a block file read a window at a time into memory the reader
+// keeps: the bytes asked for and those after them, a window's worth, are
+// read at once, so that records read in order cost one read a window.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "textio/files/block_file.h"
+
+namespace kestrel {
+
+class WindowedReads {
+ public:
+  // `memory` may hold the windows of an earlier reader; it only grows.
+  WindowedReads(const BlockFileReads& file, std::vector<std::uint8_t>& memory, std::size_t window)
+      : file_(file), memory_(memory), window_(window) {}
+
+  // `length` bytes from `offset`, as BlockFileReads::read gives them, valid
+  // until the next call; nullptr where the file could not be read.
+  const std::uint8_t* at(std::uint64_t offset, std::size_t length) {
+    if (offset >= start_ && offset - start_ + length <= held_) return memory_.data() + (offset - start_);
+    return readWindow(offset, length);
+  }
+
+ private:
+  const std::uint8_t* readWindow(std::uint64_t offset, std::size_t length) {
+    std::size_t wanted = length;
+    if (offset < file_.size()) wanted = std::max(length, std::size_t(std::min<std::uint64_t>(window_, file_.size() - offset)));
+    if (memory_.size() < wanted) memory_.resize(wanted);
+    held_ = 0;
+    if (!file_.read(offset, {memory_.data(), wanted})) return nullptr;
+    start_ = offset;
+    held_ = wanted;
+    return memory_.data();
+  }
+
+  const BlockFileReads& file_;
+  std::vector<std::uint8_t>& memory_;
+  std::size_t window_;
+  std::uint64_t start_ = 0;
+  std::size_t held_ = 0;  // bytes from start_ in memory_
+};
+
+}  // namespace kestrel
