@@ -22,6 +22,9 @@ inline float decodeMbfSingle(const std::uint8_t* bytes) {
   return std::bit_cast<float>(sign | ((exponent - 2) << 23) | (mbf & 0x7FFFFFu));
 }
 
+// Whether encodeMbfSingle takes the value without Overflow.
+inline bool encodableAsMbf(float value) { return ((std::bit_cast<std::uint32_t>(value) >> 23) & 0xFFu) < 254; }
+
 // Zeros and subnormals become four zero bytes; magnitudes of 2^127 and more,
 // infinities and NaN cannot be held and end the run with Overflow.
 inline void encodeMbfSingle(float value, std::uint8_t* bytes) {

@@ -24,6 +24,10 @@ struct NodeEnds {
   // a record number that is no whole number below 2^24, more nodes than a
   // node file counts, an end whose position is not in hand.
   bool complete = true;
+  // For ends in hand: whether they are the runs' own (StagedRun::enterEnds),
+  // put together as the runs are written; where not, the writer records only
+  // the blocks reached, and the ends are counted elsewhere.
+  bool endsFromRuns = true;
   // The blocks that reading the records reaches, in order: a block of the
   // index file, or of the coordinate file, reached again right after itself
   // moves nothing and is left out.

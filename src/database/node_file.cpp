@@ -249,6 +249,15 @@ void ReadBackMoves::make() const {
   touchAsRead(data_.index, data_.coordinates, entries_, positions_, passes_, inOrder(shares_));
 }
 
+bool moveBlocksAsRecorded(const DataBaseFiles& data, float entryCount, const NodeEnds& recorded) {
+  if (!recorded.complete || !countableOtherwise(data, entryCount) || !(entryCount >= 1)) return false;
+  auto passes = static_cast<std::uint64_t>(entryCount);
+  if (passes != recorded.entries) return false;
+  touchAsRead(data.index, data.coordinates, data.index.blocks().view(), data.coordinates.blocks().view(), passes,
+              {&recorded});
+  return true;
+}
+
 bool moveBlocksAsReadBack(const DataBaseFiles& data, float entryCount) {
   std::optional<ReadBackMoves> moves = ReadBackMoves::find(data, entryCount);
   if (moves) moves->make();
@@ -317,10 +326,24 @@ std::vector<NodeRecord> readNodeFile(RandomFile& file, std::int16_t& nodeCount) 
 
 void writeNodeFile(RandomFile& file, std::int16_t nodeCount, std::span<const NodeRecord> nodes) {
   std::uint8_t* record = file.buffer().data();
-  for (std::size_t i = 0; i < nodes.size(); ++i) {
-    encodeMbfSingle(nodes[i].x, record + kNodeXOffset);
-    encodeMbfSingle(nodes[i].y, record + kNodeYOffset);
-    encodeFixed16(nodes[i].endCount, record + kEndCountOffset);
+  auto encode = [](const NodeRecord& node, std::uint8_t* to) {
+    encodeMbfSingle(node.x, to + kNodeXOffset);
+    encodeMbfSingle(node.y, to + kNodeYOffset);
+    encodeFixed16(node.endCount, to + kEndCountOffset);
+  };
+  std::size_t fit = 0;  // the nodes before the first that cannot be encoded
+  if (file.recordLength() == kNodeRecordSize) {
+    while (fit < nodes.size() && encodableAsMbf(nodes[fit].x) && encodableAsMbf(nodes[fit].y)) ++fit;
+  }
+  if (fit > 0) {
+    // Those in one write, which loads and writes out the blocks in the order
+    // writing them one by one does.
+    std::vector<std::uint8_t> records(fit * kNodeRecordSize);
+    for (std::size_t i = 0; i < fit; ++i) encode(nodes[i], records.data() + i * kNodeRecordSize);
+    file.blocks().write(RandomFile::offsetOfRecord(2, kNodeRecordSize), records);
+  }
+  for (std::size_t i = fit; i < nodes.size(); ++i) {
+    encode(nodes[i], record);
     file.put(float(i + 2));
   }
   encodeFixed16(nodeCount, record + kNodeCountOffset);

@@ -69,6 +69,10 @@ class ReadBackMoves {
 // ReadBackMoves::find and make at once; false, having done nothing, where
 // there are none.
 bool moveBlocksAsReadBack(const DataBaseFiles& data, float entryCount);
+// The same moves, from the blocks the writer of the entries recorded (see
+// appendStagedRuns) instead of reading the files; false, having done
+// nothing, where those do not cover the entries.
+bool moveBlocksAsRecorded(const DataBaseFiles& data, float entryCount, const NodeEnds& recorded);
 
 // The node file of a data base: base name + ".NOD", 10-byte records.
 RandomFile openNodeFile(SharedBlockFiles& shared, const std::string& baseName,

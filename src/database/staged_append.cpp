@@ -260,7 +260,7 @@ void appendStagedRuns(const DataBaseFiles& in, const DataBaseFiles& out, std::ui
   // The runs' ends are put together by the workers, each run in turn as
   // soon as the one before it is in, into `joined`, which is theirs alone
   // until they are done.
-  bool joinEnds = inHand && inHand->complete;
+  bool joinEnds = inHand && inHand->complete && inHand->endsFromRuns;
   NodeEnds joined;
   if (joinEnds) joined.counts = std::move(inHand->counts);
   std::mutex joinLock;

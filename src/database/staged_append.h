@@ -85,7 +85,8 @@ struct HeaderAfterPieces {
 // With `inHand`, the runs' ends (StagedRun::enterEnds) are put together in
 // order there, with the blocks that reading them back would reach, so that
 // the node builder need not read the output (see buildNodeTable); an entry
-// done by `plain`, or ends not in hand, leave it not complete.
+// done by `plain`, or ends not in hand, leave it not complete. Where its
+// endsFromRuns is false, only the blocks are recorded.
 //
 // `afterStaging()`, where given, runs on a worker once the workers have
 // staged their last run, while this thread may still write runs; a run

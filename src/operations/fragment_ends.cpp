@@ -107,11 +107,24 @@ void PieceEnds::give(EndCounts& counts) {
   free_.push_back(&counts);
 }
 
-void EndCounts::addAll(const EndCounts& other) {
+void EndCounts::growTo(std::size_t slots) {
+  while (slots_.size() < slots) grow();
+}
+
+void EndCounts::addHomedIn(const EndCounts& other, std::size_t first, std::size_t last) {
+  std::size_t mask = other.slots_.size() - 1;
   Slot batch[kBatch];
   std::size_t held = 0;
-  for (const Slot& end : other.slots_) {
-    if (end.key == kEmpty) continue;
+  // The ends homed in the part lie from its first slot on, up to the first
+  // empty slot after its last (past the end of the table, from its start).
+  for (std::size_t at = first; at < first + other.slots_.size(); ++at) {
+    const Slot& end = other.slots_[at & mask];
+    if (end.key == kEmpty) {
+      if (at >= last) break;
+      continue;
+    }
+    std::size_t home = slotOf(end.key, mask);
+    if (home < first || home >= last) continue;
     batch[held++] = end;
     if (held == kBatch) {
       addBatch(batch, held);
@@ -124,63 +137,89 @@ void EndCounts::addAll(const EndCounts& other) {
 void PieceEnds::putTogether() {
   std::lock_guard<std::mutex> guard(lock_);
   if (taken_ > 0) return;
-  joinAll();
-  table_ = tableOfJoined();
+  table_ = tableOfAll();
   tabled_ = true;
+}
+
+void PieceEnds::spoil() {
+  std::lock_guard<std::mutex> guard(lock_);
+  spoiled_ = true;
 }
 
 std::optional<std::vector<NodeRecord>> PieceEnds::table() {
   std::lock_guard<std::mutex> guard(lock_);
-  if (!tabled_) {
-    joinAll();
-    table_ = tableOfJoined();
-  }
+  if (spoiled_) return std::nullopt;  // also where the table was made before
+  if (!tabled_) table_ = tableOfAll();
   tabled_ = false;
-  if (spoiled_) return std::nullopt;
   return std::move(table_);
 }
 
-// The counts of all threads put together, in pairs on several threads: a
-// count is the sum of theirs, the place first found the earliest of theirs.
-// An overflow stays in the one they make. The one is free to be taken again.
-void PieceEnds::joinAll() {
-  if (spoiled_ || all_.size() < 2) return;
-  std::vector<std::unique_ptr<EndCounts>> counts = std::move(all_);
-  while (counts.size() > 1) {
-    std::size_t pairs = counts.size() / 2;
-    runInParallel(static_cast<int>(pairs), [&](int pair) {
-      EndCounts& into = *counts[2 * std::size_t(pair)];
-      if (!into.overflowed()) into.addAll(*counts[2 * std::size_t(pair) + 1]);
-      if (counts[2 * std::size_t(pair) + 1]->overflowed()) into.overflowed_ = true;
-    });
-    std::vector<std::unique_ptr<EndCounts>> joined;
-    for (std::size_t i = 0; i < counts.size(); i += 2) joined.push_back(std::move(counts[i]));
-    counts = std::move(joined);
-  }
-  all_ = std::move(counts);
-  free_.assign(1, all_.front().get());
-}
+namespace {
 
-std::optional<std::vector<NodeRecord>> PieceEnds::tableOfJoined() const {
-  if (spoiled_) return std::nullopt;
-  if (all_.empty()) return std::vector<NodeRecord>{};
-  const EndCounts& all = *all_.front();
-  if (all.overflowed()) return std::nullopt;
-  std::vector<EndCounts::Slot> ends;
-  ends.reserve(all.used_);
-  for (const EndCounts::Slot& end : all.slots_) {
-    if (end.key != EndCounts::kEmpty) ends.push_back(end);
-  }
-  std::sort(ends.begin(), ends.end(),
-            [](const EndCounts::Slot& a, const EndCounts::Slot& b) { return a.orderAndCount < b.orderAndCount; });
-  std::vector<NodeRecord> nodes;
-  nodes.reserve(ends.size());
-  for (const EndCounts::Slot& end : ends) {
-    nodes.push_back({std::bit_cast<float>(static_cast<std::uint32_t>(end.key >> 32)),
-                     std::bit_cast<float>(static_cast<std::uint32_t>(end.key)),
-                     static_cast<std::int16_t>(end.orderAndCount & EndCounts::kSaturated)});
+using Ends = std::vector<NodeRecord>;
+using InOrder = std::vector<std::pair<std::uint64_t, NodeRecord>>;  // (order first found, node)
+
+// Lists of ends, each in the order first found, as one in that order: the
+// earliest of the lists' next ends, one after the other.
+Ends mergedInOrder(const std::vector<InOrder>& lists, std::size_t total) {
+  std::vector<std::size_t> next(lists.size(), 0);
+  Ends nodes;
+  nodes.reserve(total);
+  for (std::size_t n = 0; n < total; ++n) {
+    std::size_t earliest = lists.size();
+    for (std::size_t list = 0; list < lists.size(); ++list) {
+      if (next[list] == lists[list].size()) continue;
+      if (earliest == lists.size() || lists[list][next[list]].first < lists[earliest][next[earliest]].first) {
+        earliest = list;
+      }
+    }
+    nodes.push_back(lists[earliest][next[earliest]++].second);
   }
   return nodes;
+}
+
+}  // namespace
+
+// The counts of all threads put together: a count is the sum of theirs, the
+// place first found the earliest of theirs. With as many slots each, an end
+// lies in or just after the same slot in every one of them, so the slots
+// are split into parts, each put together from every count on a thread of
+// its own, in a table small enough to stay in that thread's cache.
+std::optional<std::vector<NodeRecord>> PieceEnds::tableOfAll() {
+  if (spoiled_) return std::nullopt;
+  if (all_.empty()) return Ends{};
+  std::size_t slots = 0;
+  for (const std::unique_ptr<EndCounts>& counts : all_) {
+    if (counts->overflowed()) return std::nullopt;
+    slots = std::max(slots, counts->slots_.size());
+  }
+  for (const std::unique_ptr<EndCounts>& counts : all_) counts->growTo(slots);
+  int parts = static_cast<int>(std::clamp<std::size_t>(slots / 4096, 1, 8));
+  std::vector<InOrder> found(static_cast<std::size_t>(parts));
+  std::vector<char> overflowed(static_cast<std::size_t>(parts), 0);
+  runInParallel(parts, [&](int part) {
+    Share share = shareOf(slots, parts, part);
+    EndCounts joined(std::max<std::size_t>((share.end - share.begin) / 2, 1024));
+    for (const std::unique_ptr<EndCounts>& counts : all_) joined.addHomedIn(*counts, share.begin, share.end);
+    overflowed[std::size_t(part)] = joined.overflowed();
+    InOrder& ends = found[std::size_t(part)];
+    ends.reserve(joined.used_);
+    for (const EndCounts::Slot& end : joined.slots_) {
+      if (end.key == EndCounts::kEmpty) continue;
+      ends.push_back({end.orderAndCount >> 16,
+                      {std::bit_cast<float>(static_cast<std::uint32_t>(end.key >> 32)),
+                       std::bit_cast<float>(static_cast<std::uint32_t>(end.key)),
+                       static_cast<std::int16_t>(end.orderAndCount & EndCounts::kSaturated)}});
+    }
+    std::sort(ends.begin(), ends.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  });
+  std::size_t distinct = 0;
+  for (std::size_t part = 0; part < found.size(); ++part) {
+    if (overflowed[part]) return std::nullopt;
+    distinct += found[part].size();
+  }
+  if (distinct > static_cast<std::size_t>(kMaxNodes)) return std::nullopt;
+  return mergedInOrder(found, distinct);
 }
 
 }  // namespace kestrel

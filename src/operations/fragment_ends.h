@@ -37,8 +37,6 @@ class EndCounts {
   // More distinct ends than a node file counts, or more ends at one: the
   // counting stopped, and the builder must say what happens.
   bool overflowed() const { return overflowed_; }
-  // Adds the ends counted in `other`, which has none queued.
-  void addAll(const EndCounts& other);
 
  private:
   friend class PieceEnds;
@@ -55,6 +53,12 @@ class EndCounts {
   void addBatch(const Slot* ends, std::size_t count);
   void addOne(std::uint64_t key, std::uint64_t orderAndCount, std::size_t slot);
   void grow();
+  // As many slots as `slots` (a power of two, no fewer than it has), the
+  // ends held placed anew.
+  void growTo(std::size_t slots);
+  // Adds the ends of `other`, of as many slots, whose slot would be one
+  // from `first` up to `last` - 1.
+  void addHomedIn(const EndCounts& other, std::size_t first, std::size_t last);
 
   Slot queued_[kBatch];
   std::size_t queuedCount_ = 0;
@@ -74,13 +78,14 @@ class PieceEnds {
   // Counts that no other thread holds until give() takes them back.
   EndCounts& take();
   void give(EndCounts& counts);
-  // Entries went to the record routines: the counts no longer cover the output.
-  void spoil() { spoiled_ = true; }
+  // Entries went to the record routines: the counts no longer cover the
+  // output, whenever the table was made.
+  void spoil();
 
-  // Puts the counts together into one and makes the table they give, for a
-  // thread with time on its hands once the stagings on the workers are
-  // over; nothing while counts are taken and not given back. Counts taken
-  // afterwards count on into the one.
+  // Makes the table the counts give, for a thread with time on its hands
+  // once the stagings on the workers are over; nothing while counts are
+  // taken and not given back. Counts taken afterwards are counted on, and
+  // table() makes the table anew.
   void putTogether();
   // The node table the node builder makes of the output, from the ends
   // counted: the ends in the order first found, with their counts. None
@@ -90,8 +95,7 @@ class PieceEnds {
 
  private:
   // With lock_ held.
-  void joinAll();
-  std::optional<std::vector<NodeRecord>> tableOfJoined() const;
+  std::optional<std::vector<NodeRecord>> tableOfAll();
 
   std::mutex lock_;
   std::vector<std::unique_ptr<EndCounts>> all_;
@@ -99,8 +103,7 @@ class PieceEnds {
   std::size_t room_ = 0;
   std::size_t taken_ = 0;  // counts taken and not given back
   bool spoiled_ = false;
-  // The table of the counts as putTogether left them, while no count was
-  // taken since.
+  // The table putTogether made, while no count was taken since.
   bool tabled_ = false;
   std::optional<std::vector<NodeRecord>> table_;
 };

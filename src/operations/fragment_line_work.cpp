@@ -12,7 +12,7 @@
 #include "database/coordinate_file_format.h"
 #include "database/entry_appender.h"
 #include "database/entry_copier.h"
-#include "database/parallel_work.h"
+#include "database/node_file.h"
 #include "database/record_routines.h"
 #include "database/staged_append.h"
 #include "operations/fragment_ends.h"
@@ -149,10 +149,10 @@ constexpr int kStagingThreads = 8;
 
 // The loop over the entries with the pieces of runs of entries cut on several
 // threads and written in order (see appendStagedRuns), their ends counted
-// into `ends` as they are cut; false, having done nothing, where it cannot
-// be used.
+// into `ends` as they are cut and the blocks reading them back would reach
+// recorded in `reached`; false, having done nothing, where it cannot be used.
 bool fragmentStaged(const DataBaseFiles& in, float bound, const NodeSet& nodes, Output& out,
-                    const std::function<void(std::uint32_t)>& plain, PieceEnds& ends) {
+                    const std::function<void(std::uint32_t)>& plain, PieceEnds& ends, NodeEnds& reached) {
   if (!(bound < 16777214.0f) || !EntryAppender::open(in, out.files)) return false;
   auto passes = bound >= 1 ? static_cast<std::uint32_t>(bound) : 0u;
   BlockFileReads entries = in.index.blocks().reads();
@@ -172,7 +172,7 @@ bool fragmentStaged(const DataBaseFiles& in, float bound, const NodeSet& nodes, 
         plain(k);
         counters = {out.entryCount, out.lastUsedRecord};
       },
-      nullptr, [&] { ends.putTogether(); });
+      &reached, [&] { ends.putTogether(); });
   out.entryCount = counters.entryCount;
   out.lastUsedRecord = counters.lastUsedRecord;
   return true;
@@ -180,23 +180,13 @@ bool fragmentStaged(const DataBaseFiles& in, float bound, const NodeSet& nodes, 
 
 // The output's node file, its table made of the ends counted while the
 // pieces were cut where they cover the output, else by the node builder
-// reading the output back; the blocks and record buffers end up the same.
-// The counts are put together while the blocks the reading back would move
-// are found.
+// reading the output back; the blocks and record buffers end up the same,
+// moved as the writer recorded them or else found by reading the files.
 void writeOutputNodeFile(FileTable& files, const DataBaseFiles& output, const std::string& name, float entryCount,
-                         PieceEnds* ends) {
+                         PieceEnds* ends, const NodeEnds& reached) {
   if (ends) {
-    std::optional<ReadBackMoves> moves;
-    std::optional<std::vector<NodeRecord>> nodes;
-    runInParallel(2, [&](int part) {
-      if (part != 0) {
-        nodes = ends->table();
-      } else if (std::optional<ReadBackMoves> found = ReadBackMoves::find(output, entryCount)) {
-        moves.emplace(std::move(*found));
-      }
-    });
-    if (moves && nodes) {
-      moves->make();
+    std::optional<std::vector<NodeRecord>> nodes = ends->table();
+    if (nodes && (moveBlocksAsRecorded(output, entryCount, reached) || moveBlocksAsReadBack(output, entryCount))) {
       writeNodeFile(files, name, static_cast<std::int16_t>(nodes->size()), *nodes);
       return;
     }
@@ -215,6 +205,8 @@ void fragmentLineWork(FileTable& files) {
   Output out(bases->output.files, head);
   out.writeHeader(HeaderPart::kWithTitleAndCorners);
   PieceEnds ends;
+  NodeEnds reached;
+  reached.endsFromRuns = false;
   bool staged = false;
   {
     // A missing node file or a nodeCount below 1 gives no nodes.
@@ -231,12 +223,13 @@ void fragmentLineWork(FileTable& files) {
     };
     // Entries past the end of the index file read as zeros and give nothing.
     float bound = lastHeldEntry(in, head.header.entryCount);
-    staged = fragmentStaged(in, bound, nodes, out, [&](std::uint32_t k) { fragmentEntryAt(float(k)); }, ends);
+    staged =
+        fragmentStaged(in, bound, nodes, out, [&](std::uint32_t k) { fragmentEntryAt(float(k)); }, ends, reached);
     if (!staged) forEachUpTo(bound, fragmentEntryAt);
   }
   files.close(kInputIndexFile);
   files.close(kInputCoordinateFile);
-  writeOutputNodeFile(files, out.files, bases->output.name, out.entryCount, staged ? &ends : nullptr);
+  writeOutputNodeFile(files, out.files, bases->output.name, out.entryCount, staged ? &ends : nullptr, reached);
   closeDataBases(files);
 }
 

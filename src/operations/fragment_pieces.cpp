@@ -128,6 +128,7 @@ void stageFragmentPieces(const BlockFileReads& entryFile, const BlockFileReads& 
         const std::uint8_t* bytes = positions.at(offset, length);
         if (!bytes) return;
         StagedPiece piece;
+        piece.lineWork = true;
         copyMbfSingles<3>(record + kCodeOffset, piece.codeAndValues);
         std::uint8_t* to = staged.room(2 * length);
         staged.wrote(addPieces(bytes, count, nodes, piece, to, run.pieces, ends, begin, endsSoFar));

@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <bit>
 #include <filesystem>
+#include <limits>
 #include <random>
 
 #include "database/coding.h"
 #include "database/data_base_files.h"
 #include "support/data_base_files.h"
 #include "support/raised_error.h"
+#include "support/size_limit.h"
 #include "support/temp_dir.h"
 #include "textio/errors/run_error.h"
 #include "textio/files/random_file.h"
@@ -206,6 +208,59 @@ TEST(NodeFile, ReadsAsReadingEachRecordWould) {
       std::filesystem::remove("N.NOD");  // a shorter file anew, not the longer one's records behind it
     }
   }
+}
+
+// Written at once, the node file, its blocks on disk when a write-back
+// fails, and an Overflow part way are those of writing each record in turn.
+TEST(NodeFile, WritesAsWritingEachRecordWould) {
+  TempDir dir;
+  std::mt19937 random(9);
+  std::vector<NodeRecord> nodes;
+  for (int i = 0; i < 30000; ++i) {
+    nodes.push_back({float(random() % 1000) / 4, float(random() % 1000) / 8, std::int16_t(random() % 9)});
+  }
+  std::vector<NodeRecord> tooLarge = nodes;
+  tooLarge[20000].y = std::numeric_limits<float>::infinity();
+  struct Outcome {
+    int error = 0;
+    std::vector<unsigned char> bytes;
+  };
+  auto write = [&](bool byRecord, const std::vector<NodeRecord>& written, rlim_t limit) {
+    std::filesystem::remove("N.NOD");
+    Outcome outcome;
+    SharedBlockFiles shared;
+    RandomFile file = openNodeFile(shared, "N");
+    outcome.error = test::withSizeLimit(limit, [&] {
+      if (byRecord) {
+        for (std::size_t i = 0; i < written.size(); ++i) {
+          std::uint8_t* record = file.buffer().data();
+          encodeMbfSingle(written[i].x, record);
+          encodeMbfSingle(written[i].y, record + 4);
+          encodeFixed16(written[i].endCount, record + 8);
+          file.put(float(i + 2));
+        }
+        encodeFixed16(std::int16_t(written.size()), file.buffer().data());
+        std::fill_n(file.buffer().data() + 2, 8, std::uint8_t{' '});
+        file.put(1);
+      } else {
+        writeNodeFile(file, std::int16_t(written.size()), written);
+      }
+      file.close();
+    });
+    test::withSizeLimit(limit, [&] { file.close(); });
+    outcome.bytes = test::readBytes("N.NOD");
+    return outcome;
+  };
+  for (const std::vector<NodeRecord>* written : {&nodes, &tooLarge}) {
+    for (rlim_t limit : {rlim_t{0}, rlim_t{100000}, rlim_t{250000}}) {
+      Outcome one = write(true, *written, limit);
+      Outcome all = write(false, *written, limit);
+      EXPECT_EQ(all.error, one.error) << limit;
+      EXPECT_EQ(all.bytes, one.bytes) << limit;
+    }
+  }
+  EXPECT_EQ(write(false, tooLarge, 0).error, int(kOverflow));
+  EXPECT_EQ(write(false, nodes, 100000).error, int(kDiskFull));
 }
 
 }  // namespace

@@ -118,13 +118,17 @@ TEST(PieceEnds, TableIsThePlainCountOfTheEndsInOrderFirstFound) {
   }
 }
 
+// Also after the table was made, as it is while the last runs are written.
 TEST(PieceEnds, EntriesThroughTheRecordRoutinesLeaveTheTableToTheBuilder) {
-  PieceEnds ends;
-  EndCounts& counts = ends.take();
-  counts.add(keyOf(1, 2), EndCounts::order(1, 0));
-  ends.give(counts);
-  ends.spoil();
-  EXPECT_FALSE(ends.table().has_value());
+  for (bool putTogetherFirst : {false, true}) {
+    PieceEnds ends;
+    EndCounts& counts = ends.take();
+    counts.add(keyOf(1, 2), EndCounts::order(1, 0));
+    ends.give(counts);
+    if (putTogetherFirst) ends.putTogether();
+    ends.spoil();
+    EXPECT_FALSE(ends.table().has_value()) << putTogetherFirst;
+  }
 }
 
 struct ReadBackOutcome {
