@@ -459,7 +459,9 @@ TEST(BuildNodeTable, FromEndsInHandGivesTheTableAndTheFilesOfReadingRecordByReco
 }
 
 // The view, the reads without a mapping and windows of those reads, taken
-// at once, all read what the block file reads.
+// at once, all read what the block file reads, before and after touches;
+// the block file itself is read once they are done with, since its loads
+// end them.
 TEST(BlockFileView, ReadsWhatReadGivesWithChangesStillHeldAndAfterTouches) {
   TempDir dir;
   std::mt19937 random(3);
@@ -467,10 +469,14 @@ TEST(BlockFileView, ReadsWhatReadGivesWithChangesStillHeldAndAfterTouches) {
   for (auto& byte : bytes) byte = static_cast<unsigned char>(random());
   writeBytes("F.BIN", bytes);
   std::shared_ptr<BlockFile> file = BlockFile::open("F.BIN");
-  // Changes in held blocks, one beyond the end of the file.
+  // Changes in held blocks, one beyond the end of the file; `model` is what
+  // the file reads as with them (zeros beyond its end).
+  std::vector<std::uint8_t> model(bytes.begin(), bytes.end());
+  model.resize(1400000, 0);
   for (std::uint64_t offset : {std::uint64_t{0}, std::uint64_t{70000}, std::uint64_t{1048570}, std::uint64_t{1200000}}) {
     std::vector<std::uint8_t> change(20, static_cast<std::uint8_t>(offset));
     file->write(offset, change);
+    std::copy(change.begin(), change.end(), model.begin() + std::ptrdiff_t(offset));
   }
   BlockFileView view = file->view();
   BlockFileReads reads = file->reads();
@@ -480,10 +486,11 @@ TEST(BlockFileView, ReadsWhatReadGivesWithChangesStillHeldAndAfterTouches) {
     std::uint64_t offset = 0;
     for (int i = 0; i < 4000; ++i) {
       // Mostly on from the last read, as records are read in order; now and then anywhere.
-      offset = random() % 4 == 0 ? random() % 1300000 : offset + random() % 100;
+      offset = (random() % 4 == 0 ? random() % 1300000 : offset + random() % 100) % 1300000;
       std::size_t length = 1 + random() % (random() % 8 == 0 ? 5000 : 40);
-      std::vector<std::uint8_t> expected(length), seen(length), read(length);
-      file->read(offset, expected);
+      std::vector<std::uint8_t> expected(model.begin() + std::ptrdiff_t(offset),
+                                        model.begin() + std::ptrdiff_t(offset + length));
+      std::vector<std::uint8_t> seen(length), read(length);
       view.read(offset, seen);
       ASSERT_EQ(seen, expected) << offset;
       if (const std::uint8_t* in = view.at(offset, length)) {
@@ -500,6 +507,11 @@ TEST(BlockFileView, ReadsWhatReadGivesWithChangesStillHeldAndAfterTouches) {
   // Touches write out the blocks they push from their slots; the view still reads the same.
   for (std::uint64_t offset = 0; offset < 1300000; offset += 65536) file->touch(offset, 8);
   agree();
+  for (std::uint64_t offset = 0; offset < 1300000; offset += 4999) {
+    std::vector<std::uint8_t> read(5000);
+    file->read(offset, read);
+    ASSERT_TRUE(std::equal(read.begin(), read.end(), model.begin() + std::ptrdiff_t(offset))) << offset;
+  }
   file->flush();
   EXPECT_EQ(readBytes("F.BIN").size(), 1200020u);
 }
