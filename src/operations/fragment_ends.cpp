@@ -81,6 +81,13 @@ void EndCounts::grow() {
   }
 }
 
+void PieceEnds::makeCounts() {
+  auto made = std::make_unique<EndCounts>(std::max<std::size_t>(room_, 1024));
+  std::lock_guard<std::mutex> guard(lock_);
+  free_.push_back(made.get());
+  all_.push_back(std::move(made));
+}
+
 EndCounts& PieceEnds::take() {
   {
     std::lock_guard<std::mutex> guard(lock_);

@@ -75,6 +75,9 @@ class PieceEnds {
   // many as the nodes of the input, whose line work usually ends on them),
   // so that they seldom grow.
   void expect(std::size_t ends) { room_ = std::min<std::size_t>(ends, kMaxNodes); }
+  // Makes counts to be taken later, for a thread that makes them while
+  // there is time: their fresh memory then costs the stagings nothing.
+  void makeCounts();
   // Counts that no other thread holds until give() takes them back.
   EndCounts& take();
   void give(EndCounts& counts);

@@ -13,6 +13,7 @@
 #include "database/entry_appender.h"
 #include "database/entry_copier.h"
 #include "database/node_file.h"
+#include "database/parallel_work.h"
 #include "database/record_routines.h"
 #include "database/staged_append.h"
 #include "operations/fragment_ends.h"
@@ -147,6 +148,9 @@ constexpr std::uint32_t kEntriesPerRun = 2048;
 // copying of select: it takes twice the threads to keep the writing fed.
 constexpr int kStagingThreads = 8;
 
+// The threads that stage `passes` entries (see appendStagedRuns).
+int stagingThreadsFor(std::uint32_t passes) { return std::min(partsFor(passes, kEntriesPerRun), kStagingThreads); }
+
 // The loop over the entries with the pieces of runs of entries cut on several
 // threads and written in order (see appendStagedRuns), their ends counted
 // into `ends` as they are cut and the blocks reading them back would reach
@@ -176,6 +180,22 @@ bool fragmentStaged(const DataBaseFiles& in, float bound, const NodeSet& nodes, 
   out.entryCount = counters.entryCount;
   out.lastUsedRecord = counters.lastUsedRecord;
   return true;
+}
+
+// The node set, while other threads make the memory the fragmenting will
+// take fresh: the output's blocks and the end counts of the stagings. Fresh
+// memory is cleared and mapped a page at a time, which would otherwise hold
+// up the writing and the first stagings.
+void makeAhead(NodeSet& nodes, const std::vector<NodeRecord>& inputNodes, const DataBaseFiles& output,
+               PieceEnds& ends, float bound) {
+  bool oneOutputFile = output.index.sharesFileWith(output.coordinates);
+  int counts = bound >= 1 && bound < 16777214.0f ? stagingThreadsFor(static_cast<std::uint32_t>(bound)) : 0;
+  runInParallel(3 + counts, [&](int part) {
+    if (part == 0) nodes = NodeSet(inputNodes);
+    if (part == 1) output.index.blocks().makeBlockMemory();
+    if (part == 2 && !oneOutputFile) output.coordinates.blocks().makeBlockMemory();
+    if (part >= 3) ends.makeCounts();
+  });
 }
 
 // The output's node file, its table made of the ends counted while the
@@ -212,8 +232,11 @@ void fragmentLineWork(FileTable& files) {
     // A missing node file or a nodeCount below 1 gives no nodes.
     std::int16_t nodeCount = 0;
     std::vector<NodeRecord> inputNodes = readNodeFile(files, bases->input.name, nodeCount);
-    NodeSet nodes(inputNodes);
+    // Entries past the end of the index file read as zeros and give nothing.
+    float bound = lastHeldEntry(in, head.header.entryCount);
+    NodeSet nodes;
     ends.expect(inputNodes.size());
+    makeAhead(nodes, inputNodes, out.files, ends, bound);
     Piece piece;
     std::optional<EntryCopier> copier;
     auto fragmentEntryAt = [&](float k) {
@@ -221,8 +244,6 @@ void fragmentLineWork(FileTable& files) {
       EntryRecord entry = copier->readEntry(k);
       if (entry.firstRecord > 0 && isLineWork(entry.code)) fragmentEntry(in, *copier, entry, nodes, piece, out);
     };
-    // Entries past the end of the index file read as zeros and give nothing.
-    float bound = lastHeldEntry(in, head.header.entryCount);
     staged =
         fragmentStaged(in, bound, nodes, out, [&](std::uint32_t k) { fragmentEntryAt(float(k)); }, ends, reached);
     if (!staged) forEachUpTo(bound, fragmentEntryAt);

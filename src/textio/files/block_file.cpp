@@ -205,6 +205,12 @@ void BlockFile::writeAcrossBlocks(std::uint64_t offset, std::span<const std::uin
   }
 }
 
+void BlockFile::makeBlockMemory() {
+  for (Block& block : slots_) {
+    if (block.data.size() < kBlockSize) block.data.resize(kBlockSize);
+  }
+}
+
 void BlockFile::flush() {
   for (Block& block : slots_) writeBack(block);
 }

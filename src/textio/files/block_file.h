@@ -211,6 +211,11 @@ class BlockFile {
   // it holds changes. The slot is then left empty, not loaded. Raises as
   // read() would (a failed write, an interruption).
   void touch(std::uint64_t offset, std::size_t length);
+  // Gives every slot its block memory now, for a writer that has it made on
+  // another thread while the file is not otherwise in use: fresh memory is
+  // cleared and mapped a page at a time, which would otherwise fall to the
+  // writing thread as it first reaches each slot. Changes nothing else.
+  void makeBlockMemory();
   // Whether a write of `length` bytes from `offset` falls in blocks held, so
   // that it would load nothing.
   bool holds(std::uint64_t offset, std::size_t length) {
