@@ -4,7 +4,6 @@
 #include <bit>
 
 #include "database/node_file_format.h"
-#include "database/parallel_work.h"
 
 namespace kestrel {
 
@@ -23,66 +22,73 @@ std::size_t slotOf(std::uint64_t key, std::size_t mask) {
 
 }  // namespace
 
-EndCounts::EndCounts(std::size_t room) {
+EndCounts::EndCounts(const NodeSet* nodes, std::size_t numbers, std::size_t room)
+    : nodes_(nodes), known_(nodes ? numbers : 0, OrderAndCount{0}) {
   std::size_t size = 2;
   while (size < 2 * room) size *= 2;
-  slots_.assign(size, Slot{kEmpty, 0});
-}
-
-void EndCounts::addQueued() {
-  addBatch(queued_, queuedCount_);
-  queuedCount_ = 0;
+  others_.assign(size, Slot{kEmpty, 0});
 }
 
 // The counts and the places first found are sums and least values, the
 // same in whatever order the ends come; so are the overflows, which only
 // ever start.
-void EndCounts::addBatch(const Slot* ends, std::size_t count) {
-  if (overflowed_) return;
-  std::size_t homes[kBatch];
-  std::size_t mask = slots_.size() - 1;
-  for (std::size_t i = 0; i < count; ++i) {
-    homes[i] = slotOf(ends[i].key, mask);
-    __builtin_prefetch(&slots_[homes[i]], 1);
+void EndCounts::addQueued() {
+  int queued = queued_;
+  queued_ = 0;
+  if (overflowed_ || queued == 0) return;
+  std::uint32_t numbers[kBatch];
+  if (known_.empty()) {
+    std::fill_n(numbers, queued, NodeSet::kNotHeld);
+  } else {
+    nodes_->numbersOf(queuedKeys_, queued, numbers);
   }
-  for (std::size_t i = 0; i < count && !overflowed_; ++i) {
-    // A table grown meanwhile has slots of its own.
-    std::size_t home = mask == slots_.size() - 1 ? homes[i] : slotOf(ends[i].key, slots_.size() - 1);
-    addOne(ends[i].key, ends[i].orderAndCount, home);
+  for (int i = 0; i < queued; ++i) {
+    if (numbers[i] != NodeSet::kNotHeld) {
+      addKnown(numbers[i], queuedCounts_[i]);
+    } else {
+      addOther(queuedKeys_[i], queuedCounts_[i]);
+    }
   }
 }
 
-void EndCounts::addOne(std::uint64_t key, std::uint64_t orderAndCount, std::size_t slot) {
-  std::size_t mask = slots_.size() - 1;
-  std::uint64_t count = orderAndCount & kSaturated;
-  for (; slots_[slot].key != kEmpty; slot = (slot + 1) & mask) {
-    if (slots_[slot].key != key) continue;
-    std::uint64_t held = slots_[slot].orderAndCount;
-    std::uint64_t total = std::min<std::uint64_t>((held & kSaturated) + count, kSaturated);
-    if (total > std::uint64_t(kMaxNodes)) overflowed_ = true;
-    slots_[slot].orderAndCount = (std::min(held >> 16, orderAndCount >> 16) << 16) | total;
-    return;
+void EndCounts::noteDistinct() {
+  if (++distinct_ > static_cast<std::size_t>(kMaxNodes)) overflowed_ = true;
+}
+
+void EndCounts::addKnown(std::uint32_t number, OrderAndCount more) {
+  OrderAndCount& held = known_[number];
+  if (held == 0) noteDistinct();
+  held = joined(held, more);
+}
+
+void EndCounts::addOther(std::uint64_t key, OrderAndCount more) {
+  std::size_t mask = others_.size() - 1;
+  std::size_t slot = slotOf(key, mask);
+  for (; others_[slot].key != kEmpty; slot = (slot + 1) & mask) {
+    if (others_[slot].key == key) {
+      others_[slot].orderAndCount = joined(others_[slot].orderAndCount, more);
+      return;
+    }
   }
-  if (count > std::uint64_t(kMaxNodes)) overflowed_ = true;
-  slots_[slot] = {key, orderAndCount};
-  if (++used_ > static_cast<std::size_t>(kMaxNodes)) overflowed_ = true;
-  if (2 * used_ > slots_.size()) grow();
+  noteDistinct();
+  others_[slot] = {key, joined(0, more)};
+  if (2 * ++othersUsed_ > others_.size()) grow();
 }
 
 void EndCounts::grow() {
-  std::vector<Slot> old = std::move(slots_);
-  slots_.assign(2 * old.size(), Slot{kEmpty, 0});
-  std::size_t mask = slots_.size() - 1;
+  std::vector<Slot> old = std::move(others_);
+  others_.assign(2 * old.size(), Slot{kEmpty, 0});
+  std::size_t mask = others_.size() - 1;
   for (const Slot& entry : old) {
     if (entry.key == kEmpty) continue;
     std::size_t slot = slotOf(entry.key, mask);
-    while (slots_[slot].key != kEmpty) slot = (slot + 1) & mask;
-    slots_[slot] = entry;
+    while (others_[slot].key != kEmpty) slot = (slot + 1) & mask;
+    others_[slot] = entry;
   }
 }
 
 void PieceEnds::makeCounts() {
-  auto made = std::make_unique<EndCounts>(std::max<std::size_t>(room_, 1024));
+  auto made = std::make_unique<EndCounts>(nodes_, numbers_);
   std::lock_guard<std::mutex> guard(lock_);
   free_.push_back(made.get());
   all_.push_back(std::move(made));
@@ -100,7 +106,7 @@ EndCounts& PieceEnds::take() {
     }
   }
   // Made outside the lock: the other threads take and give back meanwhile.
-  auto made = std::make_unique<EndCounts>(std::max<std::size_t>(room_, 1024));
+  auto made = std::make_unique<EndCounts>(nodes_, numbers_);
   EndCounts& counts = *made;
   std::lock_guard<std::mutex> guard(lock_);
   all_.push_back(std::move(made));
@@ -114,31 +120,9 @@ void PieceEnds::give(EndCounts& counts) {
   free_.push_back(&counts);
 }
 
-void EndCounts::growTo(std::size_t slots) {
-  while (slots_.size() < slots) grow();
-}
-
-void EndCounts::addHomedIn(const EndCounts& other, std::size_t first, std::size_t last) {
-  std::size_t mask = other.slots_.size() - 1;
-  Slot batch[kBatch];
-  std::size_t held = 0;
-  // The ends homed in the part lie from its first slot on, up to the first
-  // empty slot after its last (past the end of the table, from its start).
-  for (std::size_t at = first; at < first + other.slots_.size(); ++at) {
-    const Slot& end = other.slots_[at & mask];
-    if (end.key == kEmpty) {
-      if (at >= last) break;
-      continue;
-    }
-    std::size_t home = slotOf(end.key, mask);
-    if (home < first || home >= last) continue;
-    batch[held++] = end;
-    if (held == kBatch) {
-      addBatch(batch, held);
-      held = 0;
-    }
-  }
-  addBatch(batch, held);
+void PieceEnds::spoil() {
+  std::lock_guard<std::mutex> guard(lock_);
+  spoiled_ = true;
 }
 
 void PieceEnds::putTogether() {
@@ -146,11 +130,6 @@ void PieceEnds::putTogether() {
   if (taken_ > 0) return;
   table_ = tableOfAll();
   tabled_ = true;
-}
-
-void PieceEnds::spoil() {
-  std::lock_guard<std::mutex> guard(lock_);
-  spoiled_ = true;
 }
 
 std::optional<std::vector<NodeRecord>> PieceEnds::table() {
@@ -163,70 +142,49 @@ std::optional<std::vector<NodeRecord>> PieceEnds::table() {
 
 namespace {
 
-using Ends = std::vector<NodeRecord>;
-using InOrder = std::vector<std::pair<std::uint64_t, NodeRecord>>;  // (order first found, node)
-
-// Lists of ends, each in the order first found, as one in that order: the
-// earliest of the lists' next ends, one after the other.
-Ends mergedInOrder(const std::vector<InOrder>& lists, std::size_t total) {
-  std::vector<std::size_t> next(lists.size(), 0);
-  Ends nodes;
-  nodes.reserve(total);
-  for (std::size_t n = 0; n < total; ++n) {
-    std::size_t earliest = lists.size();
-    for (std::size_t list = 0; list < lists.size(); ++list) {
-      if (next[list] == lists[list].size()) continue;
-      if (earliest == lists.size() || lists[list][next[list]].first < lists[earliest][next[earliest]].first) {
-        earliest = list;
-      }
-    }
-    nodes.push_back(lists[earliest][next[earliest]++].second);
-  }
-  return nodes;
+NodeRecord nodeOf(std::uint64_t key, std::uint64_t orderAndCount, std::uint64_t saturated) {
+  return {std::bit_cast<float>(static_cast<std::uint32_t>(key >> 32)), std::bit_cast<float>(static_cast<std::uint32_t>(key)),
+          static_cast<std::int16_t>(orderAndCount & saturated)};
 }
 
 }  // namespace
 
 // The counts of all threads put together: a count is the sum of theirs, the
-// place first found the earliest of theirs. With as many slots each, an end
-// lies in or just after the same slot in every one of them, so the slots
-// are split into parts, each put together from every count on a thread of
-// its own, in a table small enough to stay in that thread's cache.
-std::optional<std::vector<NodeRecord>> PieceEnds::tableOfAll() {
+// place first found the earliest of theirs; then sorted on those places.
+std::optional<std::vector<NodeRecord>> PieceEnds::tableOfAll() const {
   if (spoiled_) return std::nullopt;
-  if (all_.empty()) return Ends{};
-  std::size_t slots = 0;
+  EndCounts all(nodes_, numbers_);
   for (const std::unique_ptr<EndCounts>& counts : all_) {
     if (counts->overflowed()) return std::nullopt;
-    slots = std::max(slots, counts->slots_.size());
-  }
-  for (const std::unique_ptr<EndCounts>& counts : all_) counts->growTo(slots);
-  int parts = static_cast<int>(std::clamp<std::size_t>(slots / 4096, 1, 8));
-  std::vector<InOrder> found(static_cast<std::size_t>(parts));
-  std::vector<char> overflowed(static_cast<std::size_t>(parts), 0);
-  runInParallel(parts, [&](int part) {
-    Share share = shareOf(slots, parts, part);
-    EndCounts joined(std::max<std::size_t>((share.end - share.begin) / 2, 1024));
-    for (const std::unique_ptr<EndCounts>& counts : all_) joined.addHomedIn(*counts, share.begin, share.end);
-    overflowed[std::size_t(part)] = joined.overflowed();
-    InOrder& ends = found[std::size_t(part)];
-    ends.reserve(joined.used_);
-    for (const EndCounts::Slot& end : joined.slots_) {
-      if (end.key == EndCounts::kEmpty) continue;
-      ends.push_back({end.orderAndCount >> 16,
-                      {std::bit_cast<float>(static_cast<std::uint32_t>(end.key >> 32)),
-                       std::bit_cast<float>(static_cast<std::uint32_t>(end.key)),
-                       static_cast<std::int16_t>(end.orderAndCount & EndCounts::kSaturated)}});
+    for (std::uint32_t number = 0; number < counts->known_.size(); ++number) {
+      if (counts->known_[number] != 0) all.addKnown(number, counts->known_[number]);
     }
-    std::sort(ends.begin(), ends.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  });
-  std::size_t distinct = 0;
-  for (std::size_t part = 0; part < found.size(); ++part) {
-    if (overflowed[part]) return std::nullopt;
-    distinct += found[part].size();
+    for (const EndCounts::Slot& end : counts->others_) {
+      if (end.key != EndCounts::kEmpty) all.addOther(end.key, end.orderAndCount);
+    }
+    if (all.overflowed()) return std::nullopt;
   }
-  if (distinct > static_cast<std::size_t>(kMaxNodes)) return std::nullopt;
-  return mergedInOrder(found, distinct);
+  // Each end as its place first found over its number in `found`, so that
+  // sorting whole words sorts the ends; a node file numbers fewer than 2^16.
+  std::vector<NodeRecord> found;
+  std::vector<std::uint64_t> places;
+  found.reserve(all.distinct_);
+  places.reserve(all.distinct_);
+  auto note = [&](std::uint64_t key, std::uint64_t orderAndCount) {
+    places.push_back(((orderAndCount >> 16) << 16) | found.size());
+    found.push_back(nodeOf(key, orderAndCount, EndCounts::kSaturated));
+  };
+  for (std::uint32_t number = 0; number < all.known_.size(); ++number) {
+    if (all.known_[number] != 0) note(nodes_->keyOf(number), all.known_[number]);
+  }
+  for (const EndCounts::Slot& end : all.others_) {
+    if (end.key != EndCounts::kEmpty) note(end.key, end.orderAndCount);
+  }
+  std::sort(places.begin(), places.end());
+  std::vector<NodeRecord> nodes;
+  nodes.reserve(found.size());
+  for (std::uint64_t place : places) nodes.push_back(found[place & 0xFFFF]);
+  return nodes;
 }
 
 }  // namespace kestrel

@@ -12,11 +12,14 @@
 
 #include "database/node_file.h"
 #include "database/node_file_format.h"
+#include "operations/node_set.h"
 
 namespace kestrel {
 
 // The ends counted by one thread at a time: for each distinct end its count
-// and where it was first found.
+// and where it was first found. Ends on the nodes of the input, as most are,
+// are counted by the node's number, in a table of their own that stays in
+// the thread's cache; any others by their key, in a hash table.
 class EndCounts {
  public:
   // Where an end lies among all the ends: the first entry of the staging
@@ -24,13 +27,18 @@ class EndCounts {
   // (below 2^20: a staging holds fewer positions).
   static std::uint64_t order(std::uint32_t begin, std::uint32_t end) { return (std::uint64_t{begin} << 20) | end; }
 
-  explicit EndCounts(std::size_t room = 1024);
-  // Adds `count` ends with exactPositionKey `key`, the first of them at
-  // `order`. They are queued and counted a batch at a time, the slots of a
-  // batch fetched from memory together instead of one after the other.
+  // `nodes` numbers the ends it holds, below `numbers`; without it every end
+  // goes to the hash table, which starts with room for `room` of them. The
+  // set may still be being made: it is first asked when ends are counted.
+  explicit EndCounts(const NodeSet* nodes = nullptr, std::size_t numbers = 0, std::size_t room = 1024);
+  // Adds `count` ends (at least 1) with exactPositionKey `key`, the first of
+  // them at `order`. They are queued and counted a batch at a time, the
+  // slots of a batch fetched from memory together instead of one after the
+  // other.
   void add(std::uint64_t key, std::uint64_t order, std::uint32_t count = 1) {
-    queued_[queuedCount_++] = {key, (order << 16) | std::min<std::uint64_t>(count, kSaturated)};
-    if (queuedCount_ == kBatch) addQueued();
+    queuedKeys_[queued_] = key;
+    queuedCounts_[queued_++] = (order << 16) | std::min<std::uint64_t>(count, kSaturated);
+    if (queued_ == kBatch) addQueued();
   }
   // Counts the ends queued: before the counts are read or joined.
   void addQueued();
@@ -41,40 +49,50 @@ class EndCounts {
  private:
   friend class PieceEnds;
   // A count and the order of the first end in one word: the count in the
-  // low 16 bits, where kSaturated stands for more than a node file counts.
+  // low 16 bits, where kSaturated stands for more than a node file counts;
+  // 0 for no end.
+  using OrderAndCount = std::uint64_t;
   struct Slot {
     std::uint64_t key;
-    std::uint64_t orderAndCount;
+    OrderAndCount orderAndCount;
   };
   static constexpr std::uint64_t kEmpty = ~std::uint64_t{0};  // a NaN pair: no end has it
   static constexpr std::uint64_t kSaturated = 0xFFFF;
-  static constexpr std::size_t kBatch = 32;
-  // Adds a batch of ends, as many add() of each in turn.
-  void addBatch(const Slot* ends, std::size_t count);
-  void addOne(std::uint64_t key, std::uint64_t orderAndCount, std::size_t slot);
+  static constexpr int kBatch = 32;
+  // The sum of two counts of one end, noting an overflow.
+  OrderAndCount joined(OrderAndCount held, OrderAndCount more) {
+    std::uint64_t total = std::min<std::uint64_t>((held & kSaturated) + (more & kSaturated), kSaturated);
+    if (total > std::uint64_t(kMaxNodes)) overflowed_ = true;
+    std::uint64_t first = held == 0 ? more >> 16 : std::min(held >> 16, more >> 16);
+    return (first << 16) | total;
+  }
+  void addKnown(std::uint32_t number, OrderAndCount more);
+  void addOther(std::uint64_t key, OrderAndCount more);
   void grow();
-  // As many slots as `slots` (a power of two, no fewer than it has), the
-  // ends held placed anew.
-  void growTo(std::size_t slots);
-  // Adds the ends of `other`, of as many slots, whose slot would be one
-  // from `first` up to `last` - 1.
-  void addHomedIn(const EndCounts& other, std::size_t first, std::size_t last);
+  void noteDistinct();
 
-  Slot queued_[kBatch];
-  std::size_t queuedCount_ = 0;
-  std::vector<Slot> slots_;
-  std::size_t used_ = 0;
+  const NodeSet* nodes_;
+  std::vector<OrderAndCount> known_;  // by node number
+  std::vector<Slot> others_;          // the hash table
+  std::size_t othersUsed_ = 0;
+  std::size_t distinct_ = 0;
   bool overflowed_ = false;
+  std::uint64_t queuedKeys_[kBatch];
+  OrderAndCount queuedCounts_[kBatch];
+  int queued_ = 0;
 };
 
 // The ends of every piece of one fragmenting, in counts that stagings take
 // and give back.
 class PieceEnds {
  public:
-  // Counts taken from now on start with room for `ends` distinct ends (as
-  // many as the nodes of the input, whose line work usually ends on them),
-  // so that they seldom grow.
-  void expect(std::size_t ends) { room_ = std::min<std::size_t>(ends, kMaxNodes); }
+  // Counts made from now on number the ends on `nodes` (the nodes of the
+  // input, on which its line work usually ends; fewer than `numbers`),
+  // which must outlive them and be made before any end is counted.
+  void expect(const NodeSet& nodes, std::size_t numbers) {
+    nodes_ = &nodes;
+    numbers_ = numbers;
+  }
   // Makes counts to be taken later, for a thread that makes them while
   // there is time: their fresh memory then costs the stagings nothing.
   void makeCounts();
@@ -98,12 +116,13 @@ class PieceEnds {
 
  private:
   // With lock_ held.
-  std::optional<std::vector<NodeRecord>> tableOfAll();
+  std::optional<std::vector<NodeRecord>> tableOfAll() const;
 
   std::mutex lock_;
+  const NodeSet* nodes_ = nullptr;
+  std::size_t numbers_ = 0;
   std::vector<std::unique_ptr<EndCounts>> all_;
   std::vector<EndCounts*> free_;
-  std::size_t room_ = 0;
   std::size_t taken_ = 0;  // counts taken and not given back
   bool spoiled_ = false;
   // The table putTogether made, while no count was taken since.

@@ -235,7 +235,7 @@ void fragmentLineWork(FileTable& files) {
     // Entries past the end of the index file read as zeros and give nothing.
     float bound = lastHeldEntry(in, head.header.entryCount);
     NodeSet nodes;
-    ends.expect(inputNodes.size());
+    ends.expect(nodes, inputNodes.size());
     makeAhead(nodes, inputNodes, out.files, ends, bound);
     Piece piece;
     std::optional<EntryCopier> copier;

@@ -6,16 +6,17 @@ namespace kestrel {
 
 NodeSet::NodeSet(std::span<const NodeRecord> nodes) {
   reserve(nodes.size());
+  keys_.reserve(nodes.size());
   for (const NodeRecord& node : nodes) insert({node.x, node.y});
 }
 
-void NodeSet::place(std::uint64_t key) {
+void NodeSet::place(std::uint64_t key, std::uint32_t number) {
   std::uint64_t hash = mix(key);
   std::size_t slot = hash & mask_;
   while (slots_[slot] != kEmpty) slot = (slot + 1) & mask_;
   slots_[slot] = key;
+  numbers_[slot] = number;
   filter_[filterWord(hash)] |= filterBits(hash);
-  ++used_;
 }
 
 // Room for `count` keys: a table at least twice as large and a filter of at
@@ -26,15 +27,12 @@ void NodeSet::reserve(std::size_t count) {
   if (size <= slots_.size()) return;
   std::size_t filterWords = 1;
   while (64 * filterWords < 16 * count) filterWords *= 2;
-  std::vector<std::uint64_t> old = std::move(slots_);
   slots_.assign(size, kEmpty);
+  numbers_.assign(size, kNotHeld);
   mask_ = size - 1;
   filter_.assign(filterWords, 0);
   filterMask_ = filterWords - 1;
-  used_ = 0;
-  for (std::uint64_t key : old) {
-    if (key != kEmpty) place(key);
-  }
+  for (std::size_t number = 0; number < keys_.size(); ++number) place(keys_[number], std::uint32_t(number));
 }
 
 void NodeSet::insert(Position p) {
@@ -44,8 +42,9 @@ void NodeSet::insert(Position p) {
     return;
   }
   if (contains(p)) return;
-  reserve(used_ + 1);
-  place(key);
+  reserve(keys_.size() + 1);
+  place(key, static_cast<std::uint32_t>(keys_.size()));
+  keys_.push_back(key);
 }
 
 }  // namespace kestrel

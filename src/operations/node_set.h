@@ -49,6 +49,32 @@ class NodeSet {
     return found;
   }
 
+  // Each key held has a number, from 0 in the order inserted.
+  static constexpr std::uint32_t kNotHeld = ~std::uint32_t{0};
+  std::size_t size() const { return keys_.size(); }
+  std::uint64_t keyOf(std::uint32_t number) const { return keys_[number]; }
+  // The numbers of `count` keys (at most 64), kNotHeld for those not held:
+  // all go through the filter first, and the slots of those it lets by are
+  // fetched from memory together.
+  void numbersOf(const std::uint64_t* keys, int count, std::uint32_t* numbers) const {
+    std::uint64_t hashes[64];
+    std::uint64_t maybe = 0;
+    for (int i = 0; i < count; ++i) {
+      numbers[i] = kNotHeld;
+      hashes[i] = mix(keys[i]);
+      bool may = keys[i] != kEmpty && mayHold(hashes[i]);
+      maybe |= std::uint64_t{may} << i;
+      if (may) {
+        __builtin_prefetch(&slots_[hashes[i] & mask_]);
+        __builtin_prefetch(&numbers_[hashes[i] & mask_]);
+      }
+    }
+    for (; maybe != 0; maybe &= maybe - 1) {
+      int i = std::countr_zero(maybe);
+      numbers[i] = numberHeld(keys[i], hashes[i]);
+    }
+  }
+
   // exactPositionKey of the position the record reads as: the bits of the
   // two singles it decodes to. A single read from the files is +0 or a
   // normal number (its exponent at most 251), so the key is never kEmpty.
@@ -93,14 +119,21 @@ class NodeSet {
       if (slots_[slot] == kEmpty) return false;
     }
   }
-  void place(std::uint64_t key);
+  std::uint32_t numberHeld(std::uint64_t key, std::uint64_t hash) const {
+    for (std::size_t slot = hash & mask_;; slot = (slot + 1) & mask_) {
+      if (slots_[slot] == key) return numbers_[slot];
+      if (slots_[slot] == kEmpty) return kNotHeld;
+    }
+  }
+  void place(std::uint64_t key, std::uint32_t number);
   void reserve(std::size_t count);
 
   static constexpr std::uint64_t kEmpty = ~std::uint64_t{0};  // a NaN pair: no position has it
   // Open addressing with linear probing in a table at most half full.
   std::vector<std::uint64_t> slots_ = std::vector<std::uint64_t>(1, kEmpty);
+  std::vector<std::uint32_t> numbers_ = std::vector<std::uint32_t>(1, kNotHeld);  // of the key in each slot
+  std::vector<std::uint64_t> keys_;  // by number
   std::size_t mask_ = 0;
-  std::size_t used_ = 0;
   // At least 16 bits a key: a clear bit of the two a position's hash picks
   // proves that it is no node.
   std::vector<std::uint64_t> filter_ = std::vector<std::uint64_t>(1, 0);

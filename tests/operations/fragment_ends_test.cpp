@@ -17,6 +17,7 @@
 #include "database/node_file.h"
 #include "database/record_routines.h"
 #include "operations/fragment_ends.h"
+#include "operations/node_set.h"
 #include "operations/operations.h"
 #include "support/data_base_files.h"
 #include "support/held_output.h"
@@ -56,7 +57,8 @@ std::uint64_t keyOf(float x, float y) { return exactPositionKey({x, y}); }
 // taken and given back in a shuffled order, some held at once, as the
 // threads of a fragmenting take them; now and then put together, with
 // counts held or none, and counted on.
-std::optional<std::vector<NodeRecord>> countInStagings(const Ends& ends, std::mt19937& random) {
+std::optional<std::vector<NodeRecord>> countInStagings(const Ends& ends, std::mt19937& random,
+                                                       const NodeSet* nodes = nullptr) {
   struct Staging {
     std::uint32_t begin;
     std::size_t from, to;
@@ -71,6 +73,7 @@ std::optional<std::vector<NodeRecord>> countInStagings(const Ends& ends, std::mt
   }
   std::shuffle(stagings.begin(), stagings.end(), random);
   PieceEnds pieceEnds;
+  if (nodes) pieceEnds.expect(*nodes, nodes->size());
   std::vector<EndCounts*> held;
   for (const Staging& staging : stagings) {
     if (held.size() < 3 && random() % 2 == 0) held.push_back(&pieceEnds.take());
@@ -102,12 +105,21 @@ TEST(PieceEnds, TableIsThePlainCountOfTheEndsInOrderFirstFound) {
     for (int i = 0; i < c.distinct && i < c.ends; ++i) ends.keys.push_back(keyOf(float(i), 0.5f));
     while (int(ends.keys.size()) < c.ends) ends.keys.push_back(keyOf(float(random() % c.distinct), 0.5f));
     std::shuffle(ends.keys.begin(), ends.keys.end(), random);
-    std::optional<std::vector<NodeRecord>> table = countInStagings(ends, random);
-    if (c.held) {
-      ASSERT_TRUE(table.has_value());
-      EXPECT_EQ(*table, ends.table());
-    } else {
-      EXPECT_FALSE(table.has_value());
+    // Ends counted by key alone, and with a set of nodes that holds every
+    // other distinct end, and one that holds them all.
+    NodeSet some, every;
+    for (int i = 0; i < c.distinct; ++i) {
+      if (i % 2 == 0) some.insert({float(i), 0.5f});
+      every.insert({float(i), 0.5f});
+    }
+    for (const NodeSet* nodes : std::vector<const NodeSet*>{nullptr, &some, &every}) {
+      std::optional<std::vector<NodeRecord>> table = countInStagings(ends, random, nodes);
+      if (c.held) {
+        ASSERT_TRUE(table.has_value());
+        EXPECT_EQ(*table, ends.table());
+      } else {
+        EXPECT_FALSE(table.has_value());
+      }
     }
   }
   // One node of every end: 32767 ends can be counted, one more cannot.
