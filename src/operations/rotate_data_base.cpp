@@ -26,6 +26,7 @@
 #include "textio/console/screen_print.h"
 #include "textio/errors/run_error.h"
 #include "textio/files/block_file.h"
+#include "textio/files/windowed_reads.h"
 #include "textio/format/number_text.h"
 #include "textio/format/print.h"
 
@@ -141,6 +142,8 @@ void rotateEntry(const DataBasePair& bases, float k, const Turn& turn) {
 // run may grow to before the rest of it is rotated where it is written.
 constexpr std::uint32_t kEntriesPerRun = 2048;
 constexpr std::size_t kRunBytesLimit = 1 << 20;
+constexpr std::size_t kEntryWindow = 64 * 1024;
+constexpr std::size_t kPositionWindow = 128 * 1024;
 
 // One entry as a run holds it: its index record as read, and its positions
 // rotated and encoded, from `from` on in the run's bytes. Not rotated when
@@ -148,6 +151,7 @@ constexpr std::size_t kRunBytesLimit = 1 << 20;
 // range, record numbers that are no whole numbers below 2^24).
 struct RotatedEntry {
   std::uint8_t record[kIndexRecordSize];
+  bool unread = false;  // the index record could not be read
   bool rotated = false;
   std::int16_t count = 0;
   std::uint32_t firstRecord = 0;  // |firstRecord|
@@ -166,6 +170,8 @@ struct RotatedRun {
   std::vector<std::uint8_t> bytes;
   std::vector<std::uint8_t> written;        // kIndexRecordSize an entry
   std::vector<std::uint32_t> bytesBefore;   // one more than entries
+  std::vector<std::uint8_t> entryWindow;    // the run's reading of the input (see WindowedReads)
+  std::vector<std::uint8_t> positionWindow;
   // Entries i to stretchEnd[i] - 1 (none when it is i) are rotated whole, and
   // the positions of each follow those of the entry with positions before it.
   std::vector<std::uint32_t> stretchEnd;
@@ -179,7 +185,7 @@ bool encodeIfWritable(float value, std::uint8_t* to) {
   return true;
 }
 
-void rotateEntryInRun(const BlockFileView& positions, const Turn& turn, RotatedEntry& entry,
+void rotateEntryInRun(WindowedReads& positions, const Turn& turn, RotatedEntry& entry,
                       std::vector<std::uint8_t>& bytes) {
   float firstRecord = decodeMbfSingle(entry.record + kFirstRecordOffset);
   float lastRecord = decodeMbfSingle(entry.record + kLastRecordOffset);
@@ -188,16 +194,20 @@ void rotateEntryInRun(const BlockFileView& positions, const Turn& turn, RotatedE
   entry.count = *held;
   float start = std::fabs(firstRecord);
   if (entry.count > 0 && !consecutiveRecords(start, entry.count)) return;
+  const std::uint8_t* read = nullptr;
+  if (entry.count > 0) {
+    // Positions that cannot be read are left to the record routines.
+    read = positions.at(RandomFile::offsetOfRecord(static_cast<std::uint32_t>(start), kCoordinateRecordSize),
+                        std::size_t(entry.count) * kCoordinateRecordSize);
+    if (!read) return;
+  }
   entry.rotated = true;
   entry.from = bytes.size();
   if (entry.count <= 0) return;
   entry.firstRecord = static_cast<std::uint32_t>(start);
-  std::uint64_t offset = RandomFile::offsetOfRecord(entry.firstRecord, kCoordinateRecordSize);
-  std::uint8_t spare[kCoordinateRecordSize];
   bytes.resize(entry.from + std::size_t(entry.count) * kCoordinateRecordSize);
   std::uint8_t* to = bytes.data() + entry.from;
-  for (int j = 0; j < entry.count; ++j, offset += kCoordinateRecordSize, to += kCoordinateRecordSize) {
-    const std::uint8_t* read = positions.recordAt(offset, kCoordinateRecordSize, spare);
+  for (int j = 0; j < entry.count; ++j, read += kCoordinateRecordSize, to += kCoordinateRecordSize) {
     Position p = decodePosition(read);
     rotatePosition(p.x, p.y, turn.sine, turn.cosine);
     if (!encodeIfWritable(p.x, to)) {
@@ -241,21 +251,28 @@ void markStretches(RotatedRun& run) {
   }
 }
 
-// Fills `run`, which may hold the memory of an earlier run.
-void rotateRun(const BlockFileView& entries, const BlockFileView& positions, const Turn& turn, std::uint32_t begin,
-               std::uint32_t end, RotatedRun& run) {
+// Fills `run`, which may hold the memory of an earlier run. The input is
+// read into the run's own memory; an entry whose index record cannot be read
+// is left to the record routines, and so are those after it.
+void rotateRun(const BlockFileReads& entryFile, const BlockFileReads& positionFile, const Turn& turn,
+               std::uint32_t begin, std::uint32_t end, RotatedRun& run) {
   std::size_t count = end - begin;
   run.entries.assign(count, RotatedEntry{});
   run.bytes.clear();
   run.written.resize(count * kIndexRecordSize);
   run.bytesBefore.resize(count + 1);
-  std::uint8_t spare[kIndexRecordSize];
+  WindowedReads entries(entryFile, run.entryWindow, kEntryWindow);
+  WindowedReads positions(positionFile, run.positionWindow, kPositionWindow);
+  bool readable = true;
   for (std::uint32_t k = begin; k < end; ++k) {
     RotatedEntry& entry = run.entries[k - begin];
-    std::memcpy(entry.record, entries.recordAt(std::uint64_t(k) * kIndexRecordSize, kIndexRecordSize, spare),
-                kIndexRecordSize);
-    copyMbfSingles<kIndexRecordSize / 4>(entry.record, run.written.data() + (k - begin) * kIndexRecordSize);
+    const std::uint8_t* record = readable ? entries.at(std::uint64_t(k) * kIndexRecordSize, kIndexRecordSize) : nullptr;
+    readable = record != nullptr;
     run.bytesBefore[k - begin] = static_cast<std::uint32_t>(run.bytes.size());
+    entry.unread = !readable;
+    if (!readable) continue;
+    std::memcpy(entry.record, record, kIndexRecordSize);
+    copyMbfSingles<kIndexRecordSize / 4>(entry.record, run.written.data() + (k - begin) * kIndexRecordSize);
     if (run.bytes.size() <= kRunBytesLimit) rotateEntryInRun(positions, turn, entry, run.bytes);
   }
   run.bytesBefore[count] = static_cast<std::uint32_t>(run.bytes.size());
@@ -385,8 +402,10 @@ bool rotateEntriesInRuns(const DataBasePair& bases, float entryCount, const Turn
   if (!(entryCount < 16777214.0f) || !distinctFiles(bases)) return false;
   auto passes = entryCount >= 1 ? static_cast<std::uint32_t>(entryCount) : 0u;
   if (passes == 0) return true;
-  BlockFileView entries = bases.input.files.index.blocks().view();
-  BlockFileView positions = bases.input.files.coordinates.blocks().view();
+  BlockFileReads entries = bases.input.files.index.blocks().reads();
+  BlockFileReads positions = bases.input.files.coordinates.blocks().reads();
+  std::vector<std::uint8_t> windowHere;  // for the entries turned here
+  WindowedReads positionsHere(positions, windowHere, kPositionWindow);
   std::size_t runs = (std::size_t(passes) + kEntriesPerRun - 1) / kEntriesPerRun;
   auto runBegin = [](std::size_t run) { return static_cast<std::uint32_t>(1 + run * kEntriesPerRun); };
   auto runEnd = [&](std::size_t run) { return std::min<std::uint32_t>(runBegin(run) + kEntriesPerRun, passes + 1); };
@@ -419,10 +438,10 @@ bool rotateEntriesInRuns(const DataBasePair& bases, float entryCount, const Turn
             }
             RotatedEntry& entry = rotated.entries[i];
             const std::vector<std::uint8_t>* bytes = &rotated.bytes;
-            if (!entry.rotated && rotated.bytes.size() > kRunBytesLimit) {
+            if (!entry.rotated && !entry.unread && rotated.bytes.size() > kRunBytesLimit) {
               // The rest of a long run, turned here one entry at a time.
               single.clear();
-              rotateEntryInRun(positions, turn, entry, single);
+              rotateEntryInRun(positionsHere, turn, entry, single);
               bytes = &single;
             }
             if (entry.rotated) {

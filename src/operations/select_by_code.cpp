@@ -19,6 +19,7 @@
 #include "prompts/file_numbers.h"
 #include "prompts/node_files.h"
 #include "textio/console/keyboard.h"
+#include "textio/files/windowed_reads.h"
 
 namespace kestrel {
 
@@ -53,18 +54,25 @@ constexpr std::uint32_t kEntriesPerRun = 4096;
 // Copying the chosen entries is cheap: a few threads keep the writing fed.
 constexpr int kStagingThreads = 4;
 
+constexpr std::size_t kEntryWindow = 64 * 1024;
+constexpr std::size_t kPositionWindow = 128 * 1024;
+
 // The chosen entries of input entries begin to end - 1 as output pieces,
-// their positions encoded as copying them writes them.
-void stageSelection(const BlockFileView& entries, const BlockFileView& positions, float code, std::uint32_t begin,
-                    std::uint32_t end, StagedRun& run) {
-  std::uint8_t spare[kIndexRecordSize];
+// their positions encoded as copying them writes them. The input is read
+// into the run's own memory; an entry that cannot be read is left to the
+// record routines.
+void stageSelection(const BlockFileReads& entryFile, const BlockFileReads& positionFile, float code,
+                    std::uint32_t begin, std::uint32_t end, StagedRun& run) {
+  WindowedReads entries(entryFile, run.entryWindow, kEntryWindow);
+  WindowedReads positions(positionFile, run.positionWindow, kPositionWindow);
   run.end = begin;
   for (std::uint32_t k = begin; k < end; ++k) {
     if (run.positions.size() > kStagedRunLimit) {
       run.full = true;
       return;
     }
-    const std::uint8_t* record = entries.recordAt(std::uint64_t(k) * kIndexRecordSize, kIndexRecordSize, spare);
+    const std::uint8_t* record = entries.at(std::uint64_t(k) * kIndexRecordSize, kIndexRecordSize);
+    if (!record) return;
     EntryRecord entry{decodeMbfSingle(record + kFirstRecordOffset), decodeMbfSingle(record + kLastRecordOffset),
                       decodeMbfSingle(record + kCodeOffset), 0, 0};
     if (isChosen(entry, code)) {
@@ -74,6 +82,13 @@ void stageSelection(const BlockFileView& entries, const BlockFileView& positions
       count = *held;
       if (count < 0) count = 0;
       if (count > 0 && !consecutiveRecords(entry.firstRecord, count)) return;
+      const std::uint8_t* read = nullptr;
+      std::size_t length = std::size_t(count) * kCoordinateRecordSize;
+      if (count > 0) {
+        read = positions.at(
+            RandomFile::offsetOfRecord(static_cast<std::uint32_t>(entry.firstRecord), kCoordinateRecordSize), length);
+        if (!read) return;
+      }
       StagedPiece piece;
       piece.count = count;
       piece.lineWork = isLineWork(entry.code);
@@ -81,16 +96,8 @@ void stageSelection(const BlockFileView& entries, const BlockFileView& positions
       run.pieces.push_back(piece);
       if (piece.lineWork && count == 0) run.endsInHand = false;
       if (count > 0) {
-        std::size_t length = std::size_t(count) * kCoordinateRecordSize;
-        std::uint64_t offset =
-            RandomFile::offsetOfRecord(static_cast<std::uint32_t>(entry.firstRecord), kCoordinateRecordSize);
         std::size_t at = run.positions.size();
         run.positions.resize(at + length);
-        const std::uint8_t* read = positions.at(offset, length);
-        if (!read) {
-          positions.read(offset, {run.positions.data() + at, length});
-          read = run.positions.data() + at;
-        }
         std::memcpy(run.positionRead, read + length - kCoordinateRecordSize, kCoordinateRecordSize);
         run.readPosition = true;
         copyMbfSingles(read, run.positions.data() + at, length / 4);
@@ -113,8 +120,8 @@ bool selectPassStaged(const DataBasePair& bases, float bound, float code, Output
   const DataBaseFiles& output = bases.output.files;
   if (!EntryAppender::open(in, output)) return false;  // four files on disk of the right record lengths
   auto passes = bound >= 1 ? static_cast<std::uint32_t>(bound) : 0u;
-  BlockFileView entries = in.index.blocks().view();
-  BlockFileView positions = in.coordinates.blocks().view();
+  BlockFileReads entries = in.index.blocks().reads();
+  BlockFileReads positions = in.coordinates.blocks().reads();
   AppendCounters counters{out.entryCount, out.lastUsedRecord};
   std::optional<EntryCopier> copier;
   appendStagedRuns(

@@ -1,6 +1,8 @@
 // Records of a block file read a window at a time into memory the reader
-// keeps: the bytes asked for and those after them, a window's worth, are
-// read at once, so that records read in order cost one read a window.
+// keeps: bytes asked for from within the window held or just after it are
+// read with those after them, a window's worth, so that records read in
+// order cost one read a window; bytes asked for elsewhere are read alone,
+// so that records read here and there cost no more than themselves.
 #pragma once
 
 #include <algorithm>
@@ -26,8 +28,11 @@ class WindowedReads {
 
  private:
   const std::uint8_t* readWindow(std::uint64_t offset, std::size_t length) {
+    bool inOrder = held_ > 0 && offset >= start_ && offset - start_ <= held_;
     std::size_t wanted = length;
-    if (offset < file_.size()) wanted = std::max(length, std::size_t(std::min<std::uint64_t>(window_, file_.size() - offset)));
+    if (inOrder && offset < file_.size()) {
+      wanted = std::max(length, std::size_t(std::min<std::uint64_t>(window_, file_.size() - offset)));
+    }
     if (memory_.size() < wanted) memory_.resize(wanted);
     held_ = 0;
     if (!file_.read(offset, {memory_.data(), wanted})) return nullptr;
