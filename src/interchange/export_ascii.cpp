@@ -59,11 +59,12 @@ bool writesIntoInput(const DataBaseFiles& in, const TextFile& file) {
 }
 
 // Entries 1 to passes, the lines of runs of them formatted on several
-// threads from views of the input and written in order; an entry that only
-// the record routines can take is exported by them in its place.
+// threads from the input read into their own memory and written in order;
+// an entry that only the record routines can take is exported by them in
+// its place.
 void writeRuns(const DataBaseFiles& in, TextFile& file, std::uint32_t passes, float code) {
-  BlockFileView entries = in.index.blocks().view();
-  BlockFileView positions = in.coordinates.blocks().view();
+  BlockFileReads entries = in.index.blocks().reads();
+  BlockFileReads positions = in.coordinates.blocks().reads();
   std::size_t runs = (std::size_t(passes) + kEntriesPerRun - 1) / kEntriesPerRun;
   auto runBegin = [](std::size_t run) { return static_cast<std::uint32_t>(1 + run * kEntriesPerRun); };
   auto runEnd = [&](std::size_t run) { return std::min<std::uint32_t>(runBegin(run) + kEntriesPerRun, passes + 1); };

@@ -10,6 +10,7 @@
 #include "database/index_file_format.h"
 #include "interchange/interchange_format.h"
 #include "textio/files/random_file.h"
+#include "textio/files/windowed_reads.h"
 
 namespace kestrel {
 
@@ -108,6 +109,9 @@ bool putPlainPositionLine(ExportLines& lines, Position p) {
   return true;
 }
 
+constexpr std::size_t kEntryWindow = 64 * 1024;
+constexpr std::size_t kPositionWindow = 128 * 1024;
+
 }  // namespace
 
 std::string plainFieldTextForTest(float value, bool position) {
@@ -122,19 +126,20 @@ const ExportFormats& exportFormats() {
   return parsed;
 }
 
-ExportLines formatExportLines(const BlockFileView& entries, const BlockFileView& positions, std::uint32_t begin,
-                              std::uint32_t end, float code, std::size_t textLimit, ExportLines room) {
+ExportLines formatExportLines(const BlockFileReads& entryFile, const BlockFileReads& positionFile,
+                              std::uint32_t begin, std::uint32_t end, float code, std::size_t textLimit,
+                              ExportLines room) {
   const ExportFormats& formats = exportFormats();
   ExportLines lines = std::move(room);
   lines.text.clear();
   lines.textLengths.clear();
   LineCollector target(lines);
-  std::uint8_t spareEntry[kIndexRecordSize];
-  std::uint8_t sparePosition[kCoordinateRecordSize];
+  WindowedReads entries(entryFile, lines.entryWindow, kEntryWindow);
+  WindowedReads positions(positionFile, lines.positionWindow, kPositionWindow);
   lines.end = begin;
   for (std::uint32_t k = begin; k < end && lines.text.size() <= textLimit; ++k) {
-    const std::uint8_t* record =
-        entries.recordAt(std::uint64_t(k) * kIndexRecordSize, kIndexRecordSize, spareEntry);
+    const std::uint8_t* record = entries.at(std::uint64_t(k) * kIndexRecordSize, kIndexRecordSize);
+    if (!record) return lines;
     float firstRecord = decodeMbfSingle(record + kFirstRecordOffset);
     float entryCode = decodeMbfSingle(record + kCodeOffset);
     if (firstRecord > 0 && (code < 0 || entryCode == code)) {
@@ -145,12 +150,17 @@ ExportLines formatExportLines(const BlockFileView& entries, const BlockFileView&
       if (count > 0 && !consecutiveRecords(firstRecord, count)) return lines;
       float valueA = decodeMbfSingle(record + kValueAOffset);
       float valueB = decodeMbfSingle(record + kValueBOffset);
+      const std::uint8_t* read = nullptr;
+      if (count > 0) {
+        read = positions.at(RandomFile::offsetOfRecord(static_cast<std::uint32_t>(firstRecord), kCoordinateRecordSize),
+                            std::size_t(count) * kCoordinateRecordSize);
+        if (!read) return lines;
+      }
       if (!putPlainEntryLine(lines, float(k), count, entryCode, valueA, valueB)) {
         printFormatted(target, formats.entry, {float(k), count, entryCode, valueA, valueB});
       }
-      std::uint64_t offset = RandomFile::offsetOfRecord(static_cast<std::uint32_t>(firstRecord), kCoordinateRecordSize);
-      for (int j = 0; j < count; ++j, offset += kCoordinateRecordSize) {
-        Position p = decodePosition(positions.recordAt(offset, kCoordinateRecordSize, sparePosition));
+      for (int j = 0; j < count; ++j, read += kCoordinateRecordSize) {
+        Position p = decodePosition(read);
         if (!putPlainPositionLine(lines, p)) printFormatted(target, formats.position, {p.x, p.y});
       }
     }

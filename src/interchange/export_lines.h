@@ -24,15 +24,18 @@ const ExportFormats& exportFormats();
 // writes them, each ended by CR LF, with the length of each line before its
 // CR LF. `end` is where the lines stop: the whole run, or the first entry
 // that only the record routines can say what to do with (a position count
-// out of range, record numbers that are no whole numbers below 2^24), or the
-// entry after the one that took the text past `textLimit` bytes.
+// out of range, record numbers that are no whole numbers below 2^24, records
+// that cannot be read), or the entry after the one that took the text past
+// `textLimit` bytes. The input is read into memory of the run's own.
 struct ExportLines {
   std::string text;
   std::vector<std::uint16_t> textLengths;
   std::uint32_t end = 0;
+  std::vector<std::uint8_t> entryWindow;  // the run's reading of the input (see WindowedReads)
+  std::vector<std::uint8_t> positionWindow;
 };
 // `room` gives its memory to the result, so that runs can reuse it.
-ExportLines formatExportLines(const BlockFileView& entries, const BlockFileView& positions, std::uint32_t begin,
+ExportLines formatExportLines(const BlockFileReads& entries, const BlockFileReads& positions, std::uint32_t begin,
                               std::uint32_t end, float code, std::size_t textLimit, ExportLines room = {});
 
 // What the quick path of the entry line's 6-place field (position false) or

@@ -394,10 +394,10 @@ bool distinctFiles(const DataBasePair& bases) {
 }
 
 // The loop over the entries with the positions of runs of entries rotated on
-// several threads from views of the input and the entry numbers shown on a
-// thread of their own, the blocks of the output loaded and written out just
-// where rotateEntry would do it. False, having done nothing, where this
-// cannot be used.
+// several threads from the input read into their own memory and the entry
+// numbers shown on a thread of their own, the blocks of the output loaded
+// and written out just where rotateEntry would do it. False, having done
+// nothing, where this cannot be used.
 bool rotateEntriesInRuns(const DataBasePair& bases, float entryCount, const Turn& turn) {
   if (!(entryCount < 16777214.0f) || !distinctFiles(bases)) return false;
   auto passes = entryCount >= 1 ? static_cast<std::uint32_t>(entryCount) : 0u;

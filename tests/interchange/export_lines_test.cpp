@@ -123,8 +123,8 @@ TEST(ExportLines, RunsAreTheLinesOfTheRecordRoutinesUpToWhatOnlyTheyCanTake) {
   SharedBlockFiles shared;
   DataBase data(shared, "IN");
   DataBaseFiles in = data.files();
-  BlockFileView entries = in.index.blocks().view();
-  BlockFileView positions = in.coordinates.blocks().view();
+  BlockFileReads entries = in.index.blocks().reads();
+  BlockFileReads positions = in.coordinates.blocks().reads();
   for (float code : {-1.0f, 105.0f, 7.0f}) {
     ExportLines whole = formatExportLines(entries, positions, 1, 1400, code, 1 << 30);
     EXPECT_EQ(whole.end, 1400u);
