@@ -3,15 +3,19 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <condition_variable>
 #include <deque>
 #include <exception>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "textio/files/file_errors.h"
 #include "textio/errors/interrupt.h"
@@ -56,6 +60,32 @@ void writeAll(int fd, std::string_view bytes) {
       raiseError(transferErrorNumber(errno));
     }
     bytes.remove_prefix(static_cast<std::size_t>(done));
+  }
+}
+
+// The strings written one after the other, as writeAll of each in turn
+// writes them, in as few system calls as the system takes them: a file
+// written in larger pieces costs the system less a byte, and a write that
+// fails part way leaves the same bytes on disk either way.
+void writeAllOf(int fd, std::vector<std::string>& parts) {
+  std::vector<iovec> pieces;
+  for (std::string& part : parts) {
+    if (!part.empty()) pieces.push_back({part.data(), part.size()});
+  }
+  std::size_t first = 0;
+  while (first < pieces.size()) {
+    int count = static_cast<int>(std::min<std::size_t>(pieces.size() - first, IOV_MAX));
+    ssize_t done = ::writev(fd, pieces.data() + first, count);
+    if (done < 0) {
+      if (errno == EINTR) continue;
+      raiseError(transferErrorNumber(errno));
+    }
+    auto left = static_cast<std::size_t>(done);
+    while (first < pieces.size() && left >= pieces[first].iov_len) left -= pieces[first++].iov_len;
+    if (left > 0) {
+      pieces[first].iov_base = static_cast<char*>(pieces[first].iov_base) + left;
+      pieces[first].iov_len -= left;
+    }
   }
 }
 
@@ -118,23 +148,31 @@ void TextFile::startWritingBehind() {
   int fd = fd_;
   behind.writer = std::thread([&behind, fd] {
     std::unique_lock<std::mutex> guard(behind.lock);
+    std::vector<std::string> taken;
     for (;;) {
       behind.changed.wait(guard, [&] { return behind.ending || !behind.waiting.empty(); });
       if (behind.waiting.empty()) return;
-      std::string bytes = std::move(behind.waiting.front());
-      behind.waiting.pop_front();
+      // Every write waiting, in one go.
+      while (!behind.waiting.empty()) {
+        taken.push_back(std::move(behind.waiting.front()));
+        behind.waiting.pop_front();
+      }
       behind.writing = true;
       guard.unlock();
+      behind.changed.notify_all();  // there is room for more meanwhile
       std::exception_ptr failed;
       try {
-        writeAll(fd, bytes);
+        writeAllOf(fd, taken);
       } catch (const RunError&) {
         failed = std::current_exception();
       }
       guard.lock();
       behind.writing = false;
-      bytes.clear();
-      behind.spare.push_back(std::move(bytes));
+      for (std::string& bytes : taken) {
+        bytes.clear();
+        behind.spare.push_back(std::move(bytes));
+      }
+      taken.clear();
       if (failed) {
         behind.failure = failed;
         behind.waiting.clear();  // nothing after a failed write is written
