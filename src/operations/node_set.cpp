@@ -1,13 +1,40 @@
 #include "operations/node_set.h"
 
+#include <algorithm>
+
 #include "database/node_file.h"
 
 namespace kestrel {
 
+// As inserting each in turn: the table made at its size at once, and the
+// slots of a batch of nodes fetched from memory together.
 NodeSet::NodeSet(std::span<const NodeRecord> nodes) {
   reserve(nodes.size());
   keys_.reserve(nodes.size());
-  for (const NodeRecord& node : nodes) insert({node.x, node.y});
+  constexpr std::size_t kBatch = 32;
+  for (std::size_t from = 0; from < nodes.size(); from += kBatch) {
+    std::size_t count = std::min(kBatch, nodes.size() - from);
+    std::uint64_t keys[kBatch];
+    std::uint64_t hashes[kBatch];
+    for (std::size_t i = 0; i < count; ++i) {
+      keys[i] = exactPositionKey({nodes[from + i].x, nodes[from + i].y});
+      hashes[i] = mix(keys[i]);
+      __builtin_prefetch(&slots_[hashes[i] & mask_], 1);
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      if (keys[i] == kEmpty) {
+        holdsEmptyKey_ = true;
+        continue;
+      }
+      std::size_t slot = hashes[i] & mask_;
+      while (slots_[slot] != kEmpty && slots_[slot] != keys[i]) slot = (slot + 1) & mask_;
+      if (slots_[slot] == keys[i]) continue;
+      slots_[slot] = keys[i];
+      numbers_[slot] = static_cast<std::uint32_t>(keys_.size());
+      filter_[filterWord(hashes[i])] |= filterBits(hashes[i]);
+      keys_.push_back(keys[i]);
+    }
+  }
 }
 
 void NodeSet::place(std::uint64_t key, std::uint32_t number) {

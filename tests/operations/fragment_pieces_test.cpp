@@ -97,6 +97,49 @@ TEST(NodeSet, NodesAmongRecordsIsContainsOfEachDecodedPosition) {
   }
 }
 
+// Made from a node file at once, the set is the one inserting each node in
+// turn makes: duplicates, -0 beside +0 and a NaN pair among them, with the
+// same numbers in the same order, given a batch of keys at a time.
+TEST(NodeSet, MadeAtOnceIsEachNodeInsertedInTurn) {
+  std::mt19937 random(12);
+  std::vector<NodeRecord> nodes;
+  for (int i = 0; i < 30000; ++i) nodes.push_back({float(random() % 300) * 0.5f, float(random() % 200), 1});
+  nodes.push_back({-0.0f, 0.0f, 1});
+  nodes.push_back({0.0f, -0.0f, 1});
+  float nan = std::bit_cast<float>(~std::uint32_t{0});
+  nodes.push_back({nan, nan, 1});
+  NodeSet atOnce(nodes);
+  NodeSet inTurn;
+  for (const NodeRecord& node : nodes) inTurn.insert({node.x, node.y});
+  ASSERT_EQ(atOnce.size(), inTurn.size());
+  EXPECT_GT(atOnce.size(), 20000u);
+  for (std::uint32_t number = 0; number < atOnce.size(); ++number) {
+    ASSERT_EQ(atOnce.keyOf(number), inTurn.keyOf(number)) << number;
+  }
+  std::vector<std::uint64_t> keys;
+  for (int i = 0; i < 64; ++i) keys.push_back(exactPositionKey({float(random() % 320) * 0.5f, float(random() % 210)}));
+  keys[0] = exactPositionKey({nan, nan});
+  std::uint32_t numbers[64], expected[64];
+  atOnce.numbersOf(keys.data(), 64, numbers);
+  inTurn.numbersOf(keys.data(), 64, expected);
+  int held = 0;
+  for (int i = 0; i < 64; ++i) {
+    ASSERT_EQ(numbers[i], expected[i]) << i;
+    bool contained = atOnce.contains({std::bit_cast<float>(std::uint32_t(keys[i] >> 32)),
+                                      std::bit_cast<float>(std::uint32_t(keys[i]))});
+    if (i > 0) {
+      EXPECT_EQ(numbers[i] != NodeSet::kNotHeld, contained) << i;
+    }
+    held += numbers[i] != NodeSet::kNotHeld;
+    if (numbers[i] != NodeSet::kNotHeld) {
+      EXPECT_EQ(atOnce.keyOf(numbers[i]), keys[i]) << i;
+    }
+  }
+  EXPECT_GT(held, 10);
+  EXPECT_TRUE(atOnce.contains({nan, nan}));
+  EXPECT_TRUE(atOnce.contains({0.0f, 0.0f}));
+}
+
 TEST(NodeSet, RecordKeyIsTheKeyOfTheDecodedPosition) {
   std::mt19937 random(12);
   std::vector<unsigned char> records = coordinateBytes(random, 50000);
