@@ -4,6 +4,7 @@
 #include <bit>
 
 #include "database/node_file_format.h"
+#include "database/parallel_work.h"
 
 namespace kestrel {
 
@@ -147,40 +148,91 @@ NodeRecord nodeOf(std::uint64_t key, std::uint64_t orderAndCount, std::uint64_t 
           static_cast<std::int16_t>(orderAndCount & saturated)};
 }
 
+// Adds the counts `more`, by node number, to `sum`: counts add up (held at
+// `saturated`), the places first found are the least; 0 stands for no end.
+// Without branches, as every node of a large node file is in every count.
+// Gives the largest count met.
+std::uint64_t addByNumber(std::vector<std::uint64_t>& sum, const std::vector<std::uint64_t>& more,
+                          std::uint64_t saturated, Share numbers) {
+  constexpr std::uint64_t kNoPlace = (std::uint64_t{1} << 48) - 1;
+  std::uint64_t most = 0;
+  for (std::size_t n = numbers.begin; n < numbers.end; ++n) {
+    std::uint64_t a = sum[n];
+    std::uint64_t b = more[n];
+    std::uint64_t total = std::min((a & saturated) + (b & saturated), saturated);
+    std::uint64_t first = std::min(a == 0 ? kNoPlace : a >> 16, b == 0 ? kNoPlace : b >> 16);
+    sum[n] = total == 0 ? 0 : (first << 16) | total;
+    most = std::max(most, total);
+  }
+  return most;
+}
+
+// Words of a place first found (above bit 16, below bit 60) over an index,
+// sorted on the places: eleven bits a pass, the least first, each pass
+// keeping the order of the one before.
+void sortOnPlaces(std::vector<std::uint64_t>& words) {
+  std::vector<std::uint64_t> sorted(words.size());
+  for (int shift = 16; shift < 60; shift += 11) {
+    std::vector<std::size_t> starts(2049, 0);
+    for (std::uint64_t word : words) ++starts[((word >> shift) & 2047) + 1];
+    for (std::size_t digit = 1; digit < starts.size(); ++digit) starts[digit] += starts[digit - 1];
+    for (std::uint64_t word : words) sorted[starts[(word >> shift) & 2047]++] = word;
+    words.swap(sorted);
+  }
+}
+
 }  // namespace
 
 // The counts of all threads put together: a count is the sum of theirs, the
 // place first found the earliest of theirs; then sorted on those places.
+// The counts by number are put together in parts of the numbers on several
+// threads: each thread wrote its counts into its own cache, and reading
+// them back from there goes faster in parallel.
 std::optional<std::vector<NodeRecord>> PieceEnds::tableOfAll() const {
   if (spoiled_) return std::nullopt;
-  EndCounts all(nodes_, numbers_);
   for (const std::unique_ptr<EndCounts>& counts : all_) {
     if (counts->overflowed()) return std::nullopt;
-    for (std::uint32_t number = 0; number < counts->known_.size(); ++number) {
-      if (counts->known_[number] != 0) all.addKnown(number, counts->known_[number]);
-    }
-    for (const EndCounts::Slot& end : counts->others_) {
-      if (end.key != EndCounts::kEmpty) all.addOther(end.key, end.orderAndCount);
-    }
-    if (all.overflowed()) return std::nullopt;
   }
-  // Each end as its place first found over its number in `found`, so that
-  // sorting whole words sorts the ends; a node file numbers fewer than 2^16.
+  std::vector<EndCounts::OrderAndCount> known(numbers_, 0);
+  int parts = partsFor(known.size(), 4096);
+  std::vector<std::uint64_t> mostOfPart(static_cast<std::size_t>(parts), 0);
+  runInParallel(parts, [&](int part) {
+    Share numbers = shareOf(known.size(), parts, part);
+    std::uint64_t& most = mostOfPart[static_cast<std::size_t>(part)];
+    for (const std::unique_ptr<EndCounts>& counts : all_) {
+      if (counts->known_.size() != known.size()) continue;
+      most = std::max(most, addByNumber(known, counts->known_, EndCounts::kSaturated, numbers));
+    }
+  });
+  for (std::uint64_t most : mostOfPart) {
+    if (most > std::uint64_t(kMaxNodes)) return std::nullopt;
+  }
+  EndCounts others;  // the ends off the nodes
+  for (const std::unique_ptr<EndCounts>& counts : all_) {
+    for (const EndCounts::Slot& end : counts->others_) {
+      if (end.key != EndCounts::kEmpty) others.addOther(end.key, end.orderAndCount);
+    }
+    if (others.overflowed()) return std::nullopt;
+  }
+  // Each end as its place first found over its index in `found`, so that
+  // sorting the words sorts the ends; a node file holds fewer than 2^16.
   std::vector<NodeRecord> found;
   std::vector<std::uint64_t> places;
-  found.reserve(all.distinct_);
-  places.reserve(all.distinct_);
+  found.reserve(known.size());
+  places.reserve(known.size());
   auto note = [&](std::uint64_t key, std::uint64_t orderAndCount) {
     places.push_back(((orderAndCount >> 16) << 16) | found.size());
     found.push_back(nodeOf(key, orderAndCount, EndCounts::kSaturated));
   };
-  for (std::uint32_t number = 0; number < all.known_.size(); ++number) {
-    if (all.known_[number] != 0) note(nodes_->keyOf(number), all.known_[number]);
+  for (std::uint32_t number = 0; number < known.size(); ++number) {
+    if (known[number] != 0) note(nodes_->keyOf(number), known[number]);
   }
-  for (const EndCounts::Slot& end : all.others_) {
+  for (const EndCounts::Slot& end : others.others_) {
     if (end.key != EndCounts::kEmpty) note(end.key, end.orderAndCount);
+    if (found.size() > static_cast<std::size_t>(kMaxNodes)) return std::nullopt;
   }
-  std::sort(places.begin(), places.end());
+  if (found.size() > static_cast<std::size_t>(kMaxNodes)) return std::nullopt;
+  sortOnPlaces(places);
   std::vector<NodeRecord> nodes;
   nodes.reserve(found.size());
   for (std::uint64_t place : places) nodes.push_back(found[place & 0xFFFF]);

@@ -122,11 +122,15 @@ TEST(PieceEnds, TableIsThePlainCountOfTheEndsInOrderFirstFound) {
       }
     }
   }
-  // One node of every end: 32767 ends can be counted, one more cannot.
+  // One node of every end: 32767 ends can be counted, one more cannot;
+  // counted by key or by the node's number.
+  NodeSet theNode;
+  theNode.insert({3, 4});
   for (int count : {32767, 32768}) {
     Ends same;
     same.keys.assign(std::size_t(count), keyOf(3, 4));
     EXPECT_EQ(countInStagings(same, random).has_value(), count == 32767) << count;
+    EXPECT_EQ(countInStagings(same, random, &theNode).has_value(), count == 32767) << count;
   }
 }
 
