@@ -109,9 +109,6 @@ bool putPlainPositionLine(ExportLines& lines, Position p) {
   return true;
 }
 
-constexpr std::size_t kEntryWindow = 64 * 1024;
-constexpr std::size_t kPositionWindow = 128 * 1024;
-
 }  // namespace
 
 std::string plainFieldTextForTest(float value, bool position) {

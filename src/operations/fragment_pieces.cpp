@@ -92,9 +92,6 @@ std::size_t addPieces(const std::uint8_t* bytes, int count, const NodeSet& nodes
   return written;
 }
 
-constexpr std::size_t kEntryWindow = 64 * 1024;
-constexpr std::size_t kPositionWindow = 128 * 1024;
-
 }  // namespace
 
 void stageFragmentPieces(const BlockFileReads& entryFile, const BlockFileReads& positionFile, const NodeSet& nodes,

@@ -142,8 +142,6 @@ void rotateEntry(const DataBasePair& bases, float k, const Turn& turn) {
 // run may grow to before the rest of it is rotated where it is written.
 constexpr std::uint32_t kEntriesPerRun = 2048;
 constexpr std::size_t kRunBytesLimit = 1 << 20;
-constexpr std::size_t kEntryWindow = 64 * 1024;
-constexpr std::size_t kPositionWindow = 128 * 1024;
 
 // One entry as a run holds it: its index record as read, and its positions
 // rotated and encoded, from `from` on in the run's bytes. Not rotated when

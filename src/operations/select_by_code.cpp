@@ -54,9 +54,6 @@ constexpr std::uint32_t kEntriesPerRun = 4096;
 // Copying the chosen entries is cheap: a few threads keep the writing fed.
 constexpr int kStagingThreads = 4;
 
-constexpr std::size_t kEntryWindow = 64 * 1024;
-constexpr std::size_t kPositionWindow = 128 * 1024;
-
 // The chosen entries of input entries begin to end - 1 as output pieces,
 // their positions encoded as copying them writes them. The input is read
 // into the run's own memory; an entry that cannot be read is left to the

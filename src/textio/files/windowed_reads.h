@@ -13,6 +13,11 @@
 
 namespace kestrel {
 
+// The windows of the long runs over a data base: a run's index records in
+// one read, its positions in a few.
+inline constexpr std::size_t kEntryWindow = 64 * 1024;
+inline constexpr std::size_t kPositionWindow = 128 * 1024;
+
 class WindowedReads {
  public:
   // `memory` may hold the windows of an earlier reader; it only grows.
