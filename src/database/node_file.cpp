@@ -230,25 +230,6 @@ std::optional<std::vector<NodeRecord>> buildNodeTableInShares(const DataBaseFile
   return NodeTable::nodeRecords(*all);
 }
 
-ReadBackMoves::ReadBackMoves(const DataBaseFiles& data)
-    : data_(data), entries_(data.index.blocks().view()), positions_(data.coordinates.blocks().view()) {}
-
-std::optional<ReadBackMoves> ReadBackMoves::find(const DataBaseFiles& data, float entryCount) {
-  if (!countableOtherwise(data, entryCount)) return std::nullopt;
-  ReadBackMoves moves(data);
-  if (!(entryCount >= 1)) return moves;
-  moves.passes_ = static_cast<std::uint64_t>(entryCount);
-  moves.shares_ = countInShares(moves.entries_, moves.positions_, moves.passes_, false);
-  for (const NodeEnds& share : moves.shares_) {
-    if (!share.complete) return std::nullopt;
-  }
-  return moves;
-}
-
-void ReadBackMoves::make() const {
-  touchAsRead(data_.index, data_.coordinates, entries_, positions_, passes_, inOrder(shares_));
-}
-
 bool moveBlocksAsRecorded(const DataBaseFiles& data, float entryCount, const NodeEnds& recorded) {
   if (!recorded.complete || !countableOtherwise(data, entryCount) || !(entryCount >= 1)) return false;
   auto passes = static_cast<std::uint64_t>(entryCount);
@@ -258,10 +239,21 @@ bool moveBlocksAsRecorded(const DataBaseFiles& data, float entryCount, const Nod
   return true;
 }
 
+// The blocks are found on several threads, changing nothing, and moved
+// afterwards; the views are taken before any block moves, as the builder
+// takes them.
 bool moveBlocksAsReadBack(const DataBaseFiles& data, float entryCount) {
-  std::optional<ReadBackMoves> moves = ReadBackMoves::find(data, entryCount);
-  if (moves) moves->make();
-  return moves.has_value();
+  if (!countableOtherwise(data, entryCount)) return false;
+  if (!(entryCount >= 1)) return true;
+  auto passes = static_cast<std::uint64_t>(entryCount);
+  BlockFileView entries = data.index.blocks().view();
+  BlockFileView positions = data.coordinates.blocks().view();
+  std::vector<NodeEnds> shares = countInShares(entries, positions, passes, false);
+  for (const NodeEnds& share : shares) {
+    if (!share.complete) return false;
+  }
+  touchAsRead(data.index, data.coordinates, entries, positions, passes, inOrder(shares));
+  return true;
 }
 
 std::optional<std::vector<NodeRecord>> buildNodeTableFromEnds(const DataBaseFiles& data, float entryCount,

@@ -48,26 +48,8 @@ std::optional<std::vector<NodeRecord>> buildNodeTableFromEnds(const DataBaseFile
 // What the node builder's reading of the first `entryCount` entries of a
 // data base just written does to its files, for a writer that counted the
 // ends itself: the blocks the reading moves and the record buffers it
-// leaves, found first (on several threads, changing nothing) and made
-// afterwards. None where only reading record by record can say what happens.
-class ReadBackMoves {
- public:
-  static std::optional<ReadBackMoves> find(const DataBaseFiles& data, float entryCount);
-  void make() const;
-
- private:
-  explicit ReadBackMoves(const DataBaseFiles& data);
-
-  DataBaseFiles data_;
-  // Taken before any block moves, as the builder takes them.
-  BlockFileView entries_;
-  BlockFileView positions_;
-  std::uint64_t passes_ = 0;
-  std::vector<NodeEnds> shares_;  // the reads of each share, in order
-};
-
-// ReadBackMoves::find and make at once; false, having done nothing, where
-// there are none.
+// leaves. False, having done nothing, where only reading record by record
+// can say what happens.
 bool moveBlocksAsReadBack(const DataBaseFiles& data, float entryCount);
 // The same moves, from the blocks the writer of the entries recorded (see
 // appendStagedRuns) instead of reading the files; false, having done

@@ -105,7 +105,7 @@ void appendStagedRuns(const DataBaseFiles& in, const DataBaseFiles& out, std::ui
   auto runEnd = [&](std::size_t run) {
     return static_cast<std::uint32_t>(std::min<std::uint64_t>(runBegin64(run + 1), std::uint64_t(passes) + 1));
   };
-  int workers = std::min(partsFor(passes, entriesPerRun), std::max(mostWorkers, 1));
+  int workers = stagingWorkers(passes, entriesPerRun, mostWorkers);
   bool plainFromHere = false;  // the rest goes to the record routines
   std::uint8_t entryWritten[kIndexRecordSize] = {};
   std::uint8_t positionWritten[kCoordinateRecordSize] = {};

@@ -7,6 +7,7 @@
 // leaves the files as those routines leave them.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "database/data_base_files.h"
 #include "database/node_ends.h"
 #include "database/ordered_counts.h"
+#include "database/parallel_work.h"
 #include "textio/files/block_file.h"
 
 namespace kestrel {
@@ -95,6 +97,11 @@ struct HeaderAfterPieces {
 // At most `mostWorkers` threads stage: the writing on the calling thread
 // bounds the whole, and a staging as cheap as a copy keeps it fed with a few,
 // which more would only keep from memory and the kernel's locks.
+// The threads appendStagedRuns stages `passes` entries on.
+inline int stagingWorkers(std::uint32_t passes, std::uint32_t entriesPerRun, int mostWorkers) {
+  return std::min(partsFor(passes, entriesPerRun), std::max(mostWorkers, 1));
+}
+
 void appendStagedRuns(const DataBaseFiles& in, const DataBaseFiles& out, std::uint32_t passes,
                       std::uint32_t entriesPerRun, int mostWorkers, HeaderAfterPieces header, AppendCounters& counters,
                       const std::function<void(std::uint32_t, std::uint32_t, StagedRun&)>& stage,

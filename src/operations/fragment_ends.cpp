@@ -229,7 +229,6 @@ std::optional<std::vector<NodeRecord>> PieceEnds::tableOfAll() const {
   }
   for (const EndCounts::Slot& end : others.others_) {
     if (end.key != EndCounts::kEmpty) note(end.key, end.orderAndCount);
-    if (found.size() > static_cast<std::size_t>(kMaxNodes)) return std::nullopt;
   }
   if (found.size() > static_cast<std::size_t>(kMaxNodes)) return std::nullopt;
   sortOnPlaces(places);

@@ -148,9 +148,6 @@ constexpr std::uint32_t kEntriesPerRun = 2048;
 // copying of select: it takes twice the threads to keep the writing fed.
 constexpr int kStagingThreads = 8;
 
-// The threads that stage `passes` entries (see appendStagedRuns).
-int stagingThreadsFor(std::uint32_t passes) { return std::min(partsFor(passes, kEntriesPerRun), kStagingThreads); }
-
 // The loop over the entries with the pieces of runs of entries cut on several
 // threads and written in order (see appendStagedRuns), their ends counted
 // into `ends` as they are cut and the blocks reading them back would reach
@@ -189,7 +186,7 @@ bool fragmentStaged(const DataBaseFiles& in, float bound, const NodeSet& nodes, 
 void makeAhead(NodeSet& nodes, const std::vector<NodeRecord>& inputNodes, const DataBaseFiles& output,
                PieceEnds& ends, float bound) {
   bool oneOutputFile = output.index.sharesFileWith(output.coordinates);
-  int counts = bound >= 1 && bound < 16777214.0f ? stagingThreadsFor(static_cast<std::uint32_t>(bound)) : 0;
+  int counts = bound >= 1 && bound < 16777214.0f ? stagingWorkers(static_cast<std::uint32_t>(bound), kEntriesPerRun, kStagingThreads) : 0;
   runInParallel(3 + counts, [&](int part) {
     if (part == 0) nodes = NodeSet(inputNodes);
     if (part == 1) output.index.blocks().makeBlockMemory();

@@ -113,7 +113,9 @@ TEST(RunInOrder, AfterProducingRunsOnceWhenNoResultIsBeingMade) {
     EXPECT_EQ(producingThen, 0) << stopAt;
     EXPECT_EQ(madeThen, made.load()) << stopAt;
     EXPECT_NE(calledOn, std::this_thread::get_id()) << stopAt;
-    if (stopAt == 5000) EXPECT_EQ(madeThen, 5000u);
+    if (stopAt == 5000) {
+      EXPECT_EQ(madeThen, 5000u);
+    }
   }
 }
 
