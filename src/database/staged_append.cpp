@@ -1,8 +1,6 @@
 #include "database/staged_append.h"
 
 #include <algorithm>
-#include <condition_variable>
-#include <mutex>
 #include <cstring>
 #include <span>
 
@@ -68,277 +66,340 @@ RecordsWritten writeFittingRecords(const StagedPiece* piece, const StagedPiece* 
   return done;
 }
 
-}  // namespace
+// The runs of input entries 1 to `passes`. The first runs are shorter, so
+// that writing starts soon after the workers do: a sixteenth, an eighth, a
+// quarter and a half of entriesPerRun, then entriesPerRun each.
+class RunPlan {
+ public:
+  RunPlan(std::uint32_t passes, std::uint32_t entriesPerRun) : passes_(passes), entriesPerRun_(entriesPerRun) {
+    begins_[0] = 1;
+    for (std::size_t run = 0; run < kRampRuns; ++run) {
+      begins_[run + 1] = begins_[run] + std::max<std::uint64_t>(entriesPerRun >> (kRampRuns - run), 1);
+    }
+    while (begin64(runs_) <= passes) ++runs_;
+  }
+  std::size_t runs() const { return runs_; }
+  std::uint32_t begin(std::size_t run) const { return static_cast<std::uint32_t>(begin64(run)); }
+  std::uint32_t end(std::size_t run) const {
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(begin64(run + 1), std::uint64_t(passes_) + 1));
+  }
 
-void appendStagedRuns(const DataBaseFiles& in, const DataBaseFiles& out, std::uint32_t passes,
-                      std::uint32_t entriesPerRun, int mostWorkers, HeaderAfterPieces header, AppendCounters& counters,
-                      const std::function<void(std::uint32_t, std::uint32_t, StagedRun&)>& stage,
-                      const std::function<void(std::uint32_t)>& plainEntry, NodeEnds* inHand,
-                      const std::function<void()>& afterStaging) {
-  if (passes == 0) return;
-  auto plain = [&](std::uint32_t k) {
-    if (inHand) inHand->complete = false;  // its ends are not in hand
-    plainEntry(k);
-  };
-  auto startRun = [](StagedRun& run) {
+ private:
+  static constexpr std::size_t kRampRuns = 4;
+  std::uint64_t begin64(std::size_t run) const {
+    if (run <= kRampRuns) return begins_[run];
+    return begins_[kRampRuns] + std::uint64_t(run - kRampRuns) * entriesPerRun_;
+  }
+
+  std::uint32_t passes_;
+  std::uint32_t entriesPerRun_;
+  std::uint64_t begins_[kRampRuns + 1] = {};
+  std::size_t runs_ = 0;
+};
+
+// The index record of the output entry written last: its record numbers
+// and its piece, made into bytes only where they are needed.
+class PendingEntry {
+ public:
+  void set(float first, float last, const StagedPiece* piece) {
+    pending_ = true;
+    first_ = first;
+    last_ = last;
+    piece_ = piece;
+  }
+  // Into `written`, before the piece it points to is let go.
+  void putIn(LastEntryRecord& written) {
+    if (!pending_) return;
+    encodeMbfSingle(first_, written.bytes.data() + kFirstRecordOffset);
+    encodeMbfSingle(last_, written.bytes.data() + kLastRecordOffset);
+    std::memcpy(written.bytes.data() + kCodeOffset, piece_->codeAndValues, sizeof piece_->codeAndValues);
+    pending_ = false;
+  }
+
+ private:
+  bool pending_ = false;
+  float first_ = 0, last_ = 0;
+  const StagedPiece* piece_ = nullptr;
+};
+
+// What the writing of runs keeps from run to run: the counters, the entry
+// written last and the records written last.
+struct WrittenSoFar {
+  AppendCounters& counters;
+  PendingEntry pending;
+  LastRecords last;  // of the output: entryWritten (once pending is put in) and positionWritten
+};
+
+// Writes the pieces of one run in order, after those written before.
+class RunWriter {
+ public:
+  RunWriter(const DataBaseFiles& out, HeaderAfterPieces header, NodeEnds* inHand, WrittenSoFar& written)
+      : out_(out), header_(header), written_(written), counters_(written.counters),
+        inHand_(inHand && inHand->complete ? inHand : nullptr),
+        coordinates_(out.coordinates.blocks(),
+                     RandomFile::offsetOfRecord(static_cast<std::uint32_t>(counters_.lastUsedRecord + 1.0f),
+                                                kCoordinateRecordSize)),
+        index_(out.index.blocks(), RandomFile::offsetOfRecord(static_cast<std::uint32_t>(counters_.entryCount + 2.0f),
+                                                              kIndexRecordSize)) {}
+
+  void write(const StagedRun& staged) {
+    position_ = staged.positions.data();
+    const StagedPiece* piece = staged.pieces.data();
+    const StagedPiece* const end = piece + staged.pieces.size();
+    while (piece != end) piece = writeHeld(piece, end) ? piece + held_ : writeThrough(piece);
+    putEverything();
+    written_.pending.putIn(written_.last.entryWritten);  // before the run's pieces are let go
+    if (inHand_) inHand_->entries = static_cast<std::uint64_t>(counters_.entryCount);
+  }
+
+ private:
+  // The pieces from `piece` on whose positions and index records all fall in
+  // the blocks held: their positions are one copy, their index records go
+  // straight into the block. False when not even the first of them does.
+  bool writeHeld(const StagedPiece* piece, const StagedPiece* end) {
+    std::uint64_t firstEntry = static_cast<std::uint64_t>(counters_.entryCount + 1.0f);
+    RecordsWritten done = writeFittingRecords(piece, end, index_.heldNext(), index_.roomHeld() / kIndexRecordSize,
+                                              coordinates_.roomHeld(), counters_);
+    held_ = done.pieces;
+    if (done.pieces == 0) return false;
+    index_.wroteHeld(done.pieces * kIndexRecordSize);
+    coordinates_.gather(position_, done.length);
+    counters_ = {done.entryCount, done.lastUsedRecord};
+    if (inHand_) noteReadsOfHeld(done, firstEntry);
+    written_.pending.set(done.first, done.last, piece + done.pieces - 1);
+    notePiecesDone(done.lastPositionEnd > 0 ? position_ + done.lastPositionEnd - kCoordinateRecordSize : nullptr);
+    position_ += done.length;
+    return true;
+  }
+
+  // The pieces' index records lie in one block, and so do the positions of
+  // their ends: reading them back reaches each block first at the first of them.
+  void noteReadsOfHeld(const RecordsWritten& done, std::uint64_t firstEntry) {
+    if (done.emptyLineWork) inHand_->complete = false;
+    inHand_->readEntry(firstEntry);
+    if (done.firstEnd != 0) {
+      inHand_->readEnd(done.firstEnd);
+      inHand_->readEnd(done.lastEnd);
+      inHand_->lastCoordinateRecord = done.lastEnd;
+    }
+  }
+
+  // One piece that reaches a block not held: everything before it in place
+  // first, the header included, then the piece through the blocks' writes.
+  const StagedPiece* writeThrough(const StagedPiece* piece) {
+    putEverything();
+    std::size_t pieceLength = std::size_t(piece->count) * kCoordinateRecordSize;
+    std::uint8_t record[kIndexRecordSize];
+    float last = enterPiece(*piece, record);
+    coordinates_.writeThrough(position_, pieceLength);
+    index_.writeThrough(record, kIndexRecordSize);
+    counters_.lastUsedRecord = last;
+    position_ += pieceLength;
+    notePiecesDone(pieceLength > 0 ? position_ - kCoordinateRecordSize : nullptr);
+    return piece + 1;
+  }
+
+  // Writes the index record of one piece at `to` and counts the entry;
+  // gives its last record, the lastUsedRecord once its positions are written.
+  float enterPiece(const StagedPiece& piece, std::uint8_t* to) {
+    float first = counters_.lastUsedRecord + 1.0f;
+    float last = float(piece.count) + counters_.lastUsedRecord;
+    counters_.entryCount = counters_.entryCount + 1.0f;
+    if (inHand_) noteReads(piece, first, last);
+    encodeMbfSingle(first, to + kFirstRecordOffset);
+    encodeMbfSingle(last, to + kLastRecordOffset);
+    std::memcpy(to + kCodeOffset, piece.codeAndValues, sizeof piece.codeAndValues);
+    written_.pending.set(first, last, &piece);
+    return last;
+  }
+
+  // What reading the piece's entry back, and the records of its ends, would reach.
+  void noteReads(const StagedPiece& piece, float first, float last) {
+    inHand_->readEntry(static_cast<std::uint64_t>(counters_.entryCount));
+    if (!piece.lineWork) return;
+    if (piece.count == 0) inHand_->complete = false;
+    inHand_->lastCoordinateRecord = last;
+    inHand_->readEnd(first);
+    inHand_->readEnd(last);
+  }
+
+  void notePiecesDone(const std::uint8_t* lastPosition) {
+    if (lastPosition) written_.last.positionWritten.note(lastPosition);
+    written_.last.entryWritten.moved = true;
+    headerPending_ = header_.rewrite;
+    headerEntryCount_ = counters_.entryCount;
+    headerLastUsedRecord_ = counters_.lastUsedRecord;
+  }
+
+  void putEverything() {
+    coordinates_.putGathered();
+    index_.putGathered();
+    putHeader();
+  }
+
+  // The header after the last piece written, put before a block is loaded
+  // or written out and at the end: until then it lives in block 0 of the
+  // index file, which stays held, so only the last one can be seen.
+  void putHeader() {
+    if (!headerPending_) return;
+    written_.pending.putIn(written_.last.entryWritten);
+    std::uint8_t headerRecord[kIndexRecordSize];
+    encodeMbfSingle(headerEntryCount_, headerRecord + kEntryCountOffset);
+    encodeMbfSingle(header_.secondValue, headerRecord + kSecondValueOffset);
+    encodeMbfSingle(headerLastUsedRecord_, headerRecord + kLastUsedRecordOffset);
+    std::memcpy(headerRecord + 12, written_.last.entryWritten.bytes.data() + 12, 8);  // what the record buffer held
+    out_.index.blocks().write(0, headerRecord);
+    headerPending_ = false;
+  }
+
+  const DataBaseFiles& out_;
+  HeaderAfterPieces header_;
+  WrittenSoFar& written_;
+  AppendCounters& counters_;
+  NodeEnds* inHand_;  // where the ends are in hand and counted
+  SequentialWriter coordinates_;
+  SequentialWriter index_;
+  const std::uint8_t* position_ = nullptr;  // the positions of the next piece
+  std::size_t held_ = 0;                     // the pieces the last writeHeld wrote
+  bool headerPending_ = false;
+  float headerEntryCount_ = 0, headerLastUsedRecord_ = 0;  // after the last piece written
+};
+
+class StagedAppend {
+ public:
+  StagedAppend(const DataBaseFiles& in, const DataBaseFiles& out, const StagedAppendWork& work,
+               AppendCounters& counters)
+      : in_(in), out_(out), work_(work), plan_(work.passes, work.entriesPerRun), written_{counters, {}, {}},
+        joinEnds_(work.inHand && work.inHand->complete && work.inHand->endsFromRuns) {}
+
+  void run() {
+    if (work_.passes == 0) return;
+    if (joinEnds_) joined_.counts = std::move(work_.inHand->counts);
+    int workers = stagingWorkers(work_.passes, work_.entriesPerRun, work_.mostWorkers);
+    InOrderSteps<StagedRun> steps;
+    if (joinEnds_) steps.inOrder = [this](std::size_t, StagedRun& staged) { joinEndsOf(staged); };
+    if (work_.afterStaging) steps.afterProducing = work_.afterStaging;
+    runInOrder<StagedRun>(
+        plan_.runs(), workers, 2 * std::size_t(workers),
+        [this](std::size_t run, StagedRun& staged) { stageRun(run, staged); },
+        [this](std::size_t run, StagedRun& staged) { return writeRun(run, staged); }, steps);
+    if (joinEnds_) {
+      work_.inHand->counts = std::move(joined_.counts);
+      if (!joined_.complete) work_.inHand->complete = false;
+    }
+    if (stagedLast_) leaveBuffers();
+  }
+
+ private:
+  void stageRun(std::size_t run, StagedRun& staged) const {
+    startRun(staged);
+    work_.stage(plan_.begin(run), plan_.end(run), staged);
+  }
+
+  static void startRun(StagedRun& run) {
     run.positions.clear();
     run.pieces.clear();
-    run.readEntry = run.readPosition = false;
+    run.entryRead.moved = run.positionRead.moved = false;
     run.full = false;
     run.ends = OrderedCounts();
     run.endsInHand = true;
-  };
-  // The first runs are shorter, so that writing starts soon after the
-  // workers do: a sixteenth, an eighth, a quarter and a half of
-  // entriesPerRun, then entriesPerRun each.
-  constexpr std::size_t kRampRuns = 4;
-  auto rampLength = [&](std::size_t run) { return std::max<std::uint64_t>(entriesPerRun >> (kRampRuns - run), 1); };
-  std::vector<std::uint64_t> rampBegins{1};
-  for (std::size_t run = 0; run < kRampRuns; ++run) rampBegins.push_back(rampBegins.back() + rampLength(run));
-  auto runBegin64 = [&](std::size_t run) {
-    if (run <= kRampRuns) return rampBegins[run];
-    return rampBegins[kRampRuns] + std::uint64_t(run - kRampRuns) * entriesPerRun;
-  };
-  std::size_t runs = 0;
-  while (runBegin64(runs) <= passes) ++runs;
-  auto runBegin = [&](std::size_t run) { return static_cast<std::uint32_t>(runBegin64(run)); };
-  auto runEnd = [&](std::size_t run) {
-    return static_cast<std::uint32_t>(std::min<std::uint64_t>(runBegin64(run + 1), std::uint64_t(passes) + 1));
-  };
-  int workers = stagingWorkers(passes, entriesPerRun, mostWorkers);
-  bool plainFromHere = false;  // the rest goes to the record routines
-  std::uint8_t entryWritten[kIndexRecordSize] = {};
-  std::uint8_t positionWritten[kCoordinateRecordSize] = {};
-  bool wroteEntry = false, wrotePosition = false;
-  StagedRun lastStaged;
-  bool stagedLast = false;  // the last entry done came from a run, not from `plain`
+  }
+
+  // The runs' ends put together in order, by the workers, into `joined_`,
+  // which is theirs alone until the run is over.
+  void joinEndsOf(const StagedRun& staged) {
+    if (!staged.endsInHand) joined_.complete = false;
+    if (joined_.complete) joined_.join(staged.ends);
+  }
+
+  bool writeRun(std::size_t run, StagedRun& staged) {
+    checkInterrupt();  // as loading the input's blocks would, every so often
+    if (plainFromHere_ || !fitsSingles(staged)) return writePlain(plan_.begin(run), plan_.end(run));
+    writeStaged(staged);
+    writeRestOf(run, staged);
+    keepReads(staged);
+    stagedLast_ = true;
+    if (staged.end < plan_.end(run)) {
+      // The record routines take it from the entry the run stopped at, to the end.
+      written_.pending.putIn(written_.last.entryWritten);
+      std::memcpy(out_.index.buffer().data(), written_.last.entryWritten.bytes.data(), kIndexRecordSize);
+      writePlain(staged.end, plan_.end(run));
+    }
+    return true;
+  }
+
+  // A run whose positions grew too large goes on here, in parts.
+  void writeRestOf(std::size_t run, StagedRun& staged) {
+    std::uint32_t end = plan_.end(run);
+    // The ends of runs after this one are in already.
+    if (work_.inHand && staged.full && staged.end < end) work_.inHand->complete = false;
+    StagedRun rest;
+    while (staged.full && staged.end < end && !plainFromHere_) {
+      startRun(rest);
+      work_.stage(staged.end, end, rest);
+      if (!fitsSingles(rest)) break;
+      writeStaged(rest);
+      keepReads(rest);
+      staged.end = rest.end;
+      staged.full = rest.full;
+    }
+  }
+
+  // Entries from `begin` up to `end` through the record routines, and every
+  // entry after them too.
+  bool writePlain(std::uint32_t begin, std::uint32_t end) {
+    plainFromHere_ = true;
+    if (work_.inHand && begin < end) work_.inHand->complete = false;  // their ends are not in hand
+    for (std::uint32_t k = begin; k < end; ++k) work_.plain(k);
+    stagedLast_ = false;
+    return true;
+  }
+
   // Every record number of the run's output is a whole single below 2^24.
-  auto fitsSingles = [&](const StagedRun& staged) {
+  bool fitsSingles(const StagedRun& staged) const {
+    const AppendCounters& counters = written_.counters;
     std::uint64_t positionsOfRun = staged.positions.size() / kCoordinateRecordSize;
     return double(counters.lastUsedRecord) + double(positionsOfRun) + 2.0 < 16777216.0 &&
            double(counters.entryCount) + double(staged.pieces.size()) + 2.0 < 16777216.0 &&
            isWholeRecordNumber(counters.lastUsedRecord + 1.0f) && isWholeRecordNumber(counters.entryCount + 2.0f);
-  };
-  auto keepReads = [&](const StagedRun& staged) {
-    if (staged.readEntry) {
-      lastStaged.readEntry = true;
-      std::memcpy(lastStaged.entryRead, staged.entryRead, sizeof staged.entryRead);
-    }
-    if (staged.readPosition) {
-      lastStaged.readPosition = true;
-      std::memcpy(lastStaged.positionRead, staged.positionRead, sizeof staged.positionRead);
-    }
-  };
-  // The index record of the output entry written last: its record numbers
-  // and its piece, made into bytes only where they are needed.
-  bool entryPending = false;
-  float pendingFirst = 0, pendingLast = 0;
-  const StagedPiece* pendingPiece = nullptr;
-  auto recordEntryWritten = [&] {
-    if (!entryPending) return;
-    encodeMbfSingle(pendingFirst, entryWritten + kFirstRecordOffset);
-    encodeMbfSingle(pendingLast, entryWritten + kLastRecordOffset);
-    std::memcpy(entryWritten + kCodeOffset, pendingPiece->codeAndValues, sizeof pendingPiece->codeAndValues);
-    entryPending = false;
-  };
-  // The pieces of a run written, in order.
-  auto writeStaged = [&](const StagedRun& staged) {
-    SequentialWriter coordinates(out.coordinates.blocks(),
-                                 RandomFile::offsetOfRecord(static_cast<std::uint32_t>(counters.lastUsedRecord + 1.0f),
-                                                            kCoordinateRecordSize));
-    SequentialWriter index(out.index.blocks(),
-                           RandomFile::offsetOfRecord(static_cast<std::uint32_t>(counters.entryCount + 2.0f),
-                                                      kIndexRecordSize));
-    const std::uint8_t* position = staged.positions.data();
-    // The header after the last piece written, put before a block is
-    // loaded or written out and at the end: until then it lives in block 0
-    // of the index file, which stays held, so only the last one can be seen.
-    bool headerPending = false;
-    float headerEntryCount = 0, headerLastUsedRecord = 0;  // after the last piece written
-    auto putHeader = [&] {
-      if (!headerPending) return;
-      recordEntryWritten();
-      std::uint8_t headerRecord[kIndexRecordSize];
-      encodeMbfSingle(headerEntryCount, headerRecord + kEntryCountOffset);
-      encodeMbfSingle(header.secondValue, headerRecord + kSecondValueOffset);
-      encodeMbfSingle(headerLastUsedRecord, headerRecord + kLastUsedRecordOffset);
-      std::memcpy(headerRecord + 12, entryWritten + 12, 8);  // what the record buffer held
-      out.index.blocks().write(0, headerRecord);
-      headerPending = false;
-    };
-    // The ends in hand: what reading the piece's entry back, and the
-    // records of its ends, would reach.
-    bool countEnds = inHand && inHand->complete;
-    auto noteReads = [&](const StagedPiece& piece, float first, float last) {
-      inHand->readEntry(static_cast<std::uint64_t>(counters.entryCount));
-      if (!piece.lineWork) return;
-      if (piece.count == 0) inHand->complete = false;
-      inHand->lastCoordinateRecord = last;
-      inHand->readEnd(first);
-      inHand->readEnd(last);
-    };
-    // Writes the index record of one piece at `to` and counts the entry;
-    // gives its last record, the lastUsedRecord once its positions are written.
-    auto enterPiece = [&](const StagedPiece& piece, std::uint8_t* to) {
-      float first = counters.lastUsedRecord + 1.0f;
-      float last = float(piece.count) + counters.lastUsedRecord;
-      counters.entryCount = counters.entryCount + 1.0f;
-      if (countEnds) noteReads(piece, first, last);
-      encodeMbfSingle(first, to + kFirstRecordOffset);
-      encodeMbfSingle(last, to + kLastRecordOffset);
-      std::memcpy(to + kCodeOffset, piece.codeAndValues, sizeof piece.codeAndValues);
-      entryPending = true;
-      pendingFirst = first;
-      pendingLast = last;
-      pendingPiece = &piece;
-      return last;
-    };
-    auto notePiecesDone = [&](const std::uint8_t* lastPosition) {
-      if (lastPosition) {
-        std::memcpy(positionWritten, lastPosition, kCoordinateRecordSize);
-        wrotePosition = true;
-      }
-      wroteEntry = true;
-      headerPending = header.rewrite;
-      headerEntryCount = counters.entryCount;
-      headerLastUsedRecord = counters.lastUsedRecord;
-    };
-    const StagedPiece* piece = staged.pieces.data();
-    const StagedPiece* const end = piece + staged.pieces.size();
-    while (piece != end) {
-      // The pieces from here on whose positions and index records all fall
-      // in the blocks held: their positions are one copy, their index records
-      // go straight into the block.
-      std::uint64_t firstEntry = static_cast<std::uint64_t>(counters.entryCount + 1.0f);
-      RecordsWritten done = writeFittingRecords(piece, end, index.heldNext(), index.roomHeld() / kIndexRecordSize,
-                                                coordinates.roomHeld(), counters);
-      if (done.pieces > 0) {
-        index.wroteHeld(done.pieces * kIndexRecordSize);
-        coordinates.gather(position, done.length);
-        counters = {done.entryCount, done.lastUsedRecord};
-        if (countEnds) {
-          if (done.emptyLineWork) inHand->complete = false;
-          // The pieces' index records lie in one block, and so do the
-          // positions of their ends: reading them back reaches each block
-          // first at the first of them.
-          inHand->readEntry(firstEntry);
-          if (done.firstEnd != 0) {
-            inHand->readEnd(done.firstEnd);
-            inHand->readEnd(done.lastEnd);
-            inHand->lastCoordinateRecord = done.lastEnd;
-          }
-        }
-        piece += done.pieces;
-        entryPending = true;
-        pendingFirst = done.first;
-        pendingLast = done.last;
-        pendingPiece = piece - 1;
-        notePiecesDone(done.lastPositionEnd > 0 ? position + done.lastPositionEnd - kCoordinateRecordSize : nullptr);
-        position += done.length;
-        continue;
-      }
-      // Everything before this piece is in place first, the header included.
-      coordinates.putGathered();
-      index.putGathered();
-      putHeader();
-      std::size_t pieceLength = std::size_t(piece->count) * kCoordinateRecordSize;
-      std::uint8_t record[kIndexRecordSize];
-      float last = enterPiece(*piece, record);
-      coordinates.writeThrough(position, pieceLength);
-      index.writeThrough(record, kIndexRecordSize);
-      counters.lastUsedRecord = last;
-      position += pieceLength;
-      notePiecesDone(pieceLength > 0 ? position - kCoordinateRecordSize : nullptr);
-      ++piece;
-    }
-    coordinates.putGathered();
-    index.putGathered();
-    putHeader();
-    recordEntryWritten();  // before the run's pieces are let go
-    if (countEnds) inHand->entries = static_cast<std::uint64_t>(counters.entryCount);
-  };
-  // The runs' ends are put together by the workers, each run in turn as
-  // soon as the one before it is in, into `joined`, which is theirs alone
-  // until they are done.
-  bool joinEnds = inHand && inHand->complete && inHand->endsFromRuns;
-  NodeEnds joined;
-  if (joinEnds) joined.counts = std::move(inHand->counts);
-  std::mutex joinLock;
-  std::condition_variable joinedOne;
-  std::size_t nextToJoin = 0;
-  auto joinInTurn = [&](std::size_t run, const StagedRun& staged) {
-    std::unique_lock<std::mutex> guard(joinLock);
-    joinedOne.wait(guard, [&] { return nextToJoin == run; });
-    if (!staged.endsInHand) joined.complete = false;
-    if (joined.complete) joined.join(staged.ends);
-    ++nextToJoin;
-    joinedOne.notify_all();
-  };
-  runInOrder<StagedRun>(
-      runs, workers, 2 * std::size_t(workers),
-      [&](std::size_t run, StagedRun& staged) {
-        startRun(staged);
-        stage(runBegin(run), runEnd(run), staged);
-        if (joinEnds) joinInTurn(run, staged);
-      },
-      [&](std::size_t run, StagedRun& staged) {
-        checkInterrupt();  // as loading the input's blocks would, every so often
-        if (plainFromHere) {
-          for (std::uint32_t k = runBegin(run); k < runEnd(run); ++k) plain(k);
-          stagedLast = false;
-          return true;
-        }
-        if (!fitsSingles(staged)) {
-          plainFromHere = true;
-          for (std::uint32_t k = runBegin(run); k < runEnd(run); ++k) plain(k);
-          stagedLast = false;
-          return true;
-        }
-        writeStaged(staged);
-        // A run whose positions grew too large goes on here, in parts.
-        StagedRun rest;
-        // The ends of runs after this one are in already.
-        if (inHand && staged.full && staged.end < runEnd(run)) inHand->complete = false;
-        while (staged.full && staged.end < runEnd(run) && !plainFromHere) {
-          startRun(rest);
-          stage(staged.end, runEnd(run), rest);
-          if (!fitsSingles(rest)) break;
-          writeStaged(rest);
-          keepReads(rest);
-          staged.end = rest.end;
-          staged.full = rest.full;
-        }
-        keepReads(staged);
-        stagedLast = true;
-        if (staged.end < runEnd(run)) {
-          // The record routines take it from the entry the run stopped at, to the end.
-          recordEntryWritten();
-          std::memcpy(out.index.buffer().data(), entryWritten, kIndexRecordSize);
-          plainFromHere = true;
-          for (std::uint32_t k = staged.end; k < runEnd(run); ++k) plain(k);
-          stagedLast = false;
-        }
-        return true;
-      },
-      [&] {
-        if (afterStaging) afterStaging();
-      });
-  if (joinEnds) {
-    inHand->counts = std::move(joined.counts);
-    if (!joined.complete) inHand->complete = false;
   }
-  if (!stagedLast) return;
+
+  void writeStaged(const StagedRun& staged) {
+    RunWriter(out_, work_.header, work_.inHand, written_).write(staged);
+  }
+
+  void keepReads(const StagedRun& staged) {
+    if (staged.entryRead.moved) read_.entryRead = staged.entryRead;
+    if (staged.positionRead.moved) read_.positionRead = staged.positionRead;
+  }
+
   // The record buffers as the reads and writes of the records leave them.
-  if (lastStaged.readEntry) std::memcpy(in.index.buffer().data(), lastStaged.entryRead, kIndexRecordSize);
-  if (lastStaged.readPosition) {
-    std::memcpy(in.coordinates.buffer().data(), lastStaged.positionRead, kCoordinateRecordSize);
+  void leaveBuffers() {
+    written_.pending.putIn(written_.last.entryWritten);
+    LastRecords last = written_.last;
+    last.entryRead = read_.entryRead;
+    last.positionRead = read_.positionRead;
+    last.leaveIn(in_, out_);
+    if (work_.header.rewrite && last.entryWritten.moved) out_.index.blocks().read(0, {out_.index.buffer().data(), 12});
   }
-  recordEntryWritten();
-  if (wroteEntry) std::memcpy(out.index.buffer().data(), entryWritten, kIndexRecordSize);
-  if (header.rewrite && wroteEntry) {
-    out.index.blocks().read(0, {out.index.buffer().data(), 12});
-  }
-  if (wrotePosition) std::memcpy(out.coordinates.buffer().data(), positionWritten, kCoordinateRecordSize);
+
+  const DataBaseFiles& in_;
+  const DataBaseFiles& out_;
+  const StagedAppendWork& work_;
+  const RunPlan plan_;
+  WrittenSoFar written_;
+  LastRecords read_;        // of the input: entryRead and positionRead of the runs written
+  bool plainFromHere_ = false;  // the rest goes to the record routines
+  bool stagedLast_ = false;     // the last entry done came from a run, not from `plain`
+  bool joinEnds_;
+  NodeEnds joined_;
+};
+
+}  // namespace
+
+void appendStagedRuns(const DataBaseFiles& in, const DataBaseFiles& out, const StagedAppendWork& work,
+                      AppendCounters& counters) {
+  StagedAppend(in, out, work, counters).run();
 }
 
 }  // namespace kestrel

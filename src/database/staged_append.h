@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "database/data_base_files.h"
+#include "database/last_records.h"
 #include "database/node_ends.h"
 #include "database/ordered_counts.h"
 #include "database/parallel_work.h"
@@ -40,12 +41,9 @@ struct StagedRun {
   std::vector<StagedPiece> pieces;
   std::uint32_t end = 0;
   bool full = false;
-  // The input records read last (index, coordinate), for the record buffers;
-  // `readPosition` is false when the run read none.
-  std::uint8_t entryRead[20] = {};
-  std::uint8_t positionRead[8] = {};
-  bool readEntry = false;
-  bool readPosition = false;
+  // The input records read last (index, coordinate), for the record buffers.
+  LastEntryRecord entryRead;
+  LastPositionRecord positionRead;
   // Memory for stagings that read their input into memory of their own
   // (see WindowedReads), kept from run to run.
   std::vector<std::uint8_t> entryWindow;
@@ -77,35 +75,44 @@ struct HeaderAfterPieces {
   float secondValue = 0;
 };
 
-// Writes the runs of input entries 1 to `passes` in order. `stage(begin, end,
-// run)` fills a run on a worker thread (run may hold an earlier run's
-// memory). `plain(k)` does entry k on this thread through the record routines
-// (and whatever they raise), for the entries a run stops short of; it keeps
-// `counters` itself. Where the record numbers of the output would reach 2^24,
-// the rest of the entries go to `plain` as well.
-//
-// With `inHand`, the runs' ends (StagedRun::enterEnds) are put together in
-// order there, with the blocks that reading them back would reach, so that
-// the node builder need not read the output (see buildNodeTable); an entry
-// done by `plain`, or ends not in hand, leave it not complete. Where its
-// endsFromRuns is false, only the blocks are recorded.
-//
-// `afterStaging()`, where given, runs on a worker once the workers have
-// staged their last run, while this thread may still write runs; a run
-// staged anew in parts here (see StagedRun::full) may come after it.
-//
-// At most `mostWorkers` threads stage: the writing on the calling thread
-// bounds the whole, and a staging as cheap as a copy keeps it fed with a few,
-// which more would only keep from memory and the kernel's locks.
+// What appendStagedRuns is to do.
+struct StagedAppendWork {
+  // The input entries 1 to `passes`, in runs of `entriesPerRun` (the first
+  // few shorter, so that writing starts soon after the workers do).
+  std::uint32_t passes = 0;
+  std::uint32_t entriesPerRun = 1;
+  // At most this many threads stage: the writing on the calling thread
+  // bounds the whole, and a staging as cheap as a copy keeps it fed with a
+  // few, which more would only keep from memory and the kernel's locks.
+  int mostWorkers = 1;
+  HeaderAfterPieces header;
+  // Fills a run on a worker thread (`run` may hold an earlier run's memory).
+  std::function<void(std::uint32_t begin, std::uint32_t end, StagedRun& run)> stage;
+  // Does entry k on the calling thread through the record routines (and
+  // whatever they raise), for the entries a run stops short of; it keeps the
+  // counters itself. Where the record numbers of the output would reach
+  // 2^24, the rest of the entries go to `plain` as well.
+  std::function<void(std::uint32_t k)> plain;
+  // Where given, the runs' ends (StagedRun::enterEnds) are put together in
+  // order there, with the blocks that reading them back would reach, so that
+  // the node builder need not read the output (see buildNodeTable); an entry
+  // done by `plain`, or ends not in hand, leave it not complete. Where its
+  // endsFromRuns is false, only the blocks are recorded.
+  NodeEnds* inHand = nullptr;
+  // Where given, runs on a worker once the workers have staged their last
+  // run, while the calling thread may still write runs; a run staged anew in
+  // parts there (see StagedRun::full) may come after it.
+  std::function<void()> afterStaging;
+};
+
 // The threads appendStagedRuns stages `passes` entries on.
 inline int stagingWorkers(std::uint32_t passes, std::uint32_t entriesPerRun, int mostWorkers) {
-  return std::min(partsFor(passes, entriesPerRun), std::max(mostWorkers, 1));
+  return partsFor(passes, entriesPerRun, std::max(mostWorkers, 1));
 }
 
-void appendStagedRuns(const DataBaseFiles& in, const DataBaseFiles& out, std::uint32_t passes,
-                      std::uint32_t entriesPerRun, int mostWorkers, HeaderAfterPieces header, AppendCounters& counters,
-                      const std::function<void(std::uint32_t, std::uint32_t, StagedRun&)>& stage,
-                      const std::function<void(std::uint32_t)>& plain, NodeEnds* inHand = nullptr,
-                      const std::function<void()>& afterStaging = {});
+// Writes the output entries of the work's runs in order, numbered on from
+// `counters`, which it keeps.
+void appendStagedRuns(const DataBaseFiles& in, const DataBaseFiles& out, const StagedAppendWork& work,
+                      AppendCounters& counters);
 
 }  // namespace kestrel

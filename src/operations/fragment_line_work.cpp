@@ -159,21 +159,26 @@ bool fragmentStaged(const DataBaseFiles& in, float bound, const NodeSet& nodes, 
   BlockFileReads entries = in.index.blocks().reads();
   BlockFileReads positions = in.coordinates.blocks().reads();
   AppendCounters counters{out.entryCount, out.lastUsedRecord};
-  appendStagedRuns(
-      in, out.files, passes, kEntriesPerRun, kStagingThreads, {true, kFragmentSecondValue}, counters,
-      [&](std::uint32_t begin, std::uint32_t end, StagedRun& run) {
-        EndCounts& counts = ends.take();
-        stageFragmentPieces(entries, positions, nodes, begin, end, run, &counts);
-        ends.give(counts);
-      },
-      [&](std::uint32_t k) {
-        ends.spoil();
-        out.entryCount = counters.entryCount;
-        out.lastUsedRecord = counters.lastUsedRecord;
-        plain(k);
-        counters = {out.entryCount, out.lastUsedRecord};
-      },
-      &reached, [&] { ends.putTogether(); });
+  StagedAppendWork work;
+  work.passes = passes;
+  work.entriesPerRun = kEntriesPerRun;
+  work.mostWorkers = kStagingThreads;
+  work.header = {true, kFragmentSecondValue};
+  work.stage = [&](std::uint32_t begin, std::uint32_t end, StagedRun& run) {
+    EndCounts& counts = ends.take();
+    stageFragmentPieces(entries, positions, nodes, begin, end, run, &counts);
+    ends.give(counts);
+  };
+  work.plain = [&](std::uint32_t k) {
+    ends.spoil();
+    out.entryCount = counters.entryCount;
+    out.lastUsedRecord = counters.lastUsedRecord;
+    plain(k);
+    counters = {out.entryCount, out.lastUsedRecord};
+  };
+  work.inHand = &reached;
+  work.afterStaging = [&] { ends.putTogether(); };
+  appendStagedRuns(in, out.files, work, counters);
   out.entryCount = counters.entryCount;
   out.lastUsedRecord = counters.lastUsedRecord;
   return true;

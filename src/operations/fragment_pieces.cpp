@@ -129,12 +129,10 @@ void stageFragmentPieces(const BlockFileReads& entryFile, const BlockFileReads& 
         copyMbfSingles<3>(record + kCodeOffset, piece.codeAndValues);
         std::uint8_t* to = staged.room(2 * length);
         staged.wrote(addPieces(bytes, count, nodes, piece, to, run.pieces, ends, begin, endsSoFar));
-        std::memcpy(run.positionRead, bytes + length - kCoordinateRecordSize, kCoordinateRecordSize);
-        run.readPosition = true;
+        run.positionRead.note(bytes + length - kCoordinateRecordSize);
       }
     }
-    std::memcpy(run.entryRead, record, kIndexRecordSize);
-    run.readEntry = true;
+    run.entryRead.note(record);
     run.end = k + 1;
   }
 }

@@ -95,15 +95,13 @@ void stageSelection(const BlockFileReads& entryFile, const BlockFileReads& posit
       if (count > 0) {
         std::size_t at = run.positions.size();
         run.positions.resize(at + length);
-        std::memcpy(run.positionRead, read + length - kCoordinateRecordSize, kCoordinateRecordSize);
-        run.readPosition = true;
+        run.positionRead.note(read + length - kCoordinateRecordSize);
         copyMbfSingles(read, run.positions.data() + at, length / 4);
         const std::uint8_t* staged = run.positions.data() + at;
         if (piece.lineWork) run.enterEnds(staged, staged + length - kCoordinateRecordSize);
       }
     }
-    std::memcpy(run.entryRead, record, kIndexRecordSize);
-    run.readEntry = true;
+    run.entryRead.note(record);
     run.end = k + 1;
   }
 }
@@ -121,19 +119,22 @@ bool selectPassStaged(const DataBasePair& bases, float bound, float code, Output
   BlockFileReads positions = in.coordinates.blocks().reads();
   AppendCounters counters{out.entryCount, out.lastUsedRecord};
   std::optional<EntryCopier> copier;
-  appendStagedRuns(
-      in, output, passes, kEntriesPerRun, kStagingThreads, {}, counters,
-      [&](std::uint32_t begin, std::uint32_t end, StagedRun& run) {
-        stageSelection(entries, positions, code, begin, end, run);
-      },
-      [&](std::uint32_t k) {
-        if (!copier) copier.emplace(in, output);
-        Output plain{counters.entryCount, counters.lastUsedRecord};
-        EntryRecord entry = copier->readEntry(float(k));
-        if (isChosen(entry, code)) copyEntry(*copier, entry, plain);
-        counters = {plain.entryCount, plain.lastUsedRecord};
-      },
-      &ends);
+  StagedAppendWork work;
+  work.passes = passes;
+  work.entriesPerRun = kEntriesPerRun;
+  work.mostWorkers = kStagingThreads;
+  work.stage = [&](std::uint32_t begin, std::uint32_t end, StagedRun& run) {
+    stageSelection(entries, positions, code, begin, end, run);
+  };
+  work.plain = [&](std::uint32_t k) {
+    if (!copier) copier.emplace(in, output);
+    Output plain{counters.entryCount, counters.lastUsedRecord};
+    EntryRecord entry = copier->readEntry(float(k));
+    if (isChosen(entry, code)) copyEntry(*copier, entry, plain);
+    counters = {plain.entryCount, plain.lastUsedRecord};
+  };
+  work.inHand = &ends;
+  appendStagedRuns(in, output, work, counters);
   out.entryCount = counters.entryCount;
   out.lastUsedRecord = counters.lastUsedRecord;
   return true;

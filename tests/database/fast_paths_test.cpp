@@ -206,16 +206,14 @@ auto stagerFor(const BlockFileView& entryView, const BlockFileView& positionView
         run.positions.resize(at + std::size_t(n) * 8);
         if (n > 0) {
           positionView.read(std::uint64_t(first - 1.0f) * 8, {run.positions.data() + at, std::size_t(n) * 8});
-          std::memcpy(run.positionRead, run.positions.data() + run.positions.size() - 8, 8);
-          run.readPosition = true;
+          run.positionRead.note(run.positions.data() + run.positions.size() - 8);
           copyMbfSingles(run.positions.data() + at, run.positions.data() + at, std::size_t(n) * 2);
           if (piece.lineWork) run.enterEnds(run.positions.data() + at, run.positions.data() + run.positions.size() - 8);
         } else if (piece.lineWork) {
           run.endsInHand = false;
         }
       }
-      std::memcpy(run.entryRead, record, 20);
-      run.readEntry = true;
+      run.entryRead.note(record);
       run.end = k + 1;
     }
   };
@@ -238,6 +236,19 @@ auto plainFor(const DataBaseFiles& in, const DataBaseFiles& out, AppendCounters&
   };
 }
 
+// The work of appending `entries` in runs of 700 entries on up to 4 threads.
+template <class Stage, class Plain>
+StagedAppendWork stagedWork(int entries, const Stage& stage, const Plain& plain, HeaderAfterPieces header) {
+  StagedAppendWork work;
+  work.passes = std::uint32_t(entries);
+  work.entriesPerRun = 700;
+  work.mostWorkers = 4;
+  work.header = header;
+  work.stage = stage;
+  work.plain = plain;
+  return work;
+}
+
 // Appends the entries in use as appendAll does, the positions and pieces of
 // runs of entries laid out on other threads and written by
 // appendStagedRuns; each entry it cannot lay out goes to the record
@@ -254,7 +265,7 @@ Outcome appendStaged(int entries, const std::string& output, rlim_t limit, bool 
   auto stage = stagerFor(entryView, positionView);
   auto plain = plainFor(in, out, counters, header);
   outcome.error = withSizeLimit(limit, [&] {
-    appendStagedRuns(in, out, std::uint32_t(entries), 700, 4, {header, 5}, counters, stage, plain);
+    appendStagedRuns(in, out, stagedWork(entries, stage, plain, {header, 5}), counters);
     keepBuffers(files, outcome);
     files.closeAll();
   });
@@ -404,8 +415,10 @@ InHandOutcome appendAndBuild(bool fromEnds, const std::string& output, const std
   AppendCounters counters{0, 5};
   NodeEnds ends;
   for (int entries : passes) {
-    appendStagedRuns(in, out, std::uint32_t(entries), 700, 4, {}, counters, stagerFor(entryView, positionView),
-                     plainFor(in, out, counters, false), &ends);
+    StagedAppendWork work =
+        stagedWork(entries, stagerFor(entryView, positionView), plainFor(in, out, counters, false), {});
+    work.inHand = &ends;
+    appendStagedRuns(in, out, work, counters);
   }
   TableOutcome& table = outcome.table;
   table.error = withSizeLimit(limit, [&] {

@@ -103,12 +103,12 @@ TEST(RunInOrder, AfterProducingRunsOnceWhenNoResultIsBeingMade) {
           producing.fetch_sub(1);
         },
         [&](std::size_t i, Square&) { return i + 1 < stopAt; },
-        [&] {
+        {.inOrder = {}, .afterProducing = [&] {
           calls.fetch_add(1);
           producingThen = producing.load();
           madeThen = made.load();
           calledOn = std::this_thread::get_id();
-        });
+        }});
     EXPECT_EQ(calls.load(), 1) << stopAt;
     EXPECT_EQ(producingThen, 0) << stopAt;
     EXPECT_EQ(madeThen, made.load()) << stopAt;

@@ -225,12 +225,10 @@ void stageThroughRoutines(const DataBaseFiles& in, const NodeSet& nodes, std::ui
           }
         }
         if (!cutSeen || piece.size() != 1) closePiece(entry, piece);
-        std::memcpy(run.positionRead, in.coordinates.buffer().data(), 8);
-        run.readPosition = true;
+        run.positionRead.note(in.coordinates.buffer().data());
       }
     }
-    std::memcpy(run.entryRead, in.index.buffer().data(), 20);
-    run.readEntry = true;
+    run.entryRead.note(in.index.buffer().data());
     run.end = k + 1;
   }
 }
@@ -244,13 +242,13 @@ void expectSameRun(const StagedRun& staged, const StagedRun& plain) {
     ASSERT_EQ(0, std::memcmp(staged.pieces[i].codeAndValues, plain.pieces[i].codeAndValues, 12)) << "piece " << i;
   }
   ASSERT_EQ(staged.positions, plain.positions);
-  ASSERT_EQ(staged.readEntry, plain.readEntry);
-  if (plain.readEntry) {
-    EXPECT_EQ(0, std::memcmp(staged.entryRead, plain.entryRead, 20));
+  ASSERT_EQ(staged.entryRead.moved, plain.entryRead.moved);
+  if (plain.entryRead.moved) {
+    EXPECT_EQ(staged.entryRead.bytes, plain.entryRead.bytes);
   }
-  ASSERT_EQ(staged.readPosition, plain.readPosition);
-  if (plain.readPosition) {
-    EXPECT_EQ(0, std::memcmp(staged.positionRead, plain.positionRead, 8));
+  ASSERT_EQ(staged.positionRead.moved, plain.positionRead.moved);
+  if (plain.positionRead.moved) {
+    EXPECT_EQ(staged.positionRead.bytes, plain.positionRead.bytes);
   }
 }
 
@@ -276,7 +274,7 @@ TEST(StageFragmentPieces, StagesWhatTheRecordRoutinesReadAndCut) {
       SCOPED_TRACE("entries " + std::to_string(begin) + " to " + std::to_string(end - 1));
       staged.positions.clear();
       staged.pieces.clear();
-      staged.full = staged.readEntry = staged.readPosition = false;
+      staged.full = staged.entryRead.moved = staged.positionRead.moved = false;
       stageFragmentPieces(entryView, positionView, *nodes, begin, end, staged);
       StagedRun plain;
       stageThroughRoutines(in, *nodes, begin, end, plain);
