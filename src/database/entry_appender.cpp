@@ -38,13 +38,14 @@ EntryAppender::EntryAppender(const DataBaseFiles& in, const DataBaseFiles& out)
 
 const std::uint8_t* EntryAppender::readEntry(std::uint32_t k) {
   std::uint64_t offset = std::uint64_t(k) * kIndexRecordSize;
-  entryRead_ = true;
+  LastEntryRecord& read = last_.entryRead;
+  read.moved = true;
   if (const std::uint8_t* record = entries_.at(offset, kIndexRecordSize)) {
-    std::memcpy(entry_, record, kIndexRecordSize);
+    read.note(record);
     return record;
   }
-  entries_.read(offset, entry_);
-  return entry_;
+  entries_.read(offset, read.bytes);
+  return read.bytes.data();
 }
 
 void EntryAppender::copyPositions(float from, float to, std::int16_t count) {
@@ -67,26 +68,23 @@ void EntryAppender::copyPositions(float from, float to, std::int16_t count) {
   if (held.size() >= length) {
     copyMbfSingles(read, held.data(), std::size_t(count) * kSinglesPerPosition);
     output.wroteHeld(target, length);
-    std::memcpy(positionWritten_, held.data() + length - kCoordinateRecordSize, kCoordinateRecordSize);
+    last_.positionWritten.note(held.data() + length - kCoordinateRecordSize);
   } else {
     // Loads the blocks in the order the record writes would.
     std::vector<std::uint8_t> encoded(length);
     copyMbfSingles(read, encoded.data(), std::size_t(count) * kSinglesPerPosition);
     output.write(target, encoded);
-    std::memcpy(positionWritten_, encoded.data() + length - kCoordinateRecordSize, kCoordinateRecordSize);
+    last_.positionWritten.note(encoded.data() + length - kCoordinateRecordSize);
   }
-  std::memcpy(positionRead_, read + length - kCoordinateRecordSize, kCoordinateRecordSize);
-  positionReadSet_ = positionWrittenSet_ = true;
+  last_.positionRead.note(read + length - kCoordinateRecordSize);
 }
 
 void EntryAppender::copyThroughRoutines(float from, float to, std::int16_t count) {
   for (int j = 1; j <= count; ++j) {
     Position p = readPosition(in_, from + float(j) - 1.0f);
-    std::memcpy(positionRead_, in_.coordinates.buffer().data(), kCoordinateRecordSize);
-    positionReadSet_ = true;
+    last_.positionRead.note(in_.coordinates.buffer().data());
     writePosition(out_, to + float(j) - 1.0f, p);
-    std::memcpy(positionWritten_, out_.coordinates.buffer().data(), kCoordinateRecordSize);
-    positionWrittenSet_ = true;
+    last_.positionWritten.note(out_.coordinates.buffer().data());
   }
 }
 
@@ -95,8 +93,7 @@ void EntryAppender::writeEntry(float k, float firstRecord, float lastRecord, con
   encodeMbfSingle(firstRecord, record + kFirstRecordOffset);
   encodeMbfSingle(lastRecord, record + kLastRecordOffset);
   copyMbfSingles<kCodeAndValues>(read + kCodeOffset, record + kCodeOffset);
-  std::memcpy(entryWritten_, record, kIndexRecordSize);
-  entryWrittenSet_ = true;
+  last_.entryWritten.note(record);
   float n = k + 1.0f;
   if (!isWholeRecordNumber(n)) {
     std::memcpy(out_.index.buffer().data(), record, kIndexRecordSize);
@@ -114,11 +111,6 @@ void EntryAppender::writeEntry(float k, float firstRecord, float lastRecord, con
   }
 }
 
-void EntryAppender::finish() {
-  if (entryRead_) std::memcpy(in_.index.buffer().data(), entry_, kIndexRecordSize);
-  if (positionReadSet_) std::memcpy(in_.coordinates.buffer().data(), positionRead_, kCoordinateRecordSize);
-  if (entryWrittenSet_) std::memcpy(out_.index.buffer().data(), entryWritten_, kIndexRecordSize);
-  if (positionWrittenSet_) std::memcpy(out_.coordinates.buffer().data(), positionWritten_, kCoordinateRecordSize);
-}
+void EntryAppender::finish() { last_.leaveIn(in_, out_); }
 
 }  // namespace kestrel

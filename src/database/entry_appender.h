@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "database/data_base_files.h"
+#include "database/last_records.h"
 #include "textio/files/block_file.h"
 
 namespace kestrel {
@@ -41,11 +42,7 @@ class EntryAppender {
   DataBaseFiles out_;
   BlockFileView entries_;
   BlockFileView positions_;
-  std::uint8_t entry_[20] = {};          // the input entry read last
-  std::uint8_t positionRead_[8] = {};    // the input position read last
-  std::uint8_t entryWritten_[20] = {};   // the output entry written last
-  std::uint8_t positionWritten_[8] = {}; // the output position written last
-  bool entryRead_ = false, positionReadSet_ = false, entryWrittenSet_ = false, positionWrittenSet_ = false;
+  LastRecords last_;
   std::vector<std::uint8_t> run_;  // positions of one entry on their way to blocks not held
 };
 

@@ -13,8 +13,10 @@ int usableProcessors() {
   return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
+int threadsAtMost(int most) { return std::max(1, std::min(usableProcessors(), most)); }
+
 int partsFor(std::uint64_t items, std::uint64_t itemsPerPart, int most) {
-  std::uint64_t bound = static_cast<std::uint64_t>(std::max(1, std::min(usableProcessors(), most)));
+  auto bound = static_cast<std::uint64_t>(threadsAtMost(most));
   std::uint64_t wanted = items / std::max<std::uint64_t>(itemsPerPart, 1);
   return static_cast<int>(std::clamp<std::uint64_t>(wanted, 1, bound));
 }

@@ -35,6 +35,10 @@ int usableProcessors();
 // processors, and each thread's buffers cost memory of their own.
 inline constexpr int kMostParts = 8;
 
+// The threads a long run may take, work of its own bound apart: the usable
+// processors, at most `most`.
+int threadsAtMost(int most = kMostParts);
+
 // How many parts `items` are worth splitting into: one for every
 // `itemsPerPart` items (a part's start costs about what that many items
 // do), at least 1, at most the usable processors and at most `most` (the

@@ -105,6 +105,7 @@ class OrderedRun {
       reachWaitPoint(WaitPoint::kTaken, i);
       if (!waitForTurn(i, freeFor(i))) return;
       try {
+        reachWaitPoint(WaitPoint::kProducing, i);
         produce_(i, slots_[i % ahead_]);
       } catch (...) {
         failures_[i % ahead_] = std::current_exception();  // raised where result i is due
@@ -127,8 +128,8 @@ class OrderedRun {
            n < count_ && !chainBroken_.load(std::memory_order_relaxed) && turnOf(n).load() == made(n); ++n) {
         std::exception_ptr& failure = failures_[n % ahead_];
         if (!failure) {
-          reachWaitPoint(WaitPoint::kInOrder, n);
           try {
+            reachWaitPoint(WaitPoint::kInOrder, n);
             steps_.inOrder(n, slots_[n % ahead_]);
           } catch (...) {
             failure = std::current_exception();

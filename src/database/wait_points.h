@@ -14,9 +14,10 @@ namespace kestrel {
 
 enum class WaitPoint {
   kTaken,          // a worker has taken result i and is about to wait for its slot
+  kProducing,      // a worker is about to make result i (what it raises counts as produce's)
   kMade,           // a worker has made result i and is about to hand it on
-  kInOrder,        // a worker is about to run the in-order step of result i
-  kConsumerWaits,  // the calling thread is about to wait for result i
+  kInOrder,        // a worker is about to run the in-order step of result i (raising as it would)
+  kConsumerWaits,  // the calling thread is about to wait for result i (raising as consume would)
 };
 
 #if KESTREL_WAIT_POINTS

@@ -13,6 +13,7 @@
 #include "database/coding.h"
 #include "database/coordinate_file_format.h"
 #include "database/index_file_format.h"
+#include "database/last_records.h"
 #include "database/parallel_work.h"
 #include "database/sequential_writer.h"
 #include "database/record_routines.h"
@@ -184,18 +185,14 @@ class RunEntryWriter {
     }
     positionsOut_.putGathered();
     entryOut_.putGathered();
-    if (count > 0) {
-      std::memcpy(positionWritten_, positions + length - kCoordinateRecordSize, kCoordinateRecordSize);
-      wrotePosition_ = true;
-    }
-    std::memcpy(entryWritten_, record, kIndexRecordSize);
-    wroteEntry_ = true;
+    if (count > 0) last_.positionWritten.note(positions + length - kCoordinateRecordSize);
+    last_.entryWritten.note(record);
   }
 
   // The record buffers as writing each record leaves them.
   void leaveRecordBuffers() {
-    if (wroteEntry_) std::memcpy(out_.index.buffer().data(), entryWritten_, kIndexRecordSize);
-    if (wrotePosition_) std::memcpy(out_.coordinates.buffer().data(), positionWritten_, kCoordinateRecordSize);
+    last_.entryWritten.leaveIn(out_.index);
+    last_.positionWritten.leaveIn(out_.coordinates);
   }
 
  private:
@@ -215,10 +212,7 @@ class RunEntryWriter {
   IndexHeader& header_;
   SequentialWriter positionsOut_;
   SequentialWriter entryOut_;
-  std::uint8_t entryWritten_[kIndexRecordSize] = {};
-  std::uint8_t positionWritten_[kCoordinateRecordSize] = {};
-  bool wroteEntry_ = false;
-  bool wrotePosition_ = false;
+  LastRecords last_;  // of the output alone
 };
 
 // The entries of the file read from views of the text split into parts, the

@@ -36,13 +36,17 @@ void ProgressBehind::run() {
         waiting_.store(false, std::memory_order_relaxed);
       }
       std::uint32_t through = std::min({allowed, last_, k + (kShownAtOnce - 1)});
-      show_(k, through);
+      show_(k, through, true);
       shown_.store(through, std::memory_order_release);
       k = through + 1;
     }
-  } catch (const RunError&) {
-    // Only an interruption can end a number's printing: the number was not
-    // printed, and the run stops where the operation next looks.
+  } catch (const RunError& error) {
+    // An interruption: the number was not printed, and the run stops where
+    // the operation next looks.
+    if (error.number() != kInterrupted) failure_ = std::current_exception();
+    sawInterrupt_.store(true, std::memory_order_release);
+  } catch (...) {
+    failure_ = std::current_exception();  // raised once the thread is joined
     sawInterrupt_.store(true, std::memory_order_release);
   }
 }
@@ -54,10 +58,7 @@ bool ProgressBehind::interrupted() const {
 // Shows first to last although the run has been interrupted: the interruption stays
 // pending for the next place that looks for it.
 void ProgressBehind::showAllowingInterrupt(std::uint32_t first, std::uint32_t last) {
-  std::sig_atomic_t pending = interruptSignal;
-  interruptSignal = 0;
-  for (std::uint32_t k = first; k <= last; k += kShownAtOnce) show_(k, std::min(last, k + (kShownAtOnce - 1)));
-  if (pending != 0) interruptSignal = pending;
+  for (std::uint32_t k = first; k <= last; k += kShownAtOnce) show_(k, std::min(last, k + (kShownAtOnce - 1)), false);
 }
 
 void ProgressBehind::finishAt(std::uint32_t through) {
@@ -70,6 +71,7 @@ void ProgressBehind::finishAt(std::uint32_t through) {
   allowed_.store(kStopped, std::memory_order_release);
   allowed_.notify_one();
   thread_.join();
+  if (failure_) std::rethrow_exception(failure_);
   std::uint32_t shown = shown_.load(std::memory_order_acquire);
   if (shown < through) showAllowingInterrupt(shown + 1, through);
 }

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <thread>
 
 namespace kestrel {
@@ -15,9 +16,11 @@ namespace kestrel {
 class ProgressBehind {
  public:
   // Shows first, first + 1, ... last at row 25, column 1, one after the
-  // other as the operation's loop does; an interruption is raised before the
-  // first is shown or not at all. At most kShownAtOnce numbers at a time.
-  using ShowEach = void (*)(std::uint32_t first, std::uint32_t last);
+  // other as the operation's loop does; where `heedInterrupt`, an
+  // interruption is raised before the first is shown or not at all, else
+  // they are shown with the interruption left pending. At most kShownAtOnce
+  // numbers at a time.
+  using ShowEach = void (*)(std::uint32_t first, std::uint32_t last, bool heedInterrupt);
   // Places the cursor where the next number goes, as ShowEach does first.
   using Place = void (*)();
   static constexpr std::uint32_t kShownAtOnce = 4096;  // so that the screen keeps up
@@ -44,7 +47,8 @@ class ProgressBehind {
   }
   // True when the run is to stop before entry k: the operator interrupted it.
   bool interrupted() const;
-  // The loop ended after entry `last`: every number shown.
+  // The loop ended after entry `last`: every number shown. What the thread
+  // met while showing, an interruption apart, is raised here.
   void finish();
   // The run ends in entry k: numbers up to k shown, and none after. After
   // finish, stopAt or interruptAt, the others do nothing.
@@ -70,6 +74,7 @@ class ProgressBehind {
   alignas(64) std::atomic<std::uint32_t> shown_{0};
   alignas(64) std::atomic<bool> sawInterrupt_{false};
   alignas(64) std::atomic<bool> waiting_{false};
+  std::exception_ptr failure_;  // of the thread, other than an interruption
   std::thread thread_;
 };
 

@@ -13,6 +13,7 @@
 #include "database/coordinate_file_format.h"
 #include "database/entry_copier.h"
 #include "database/index_file_format.h"
+#include "database/last_records.h"
 #include "database/parallel_work.h"
 #include "database/record_routines.h"
 #include "database/sequential_writer.h"
@@ -89,7 +90,7 @@ class EntryNumberDigits {
 // lot. At column 1 the print rules add nothing, so k prints as its number
 // text and a blank; for a whole number below 10^7, as every entry number
 // there is, that is a blank, its digits and a blank.
-void showProgressNumbers(std::uint32_t first, std::uint32_t last) {
+void showProgressNumbers(std::uint32_t first, std::uint32_t last, bool heedInterrupt) {
   std::string texts;
   std::vector<std::size_t> ends;
   texts.reserve(std::size_t(last - first + 1) * 10);
@@ -116,7 +117,7 @@ void showProgressNumbers(std::uint32_t first, std::uint32_t last) {
     each.emplace_back(texts.data() + from, end - from);
     from = end;
   }
-  putEachAt(kProgressRow, 1, each);
+  putEachAt(kProgressRow, 1, each, heedInterrupt);
 }
 
 // Entry k keeps its number and its five fields; its positions are read from
@@ -277,15 +278,6 @@ void rotateRun(const BlockFileReads& entryFile, const BlockFileReads& positionFi
   markStretches(run);
 }
 
-// The record buffers as the last reads and writes of the loop leave them.
-struct LastRecords {
-  std::uint8_t entryRead[kIndexRecordSize];
-  std::uint8_t positionRead[kCoordinateRecordSize];
-  std::uint8_t positionWritten[kCoordinateRecordSize];
-  bool entry = false;
-  bool position = false;
-};
-
 // The output as the loop writes it: index records one after the other, and
 // positions one after the other while entries follow each other in the
 // coordinate file.
@@ -303,8 +295,9 @@ struct RotatedOutput {
 // rotateEntry writes them.
 void writeRotated(RotatedOutput& output, std::uint32_t k, const RotatedEntry& entry,
                   const std::vector<std::uint8_t>& bytes, LastRecords& last) {
-  std::memcpy(last.entryRead, entry.record, kIndexRecordSize);
-  last.entry = true;
+  // The index record written is kept as read, and encoded as written at the end.
+  last.entryRead.note(entry.record);
+  last.entryWritten.note(entry.record);
   std::uint8_t record[kIndexRecordSize];
   copyMbfSingles<kIndexRecordSize / 4>(entry.record, record);
   std::uint64_t indexOffset = RandomFile::offsetOfRecord(k + 1, kIndexRecordSize);
@@ -314,9 +307,8 @@ void writeRotated(RotatedOutput& output, std::uint32_t k, const RotatedEntry& en
   if (entry.encoded > 0) {
     std::uint64_t offset = RandomFile::offsetOfRecord(entry.firstRecord, kCoordinateRecordSize);
     if (output.positions.at() != offset) output.positions.moveTo(offset);
-    std::memcpy(last.positionRead, entry.lastRead, kCoordinateRecordSize);
-    std::memcpy(last.positionWritten, encoded + length - kCoordinateRecordSize, kCoordinateRecordSize);
-    last.position = true;
+    last.positionRead.note(entry.lastRead);
+    last.positionWritten.note(encoded + length - kCoordinateRecordSize);
   }
   bool whole = entry.encoded >= entry.count;  // a count of 0 or less encodes nothing
   if ((length == 0 || output.positions.fitsHeld(length)) && (!whole || output.entries.fitsHeld(kIndexRecordSize))) {
@@ -338,8 +330,7 @@ void writeRotated(RotatedOutput& output, std::uint32_t k, const RotatedEntry& en
 // writeRotated would gather one by one before it reaches the end of a block
 // held; returns the entry after them (i when none goes in). Entry i begins
 // a stretch, and the writers stand where its entries go.
-std::uint32_t gatherStretch(RotatedOutput& output, const RotatedRun& run, std::uint32_t i, LastRecords& last,
-                            std::uint8_t* entryWritten) {
+std::uint32_t gatherStretch(RotatedOutput& output, const RotatedRun& run, std::uint32_t i, LastRecords& last) {
   std::uint32_t end = std::min<std::uint64_t>(run.stretchEnd[i], i + output.entries.roomHeld() / kIndexRecordSize);
   std::size_t room = output.positions.roomHeld();
   const std::vector<std::uint32_t>& before = run.bytesBefore;
@@ -353,28 +344,21 @@ std::uint32_t gatherStretch(RotatedOutput& output, const RotatedRun& run, std::u
   output.entries.gather(run.written.data() + std::size_t(i) * kIndexRecordSize,
                         std::size_t(end - i) * kIndexRecordSize);
   const RotatedEntry& final = run.entries[end - 1];
-  std::memcpy(last.entryRead, final.record, kIndexRecordSize);
-  std::memcpy(entryWritten, final.record, kIndexRecordSize);
-  last.entry = true;
+  last.entryRead.note(final.record);
+  last.entryWritten.note(final.record);
   if (length > 0) {
     std::uint32_t withPositions = end - 1;
     while (run.entries[withPositions].encoded <= 0) --withPositions;
-    std::memcpy(last.positionRead, run.entries[withPositions].lastRead, kCoordinateRecordSize);
-    std::memcpy(last.positionWritten, run.bytes.data() + before[end] - kCoordinateRecordSize, kCoordinateRecordSize);
-    last.position = true;
+    last.positionRead.note(run.entries[withPositions].lastRead);
+    last.positionWritten.note(run.bytes.data() + before[end] - kCoordinateRecordSize);
   }
   return end;
 }
 
-void setBuffers(const DataBasePair& bases, const LastRecords& last, const std::uint8_t* entryWritten) {
-  if (last.entry) {
-    std::memcpy(bases.input.files.index.buffer().data(), last.entryRead, kIndexRecordSize);
-    copyMbfSingles<kIndexRecordSize / 4>(entryWritten, bases.output.files.index.buffer().data());
-  }
-  if (last.position) {
-    std::memcpy(bases.input.files.coordinates.buffer().data(), last.positionRead, kCoordinateRecordSize);
-    std::memcpy(bases.output.files.coordinates.buffer().data(), last.positionWritten, kCoordinateRecordSize);
-  }
+void setBuffers(const DataBasePair& bases, const LastRecords& last) {
+  LastRecords left = last;
+  copyMbfSingles<kIndexRecordSize / 4>(last.entryWritten.bytes.data(), left.entryWritten.bytes.data());
+  left.leaveIn(bases.input.files, bases.output.files);
 }
 
 bool distinctFiles(const DataBasePair& bases) {
@@ -409,7 +393,6 @@ bool rotateEntriesInRuns(const DataBasePair& bases, float entryCount, const Turn
   auto runEnd = [&](std::size_t run) { return std::min<std::uint32_t>(runBegin(run) + kEntriesPerRun, passes + 1); };
   int workers = partsFor(passes, kEntriesPerRun);
   LastRecords last;
-  std::uint8_t entryWritten[kIndexRecordSize] = {};
   ProgressBehind progress(showProgressNumbers, placeProgress, passes);
   std::vector<std::uint8_t> single;  // positions of one entry turned here
   RotatedOutput output(bases.output.files);
@@ -427,7 +410,7 @@ bool rotateEntriesInRuns(const DataBasePair& bases, float entryCount, const Turn
             std::uint32_t i = k - runBegin(run);
             if (rotated.stretchEnd[i] > i &&
                 output.entries.at() == RandomFile::offsetOfRecord(k + 1, kIndexRecordSize)) {
-              std::uint32_t next = gatherStretch(output, rotated, i, last, entryWritten);
+              std::uint32_t next = gatherStretch(output, rotated, i, last);
               if (next > i) {
                 k += next - i - 1;
                 progress.reachedAfterMany(k + 1);
@@ -444,10 +427,9 @@ bool rotateEntriesInRuns(const DataBasePair& bases, float entryCount, const Turn
             }
             if (entry.rotated) {
               writeRotated(output, k, entry, *bytes, last);
-              std::memcpy(entryWritten, entry.record, kIndexRecordSize);
             } else {
               output.putGathered();
-              setBuffers(bases, last, entryWritten);
+              setBuffers(bases, last);
               rotateEntry(bases, float(k), turn);
               last = LastRecords{};  // the record routines have left the buffers
               // and may have moved the blocks: the writers look again.
@@ -464,7 +446,7 @@ bool rotateEntriesInRuns(const DataBasePair& bases, float entryCount, const Turn
   }
   output.putGathered();
   progress.finish();
-  setBuffers(bases, last, entryWritten);
+  setBuffers(bases, last);
   return true;
 }
 

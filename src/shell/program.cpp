@@ -1,6 +1,7 @@
 #include "shell/program.h"
 
 #include <cstdio>
+#include <new>
 #include <optional>
 
 #include "shell/fatal_report.h"
@@ -39,6 +40,8 @@ int runProgram() {
     runMainMenu(files);
   } catch (const RunError& error) {
     failure = error;
+  } catch (const std::bad_alloc&) {
+    failure = RunError(kOutOfMemory, CallSite::current());
   }
   // Every file is closed with what was written kept. A failure while doing so
   // is reported in place of the error that ended the run only when that was

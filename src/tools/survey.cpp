@@ -3,15 +3,13 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <optional>
 #include <cmath>
-#include <exception>
 #include <functional>
 #include <thread>
 
 #include "database/coordinate_file_format.h"
+#include "database/parallel_work.h"
 #include "database/record_routines.h"
 #include "tools/entry_survey.h"
 #include "tools/held_runs.h"
@@ -35,14 +33,15 @@ void Extent::add(Position p) {
 namespace {
 
 // Below this many entries the work is done in one piece: threads and the
-// extra opens of the files would cost more than they save.
+// extra opens of the files would cost more than they save. Past four, the
+// reads of the two files go no faster.
 constexpr float kEntriesForThreads = 65536;
-constexpr unsigned kMostThreads = 4;
+constexpr int kMostThreads = 4;
 
 unsigned threadsFor(unsigned asked, float entries) {
   if (asked > 0) return asked;
   if (entries < kEntriesForThreads) return 1;
-  return std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads);
+  return static_cast<unsigned>(threadsAtMost(kMostThreads));
 }
 
 // Runs the tasks, each on a thread of its own when there are several, while
@@ -50,67 +49,11 @@ unsigned threadsFor(unsigned asked, float entries) {
 // error a task raised once all have ended.
 void runTasks(std::vector<std::function<void()>>& tasks, Progress& progress, const char* stage,
               const std::atomic<std::uint64_t>& done, double total) {
-  std::vector<std::exception_ptr> failures(tasks.size());
-  auto guarded = [&](std::size_t i) {
-    try {
-      tasks[i]();
-    } catch (...) {
-      failures[i] = std::current_exception();  // raised again below, once every task has ended
-    }
-  };
-  if (tasks.size() == 1) {
-    guarded(0);
-  } else {
-    std::mutex mutex;
-    std::condition_variable ended;
-    std::size_t running = tasks.size();
-    std::vector<std::thread> threads;
-    for (std::size_t i = 0; i < tasks.size(); ++i) {
-      threads.emplace_back([&, i] {
-        guarded(i);
-        std::lock_guard lock(mutex);
-        if (--running == 0) ended.notify_one();
-      });
-    }
-    {
-      std::unique_lock lock(mutex);
-      while (!ended.wait_for(lock, std::chrono::milliseconds(50), [&] { return running == 0; })) {
-        progress.update(stage, double(done.load()), total);
-      }
-    }
-    for (std::thread& thread : threads) thread.join();
-  }
-  for (const std::exception_ptr& failure : failures) {
-    if (failure) std::rethrow_exception(failure);
-  }
+  if (tasks.size() == 1) return tasks[0]();
+  runInParallelWatched(
+      static_cast<int>(tasks.size()), [&](int task) { tasks[static_cast<std::size_t>(task)](); },
+      [&] { progress.update(stage, double(done.load()), total); }, std::chrono::milliseconds(50));
 }
-
-// The node builder on a thread of its own, beside the rest of the survey.
-class BuilderThread {
- public:
-  BuilderThread(const DataBasePaths& paths, float lastEntry)
-      : thread_([this, paths, lastEntry] {
-          try {
-            ReadOnlyDataBase own(paths);
-            built_ = buildNodes(own, lastEntry);
-          } catch (...) {
-            failure_ = std::current_exception();  // raised again by take()
-          }
-        }) {}
-  ~BuilderThread() {
-    if (thread_.joinable()) thread_.join();
-  }
-  BuiltNodes take() {
-    thread_.join();
-    if (failure_) std::rethrow_exception(failure_);
-    return std::move(built_);
-  }
-
- private:
-  BuiltNodes built_;
-  std::exception_ptr failure_;
-  std::thread thread_;  // last, so that it starts once the rest is made
-};
 
 class SurveyPass {
  public:
@@ -122,14 +65,21 @@ class SurveyPass {
   void run() {
     readHead();
     threads_ = threadsFor(threads_, lastEntry_);
-    std::optional<BuilderThread> builder;
-    if (threads_ > 1) builder.emplace(db_.paths(), lastEntry_);
-    readEntries();
-    checkLastUsedRecord();
-    sliceClaims();
-    checkOverlaps();
-    readPositions();
-    BuiltNodes built = builder ? builder->take() : buildNodes(db_, lastEntry_);
+    BuiltNodes built;
+    // The node builder, on files of its own, beside the rest of the survey.
+    runInParallel(threads_ > 1 ? 2 : 1, [&](int part) {
+      if (part == 1) {
+        ReadOnlyDataBase own(db_.paths());
+        built = buildNodes(own, lastEntry_);
+        return;
+      }
+      readEntries();
+      checkLastUsedRecord();
+      sliceClaims();
+      checkOverlaps();
+      readPositions();
+      if (threads_ <= 1) built = buildNodes(db_, lastEntry_);
+    });
     survey_.nodes = checkNodeFile(db_, built, entries_.builderBlocker, findings_);
     survey_.classes = entries_.classes;
     survey_.commonCodes = entries_.codes.mostCommon(kCommonCodes);

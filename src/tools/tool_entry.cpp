@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <iostream>
+#include <new>
 #include <sstream>
 
 #include <CLI/CLI.hpp>
@@ -105,6 +106,9 @@ int runTool(const std::vector<std::string>& arguments, std::ostream& out, std::o
     return runChosen(app, choices, out, errIsTerminal, err);
   } catch (const RunError& failure) {
     err << "kestrel " << tool << ": " << failure.message() << '\n';
+    return kToolFailed;
+  } catch (const std::bad_alloc&) {
+    err << "kestrel " << tool << ": " << errorMessage(kOutOfMemory) << '\n';
     return kToolFailed;
   }
 }

@@ -5,9 +5,13 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <new>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
+
+#include "support/held_threads.h"
 
 namespace kestrel {
 namespace {
@@ -118,6 +122,141 @@ TEST(RunInOrder, AfterProducingRunsOnceWhenNoResultIsBeingMade) {
     }
   }
 }
+
+// The in-order step sees every result once, one after the other, after it
+// is made and before it is taken; the same with no worker at all, when
+// everything runs on the calling thread.
+TEST(RunInOrder, InOrderStepsSeeTheResultsOneAfterTheOther) {
+  for (int workers : {0, 1, 5}) {
+    std::vector<std::size_t> ordered;
+    std::vector<std::size_t> taken;
+    runInOrder<Square>(
+        3000, workers, 7,
+        [](std::size_t i, Square& square) {
+          if (i % 3 == 0) std::this_thread::yield();
+          square = {i, 0};
+        },
+        [&](std::size_t i, Square& square) {
+          EXPECT_EQ(square.value, i * 2) << workers;
+          taken.push_back(i);
+          return true;
+        },
+        {.inOrder = [&](std::size_t i, Square& square) {
+          EXPECT_EQ(square.index, i);
+          square.value = ordered.size() * 2;  // counts the calls before it
+          ordered.push_back(i);
+        }, .afterProducing = {}});
+    ASSERT_EQ(ordered.size(), 3000u) << workers;
+    ASSERT_EQ(taken.size(), 3000u) << workers;
+    for (std::size_t i = 0; i < 3000; ++i) ASSERT_EQ(ordered[i], i) << workers;
+  }
+}
+
+// Where a step fails (`failAt`), and what the run has handed over by then.
+enum class FailingStep { kProduce, kInOrder, kConsume, kAfterProducing };
+
+struct FailureCase {
+  FailingStep step;
+  std::size_t failAt;
+};
+
+// What a step raises is raised on the calling thread, where its result was
+// due: every result before it is handed over and none after, whatever the
+// timing of the threads; what afterProducing raises comes once the last
+// result is taken.
+TEST(RunInOrder, AFailureIsRaisedWhereItsResultIsDue) {
+  constexpr std::size_t kCount = 500;
+  for (FailureCase c : {FailureCase{FailingStep::kProduce, 0}, FailureCase{FailingStep::kProduce, 250},
+                        FailureCase{FailingStep::kProduce, kCount - 1}, FailureCase{FailingStep::kInOrder, 0},
+                        FailureCase{FailingStep::kInOrder, 250}, FailureCase{FailingStep::kInOrder, kCount - 1},
+                        FailureCase{FailingStep::kConsume, 250}, FailureCase{FailingStep::kAfterProducing, 0}}) {
+    for (int workers : {0, 4}) {
+      std::vector<std::size_t> taken;
+      auto failHere = [&](FailingStep step, std::size_t i) {
+        if (step == c.step && i == c.failAt) throw std::bad_alloc();
+      };
+      InOrderSteps<Square> steps;
+      steps.inOrder = [&](std::size_t i, Square&) { failHere(FailingStep::kInOrder, i); };
+      steps.afterProducing = [&] { failHere(FailingStep::kAfterProducing, 0); };
+      auto run = [&] {
+        runInOrder<Square>(
+            kCount, workers, 6,
+            [&](std::size_t i, Square& square) {
+              if (i % 5 == 0) std::this_thread::yield();
+              failHere(FailingStep::kProduce, i);
+              square.index = i;
+            },
+            [&](std::size_t i, Square&) {
+              failHere(FailingStep::kConsume, i);
+              taken.push_back(i);
+              return true;
+            },
+            steps);
+      };
+      std::string what = "step " + std::to_string(int(c.step)) + " at " + std::to_string(c.failAt) + ", " +
+                         std::to_string(workers) + " workers";
+      EXPECT_THROW(run(), std::bad_alloc) << what;
+      std::size_t expected = c.step == FailingStep::kAfterProducing ? kCount : c.failAt;
+      ASSERT_EQ(taken.size(), expected) << what;
+      for (std::size_t i = 0; i < taken.size(); ++i) ASSERT_EQ(taken[i], i) << what;
+    }
+  }
+}
+
+#if KESTREL_WAIT_POINTS
+
+// How a run is stopped in the held-threads cases, and at which result.
+enum class Stop { kConsumeReturnsFalse, kConsumeRaises, kInOrderRaises, kProduceRaises };
+
+// A stop at the first, a middle and the last result while a thread is held
+// at each point where it can wait, for the result before the stop, the one
+// of the stop and the one after it: the run ends, and hands over just the
+// results before the stop. A wait that outlives the stop would hang here,
+// which the watch turns into a failure.
+TEST(RunInOrder, EndsWhenStoppedWhileThreadsAreHeldAtEachWaitPoint) {
+  constexpr std::size_t kCount = 40;
+  for (WaitPoint point : test::kEveryWaitPoint) {
+    for (Stop stop : {Stop::kConsumeReturnsFalse, Stop::kConsumeRaises, Stop::kInOrderRaises, Stop::kProduceRaises}) {
+      for (std::size_t stopAt : {std::size_t{0}, kCount / 2, kCount - 1}) {
+        for (std::size_t heldFor : {stopAt == 0 ? std::size_t{0} : stopAt - 1, stopAt, stopAt + 1}) {
+          std::string what = "held at " + test::nameOf(point) + " for " + std::to_string(heldFor) + ", stop " +
+                             std::to_string(int(stop)) + " at " + std::to_string(stopAt);
+          test::HeldThreads held(point, [heldFor](std::size_t i) { return i == heldFor; },
+                                 std::chrono::milliseconds(30));
+          std::vector<std::size_t> taken;
+          InOrderSteps<Square> steps;
+          steps.inOrder = [&](std::size_t i, Square&) {
+            if (stop == Stop::kInOrderRaises && i == stopAt) throw std::runtime_error("in order");
+          };
+          bool raised = false;
+          test::endsWithin(std::chrono::seconds(20), what, [&] {
+            try {
+              runInOrder<Square>(
+                  kCount, 4, 3,
+                  [&](std::size_t i, Square& square) {
+                    if (stop == Stop::kProduceRaises && i == stopAt) throw std::runtime_error("produce");
+                    square.index = i;
+                  },
+                  [&](std::size_t i, Square&) {
+                    if (i == stopAt && stop == Stop::kConsumeReturnsFalse) return false;
+                    if (i == stopAt && stop == Stop::kConsumeRaises) throw std::runtime_error("consume");
+                    taken.push_back(i);
+                    return true;
+                  },
+                  steps);
+            } catch (const std::runtime_error&) {
+              raised = true;
+            }
+          });
+          EXPECT_EQ(raised, stop != Stop::kConsumeReturnsFalse) << what;
+          EXPECT_EQ(taken.size(), stopAt) << what;
+        }
+      }
+    }
+  }
+}
+
+#endif
 
 }  // namespace
 }  // namespace kestrel

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <new>
 #include <vector>
 
 #include "support/raised_error.h"
@@ -18,18 +19,20 @@ namespace {
 std::vector<std::uint32_t> shown;
 std::atomic<std::uint32_t> interruptWhenShowing{0};  // once, when a stretch holding it begins
 std::uint32_t interruptedAt = 0;                      // the first number of that stretch
+std::atomic<std::uint32_t> failWhenShowing{0};       // memory runs out when a stretch holding it begins
 
 void place() { shown.push_back(0); }
 // As the screen's putEachAt: the cursor placed, the interruption looked for,
 // then every number of the stretch.
-void showEach(std::uint32_t first, std::uint32_t last) {
+void showEach(std::uint32_t first, std::uint32_t last, bool heedInterrupt) {
   shown.push_back(0);
   std::uint32_t at = interruptWhenShowing.load();
   if (at >= first && at <= last && interruptWhenShowing.compare_exchange_strong(at, 0)) {
     interruptedAt = first;
     interruptSignal = SIGINT;
   }
-  checkInterrupt();
+  if (std::uint32_t fail = failWhenShowing.load(); fail >= first && fail <= last) throw std::bad_alloc();
+  if (heedInterrupt) checkInterrupt();
   for (std::uint32_t k = first; k <= last; ++k) {
     if (k > first) shown.push_back(0);
     shown.push_back(k);
@@ -53,6 +56,7 @@ struct Reset {
     shown.clear();
     interruptWhenShowing = 0;
     interruptedAt = 0;
+    failWhenShowing = 0;
     interruptSignal = 0;
   }
   ~Reset() { interruptSignal = 0; }
@@ -111,6 +115,16 @@ TEST(ProgressBehind, AnInterruptionMetByTheThreadStaysPendingWhileTheRunCatchesU
   ASSERT_LE(interruptedAt, 300u);
   EXPECT_EQ(shown, expected(2000, interruptedAt));
   EXPECT_NE(interruptSignal, 0);
+}
+
+// What else the thread meets reaches the caller, once the thread has stopped.
+TEST(ProgressBehind, AFailureOfTheThreadIsRaisedWhereTheRunFinishes) {
+  Reset reset;
+  failWhenShowing = 700;
+  ProgressBehind progress(showEach, place, 2000);
+  for (std::uint32_t k = 1; k <= 2000; ++k) progress.reached(k);
+  EXPECT_THROW(progress.finish(), std::bad_alloc);
+  EXPECT_EQ(interruptSignal, 0);
 }
 
 }  // namespace

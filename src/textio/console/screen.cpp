@@ -13,6 +13,10 @@ Screen::Screen() {
 
 void Screen::put(std::string_view text) {
   checkInterrupt();
+  putText(text);
+}
+
+void Screen::putText(std::string_view text) {
   while (!text.empty()) {
     std::size_t room = static_cast<std::size_t>(kScreenColumns + 1 - column_);
     std::string_view piece = text.substr(0, room);
@@ -56,17 +60,17 @@ void Screen::moveCursor(int row, int column) {
   if (listener_) listener_->onCursorMoved();
 }
 
-void Screen::putEachAt(int row, int column, std::span<const std::string_view> texts) {
+void Screen::putEachAt(int row, int column, std::span<const std::string_view> texts, bool heedInterrupt) {
   if (texts.empty()) return;
   moveCursor(row, column);
-  checkInterrupt();
+  if (heedInterrupt) checkInterrupt();
   // Texts that reach column 80 end the line: those go the long way.
   auto room = static_cast<std::size_t>(kScreenColumns - column);
   bool onTheRow = std::all_of(texts.begin(), texts.end(), [room](std::string_view text) { return text.size() <= room; });
   if (!onTheRow) {
     for (std::size_t i = 0; i < texts.size(); ++i) {
       if (i > 0) moveCursor(row, column);
-      put(texts[i]);
+      putText(texts[i]);
     }
     return;
   }

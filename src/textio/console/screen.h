@@ -45,7 +45,9 @@ class Screen : public PrintTarget {
   // listener told once for the lot: a counter shown at one place a million
   // times costs one write. An interruption ends it after the first move,
   // before any text is written.
-  void putEachAt(int row, int column, std::span<const std::string_view> texts);
+  // With `heedInterrupt` false, a pending interruption is left for the next
+  // place that looks for it.
+  void putEachAt(int row, int column, std::span<const std::string_view> texts, bool heedInterrupt = true);
 
   int row() const { return row_; }
   char cell(int row, int column) const { return cells_[row - 1][column - 1]; }
@@ -63,6 +65,8 @@ class Screen : public PrintTarget {
   void restoreCells(const Cells& cells) { cells_ = cells; }
 
  private:
+  void putText(std::string_view text);  // put without looking for an interruption
+
   Cells cells_;
   int row_ = 1;
   int column_ = 1;

@@ -8,8 +8,8 @@ void clearScreen() { console().screen().clear(); }
 
 void moveCursor(int row, int column) { console().screen().moveCursor(row, column); }
 
-void putEachAt(int row, int column, std::span<const std::string_view> texts) {
-  console().screen().putEachAt(row, column, texts);
+void putEachAt(int row, int column, std::span<const std::string_view> texts, bool heedInterrupt) {
+  console().screen().putEachAt(row, column, texts, heedInterrupt);
 }
 
 }  // namespace kestrel

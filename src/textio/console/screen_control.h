@@ -11,6 +11,6 @@ void clearScreen();
 // Row 1-25, column 1-80; any other position ends the run with Illegal function call.
 void moveCursor(int row, int column);
 // Each of `texts` printed at row, column in turn, as the screen's putEachAt.
-void putEachAt(int row, int column, std::span<const std::string_view> texts);
+void putEachAt(int row, int column, std::span<const std::string_view> texts, bool heedInterrupt = true);
 
 }  // namespace kestrel

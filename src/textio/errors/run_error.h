@@ -25,6 +25,7 @@ struct CallSite {
 enum ErrorNumber : int {
   kIllegalFunctionCall = 5,
   kOverflow = 6,
+  kOutOfMemory = 7,  // memory could not be had, on any thread
   kTypeMismatch = 13,
   kBadFileNameOrNumber = 52,
   kFileNotFound = 53,

@@ -99,7 +99,7 @@ struct TextFile::Behind {
   std::deque<std::string> waiting;
   bool writing = false;
   bool ending = false;
-  std::exception_ptr failure;  // the RunError of the first write that failed
+  std::exception_ptr failure;  // what the first write that failed raised
   std::vector<std::string> spare;
   std::thread writer;
 };
@@ -163,8 +163,8 @@ void TextFile::startWritingBehind() {
       std::exception_ptr failed;
       try {
         writeAllOf(fd, taken);
-      } catch (const RunError&) {
-        failed = std::current_exception();
+      } catch (...) {
+        failed = std::current_exception();  // raised on the thread that hands the writes over
       }
       guard.lock();
       behind.writing = false;
