@@ -114,7 +114,7 @@ TEST(ProgressBehind, AnInterruptionMetByTheThreadStaysPendingWhileTheRunCatchesU
   ASSERT_GE(interruptedAt, 1u);
   ASSERT_LE(interruptedAt, 300u);
   EXPECT_EQ(shown, expected(2000, interruptedAt));
-  EXPECT_NE(interruptSignal, 0);
+  EXPECT_NE(interruptSignal.load(), 0);
 }
 
 // What else the thread meets reaches the caller, once the thread has stopped.
@@ -124,7 +124,7 @@ TEST(ProgressBehind, AFailureOfTheThreadIsRaisedWhereTheRunFinishes) {
   ProgressBehind progress(showEach, place, 2000);
   for (std::uint32_t k = 1; k <= 2000; ++k) progress.reached(k);
   EXPECT_THROW(progress.finish(), std::bad_alloc);
-  EXPECT_EQ(interruptSignal, 0);
+  EXPECT_EQ(interruptSignal.load(), 0);
 }
 
 }  // namespace

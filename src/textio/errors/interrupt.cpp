@@ -4,7 +4,7 @@
 
 namespace kestrel {
 
-volatile std::sig_atomic_t interruptSignal = 0;
+std::atomic<int> interruptSignal{0};
 
 void checkInterrupt() {
   if (interruptSignal != 0) raiseError(kInterrupted);

@@ -2,11 +2,16 @@
 // ordinary path of a fatal error, so files are closed and the terminal restored.
 #pragma once
 
+#include <atomic>
 #include <csignal>
 
 namespace kestrel {
 
-extern volatile std::sig_atomic_t interruptSignal;
+// The signal that interrupted the run, 0 for none. Threads of the long runs
+// read it beside the one that takes the signal: an atomic, which is also
+// safe to set in a signal handler, being free of locks.
+extern std::atomic<int> interruptSignal;
+static_assert(std::atomic<int>::is_always_lock_free);
 
 void checkInterrupt();
 // Routes SIGINT and SIGTERM to the flag above.
