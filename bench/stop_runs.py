@@ -6,12 +6,14 @@ Two kinds of stop, each on the data bases of bench/whole_process.py
 select data base with a node file:
 
   disk-full  select -1 (and fragment) under a random file size limit
-             (`ulimit -f`, 1 to 30 MiB): the run must end within
+             (`ulimit -f`, from 1 MiB to just below the output's size),
+             so that every run fills the disk: the run must end within
              --timeout seconds with "Disk full" and status 1. Given
              --reference BINARY, the transcript and every file left must
              be the reference's too, wherever the reference ends.
   signal     select -1 and fragment sent SIGINT or SIGTERM at a random
-             moment of the run: it must end within a second of the signal,
+             moment of the run (from 5 ms after its start, once the program
+             is loaded): it must end within a second of the signal,
              with status 130 (or 0 when it was done before the signal
              came), and leave its inputs unchanged.
 
@@ -90,11 +92,12 @@ def scratch(root, name, inputs):
     return path
 
 
-def disk_full(args, root, label, inputs, answers, outputs, rng):
+def disk_full(args, root, label, inputs, answers, outputs, rng, written):
+    """Limits from 1 MiB up to just below the `written` bytes of the largest output file."""
     failures = []
     agreed = compared = 0
     for i in range(args.runs):
-        limit = rng.randint(1, 30) * MIB
+        limit = rng.randint(1, max(1, int(written * 0.95) // MIB)) * MIB
         work = scratch(root, "full", inputs)
         status = wait(start(args.binary, answers, work, limit), args.timeout)
         with open(os.path.join(work, "transcript.txt"), "rb") as f:
@@ -128,7 +131,9 @@ def signalled(args, root, label, inputs, answers, rng):
     for i in range(args.runs):
         work = scratch(root, "signal", inputs)
         which = rng.choice([signal.SIGINT, signal.SIGTERM])
-        delay = rng.uniform(0.0, args.signal_window)
+        # From 5 ms on: a signal that comes while the program is still being
+        # loaded ends it before it can take signals itself.
+        delay = rng.uniform(0.005, args.signal_window)
         process = start(args.binary, answers, work)
         time.sleep(delay)
         sent = time.monotonic()
@@ -192,7 +197,7 @@ def main():
     parser.add_argument("--reference", help="a build whose outcomes the disk-full runs must match")
     parser.add_argument("--runs", type=int, default=200, help="runs of each kind and size")
     parser.add_argument("--timeout", type=float, default=20.0, help="seconds a disk-full run may take")
-    parser.add_argument("--signal-window", type=float, default=0.12,
+    parser.add_argument("--signal-window", type=float, default=0.08,
                         help="the signal comes at a random moment up to this many seconds after the start")
     parser.add_argument("--dir", default="/tmp/kestrel-whole")
     parser.add_argument("--seed", type=int, default=1)
@@ -216,9 +221,11 @@ def main():
     select_big = whole_process_answers(root, "stop-select-big.txt", ["1", "BIG", "OUT", "-1"])
     fragment = whole_process_answers(root, "stop-fragment.txt", ["6", "NET", "OUT"])
     failures = []
-    failures += disk_full(args, root, "select of 200,000", small_files, select_small, outputs, rng)
-    failures += disk_full(args, root, "select of 1,000,000", big, select_big, outputs, rng)
-    failures += disk_full(args, root, "fragment of 1,000,000", net, fragment, outputs, rng)
+    failures += disk_full(args, root, "select of 200,000", small_files, select_small, outputs, rng,
+                          os.path.getsize(small + ".LSF"))
+    failures += disk_full(args, root, "select of 1,000,000", big, select_big, outputs, rng, os.path.getsize(big[1]))
+    failures += disk_full(args, root, "fragment of 1,000,000", net, fragment, outputs, rng,
+                          os.path.getsize(net[1]))
     failures += signalled(args, root, "select of 1,000,000", big, select_big, rng)
     failures += signalled(args, root, "fragment of 1,000,000", net, fragment, rng)
     for failure in failures:
