@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -201,6 +204,29 @@ TEST(RunInOrder, AFailureIsRaisedWhereItsResultIsDue) {
       for (std::size_t i = 0; i < taken.size(); ++i) ASSERT_EQ(taken[i], i) << what;
     }
   }
+}
+
+// The thread counts follow the processors the process may run on, as
+// taskset sets them, not those of the machine.
+TEST(PartsFor, CountsTheProcessorsThisProcessMayRunOn) {
+  cpu_set_t all;
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (CPU_ISSET(cpu, &all)) {
+      CPU_SET(cpu, &one);
+      break;
+    }
+  }
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  EXPECT_EQ(usableProcessors(), 1);
+  EXPECT_EQ(partsFor(1u << 30, 1), 1);
+  ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+  EXPECT_EQ(usableProcessors(), CPU_COUNT(&all));
+  EXPECT_EQ(partsFor(1u << 30, 1), std::min(CPU_COUNT(&all), kMostParts));
+  EXPECT_EQ(partsFor(10, 4), std::min({CPU_COUNT(&all), kMostParts, 2}));
+  EXPECT_EQ(partsFor(1u << 30, 1, 3), std::min(CPU_COUNT(&all), 3));
 }
 
 #if KESTREL_WAIT_POINTS
