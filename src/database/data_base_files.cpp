@@ -23,9 +23,16 @@ DataBase::DataBase(SharedBlockFiles& shared, const DataBasePaths& paths, FileAcc
   if (!paths.nodes.empty()) nodes_.emplace(shared.open(paths.nodes, access), kNodeRecordSize);
 }
 
-DataBase::DataBase(const DataBasePaths& paths, FileAccess access) : DataBase(own_, paths, access) {}
+DataBase::DataBase(const DataBasePaths& paths, FileAccess access, StopToken stop)
+    : paths_(paths),
+      own_(stop),
+      index_(own_.open(paths.index, access), kIndexRecordSize),
+      coordinates_(own_.open(paths.coordinates, access), kCoordinateRecordSize) {
+  if (!paths.nodes.empty()) nodes_.emplace(own_.open(paths.nodes, access), kNodeRecordSize);
+}
 
-DataBase::DataBase(const std::string& baseName, FileAccess access) : DataBase(own_, pathsOfBase(baseName), access) {}
+DataBase::DataBase(const std::string& baseName, FileAccess access, StopToken stop)
+    : DataBase(pathsOfBase(baseName), access, stop) {}
 
 DataBase::DataBase(SharedBlockFiles& shared, const std::string& baseName, FileAccess access)
     : DataBase(shared, pathsOfBase(baseName), access) {}

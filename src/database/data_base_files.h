@@ -24,10 +24,10 @@ struct DataBaseFiles {
 class DataBase {
  public:
   // The index and coordinate files of the paths, and the node file unless its
-  // path is empty.
-  explicit DataBase(const DataBasePaths& paths, FileAccess access = FileAccess::kReadWrite);
+  // path is empty. Its files stop loading blocks once `stop` asks them to.
+  explicit DataBase(const DataBasePaths& paths, FileAccess access = FileAccess::kReadWrite, StopToken stop = {});
   // baseName + ".NDX" and ".LSF".
-  explicit DataBase(const std::string& baseName, FileAccess access = FileAccess::kReadWrite);
+  explicit DataBase(const std::string& baseName, FileAccess access = FileAccess::kReadWrite, StopToken stop = {});
   DataBase(SharedBlockFiles& shared, const std::string& baseName, FileAccess access = FileAccess::kReadWrite);
 
   const DataBasePaths& paths() const { return paths_; }

@@ -10,7 +10,6 @@
 #include "database/parallel_work.h"
 #include "database/record_routines.h"
 #include "database/sequential_writer.h"
-#include "textio/errors/interrupt.h"
 #include "textio/files/random_file.h"
 
 namespace kestrel {
@@ -313,7 +312,7 @@ class StagedAppend {
   }
 
   bool writeRun(std::size_t run, StagedRun& staged) {
-    checkInterrupt();  // as loading the input's blocks would, every so often
+    work_.stop.check();  // as loading the input's blocks would, every so often
     if (plainFromHere_ || !fitsSingles(staged)) return writePlain(plan_.begin(run), plan_.end(run));
     writeStaged(staged);
     writeRestOf(run, staged);

@@ -17,6 +17,7 @@
 #include "database/node_ends.h"
 #include "database/ordered_counts.h"
 #include "database/parallel_work.h"
+#include "textio/errors/stop_token.h"
 #include "textio/files/block_file.h"
 
 namespace kestrel {
@@ -103,6 +104,8 @@ struct StagedAppendWork {
   // run, while the calling thread may still write runs; a run staged anew in
   // parts there (see StagedRun::full) may come after it.
   std::function<void()> afterStaging;
+  // Looked at before each run is written, as loading the input's blocks would.
+  StopToken stop;
 };
 
 // The threads appendStagedRuns stages `passes` entries on.

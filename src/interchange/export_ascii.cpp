@@ -1,5 +1,5 @@
-// Menu choice 2: writes the title, the corners and the entries of chosen
-// codes, each with all its positions, to an ASCII interchange file.
+#include "interchange/export_ascii.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <optional>
@@ -10,13 +10,7 @@
 #include "database/parallel_work.h"
 #include "database/record_routines.h"
 #include "interchange/export_lines.h"
-#include "interchange/interchange.h"
 #include "interchange/interchange_format.h"
-#include "prompts/data_base_prompts.h"
-#include "prompts/file_numbers.h"
-#include "textio/console/keyboard.h"
-#include "textio/console/screen_control.h"
-#include "textio/errors/interrupt.h"
 #include "textio/files/text_file.h"
 #include "textio/format/format_strings.h"
 
@@ -62,7 +56,7 @@ bool writesIntoInput(const DataBaseFiles& in, const TextFile& file) {
 // threads from the input read into their own memory and written in order;
 // an entry that only the record routines can take is exported by them in
 // its place.
-void writeRuns(const DataBaseFiles& in, TextFile& file, std::uint32_t passes, float code) {
+void writeRuns(const DataBaseFiles& in, TextFile& file, std::uint32_t passes, float code, const StopToken& stop) {
   BlockFileReads entries = in.index.blocks().reads();
   BlockFileReads positions = in.coordinates.blocks().reads();
   std::size_t runs = (std::size_t(passes) + kEntriesPerRun - 1) / kEntriesPerRun;
@@ -76,7 +70,7 @@ void writeRuns(const DataBaseFiles& in, TextFile& file, std::uint32_t passes, fl
                                   std::move(lines));
       },
       [&](std::size_t run, ExportLines& lines) {
-        checkInterrupt();  // as loading the input's blocks would, every so often
+        stop.check();  // as loading the input's blocks would, every so often
         file.putLines(lines.text, lines.textLengths);
         for (std::uint32_t k = lines.end; k < runEnd(run); ++k) exportEntry(in, file, float(k), code);
         return true;
@@ -85,7 +79,7 @@ void writeRuns(const DataBaseFiles& in, TextFile& file, std::uint32_t passes, fl
 
 // exportPass through writeRuns, the text file written behind; false, having
 // done nothing, where this cannot be used.
-bool exportPassInRuns(const DataBaseFiles& in, TextFile& file, float bound, float code) {
+bool exportPassInRuns(const DataBaseFiles& in, TextFile& file, float bound, float code, const StopToken& stop) {
   if (!(bound < 16777214.0f) || in.index.recordLength() != kIndexRecordSize ||
       in.coordinates.recordLength() != kCoordinateRecordSize || writesIntoInput(in, file)) {
     return false;
@@ -94,7 +88,7 @@ bool exportPassInRuns(const DataBaseFiles& in, TextFile& file, float bound, floa
   if (passes == 0) return true;
   file.startWritingBehind();
   try {
-    writeRuns(in, file, passes, code);
+    writeRuns(in, file, passes, code, stop);
   } catch (const RunError&) {
     file.finishWritingBehind();  // a write that failed before came first
     throw;
@@ -106,30 +100,20 @@ bool exportPassInRuns(const DataBaseFiles& in, TextFile& file, float bound, floa
 // One pass over the entries: every entry in use when the code is negative,
 // else those whose code equals it. Entries past the end of the index file
 // read as unused, so the pass stops at the last one the file holds.
-void exportPass(const DataBaseFiles& in, TextFile& file, float entryCount, float code) {
+void exportPass(const DataBaseFiles& in, TextFile& file, float entryCount, float code, const StopToken& stop) {
   float bound = lastHeldEntry(in, entryCount);
-  if (exportPassInRuns(in, file, bound, code)) return;
+  if (exportPassInRuns(in, file, bound, code, stop)) return;
   forEachUpTo(bound, [&](float k) { exportEntry(in, file, k, code); });
 }
 
 }  // namespace
 
-void exportAscii(FileTable& files) {
-  clearScreen();
-  std::optional<NamedDataBase> input = askInputDataBase(files);
-  if (!input) return;
-  std::string fileName = askItem<std::string>("ENTER FILENAME FOR ASCII OUTPUT FILE: ");
-  DataBaseHead head = readHeader(input->files);
-  TextFile& file = openTextFile(files, kOutputIndexFile, fileName, TextMode::kOutput);
-  writeHead(file, head);
-  for (;;) {
-    float code = askItem<float>("ENTER CODE TO BE SELECTED(-1=ALL, 0=EXIT): ");
-    if (code != 0) exportPass(input->files, file, head.header.entryCount, code);
-    if (!(code > 0)) break;
-  }
-  files.close(kInputIndexFile);
-  files.close(kInputCoordinateFile);
-  files.close(kOutputIndexFile);
+AsciiExport::AsciiExport(const DataBaseFiles& input) : input_(input), head_(readHeader(input)) {}
+
+void AsciiExport::writeHead(TextFile& file) const { kestrel::writeHead(file, head_); }
+
+void AsciiExport::exportCode(TextFile& file, float code, StopToken stop) const {
+  exportPass(input_, file, head_.header.entryCount, code, stop);
 }
 
 }  // namespace kestrel

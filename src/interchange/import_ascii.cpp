@@ -1,7 +1,5 @@
-// Menu choice 5: creates a data base from an ASCII interchange file, read
-// field by field, so only the order of the numbers matters, not the layout
-// of the lines. Entries are numbered from 1 and their positions packed from
-// coordinate record 6 on.
+#include "interchange/import_ascii.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -17,14 +15,7 @@
 #include "database/parallel_work.h"
 #include "database/sequential_writer.h"
 #include "database/record_routines.h"
-#include "interchange/interchange.h"
 #include "interchange/plain_field_scan.h"
-#include "prompts/data_base_prompts.h"
-#include "prompts/file_numbers.h"
-#include "prompts/node_files.h"
-#include "textio/console/keyboard.h"
-#include "textio/console/screen_control.h"
-#include "textio/errors/interrupt.h"
 #include "textio/errors/run_error.h"
 #include "textio/files/random_file.h"
 #include "textio/files/text_fields.h"
@@ -35,21 +26,6 @@ namespace kestrel {
 namespace {
 
 constexpr float kImportSecondValue = 1;
-
-struct FileHead {
-  DataBaseTitle title;
-  CornerPositions corners;
-};
-
-FileHead readFileHead(TextFile& file) {
-  FileHead head;
-  head.title = readField<std::string>(file);
-  for (Position& corner : head.corners) {
-    corner.x = readField<float>(file);
-    corner.y = readField<float>(file);
-  }
-  return head;
-}
 
 // A negative count would move lastUsedRecord back over positions already
 // written, so the run ends before anything of this entry is written. The
@@ -221,7 +197,7 @@ class RunEntryWriter {
 // negative count, a field across the end of the file), the file is set to
 // read on from that entry's first field and false returned; true when the
 // file ended after an entry.
-bool importEntriesInRuns(TextFile& file, const DataBaseFiles& out, IndexHeader& header) {
+bool importEntriesInRuns(TextFile& file, const DataBaseFiles& out, IndexHeader& header, const StopToken& stop) {
   std::string_view text = file.mappedText();
   std::uint64_t from = file.readOffset();
   if (text.empty() || from >= text.size()) return false;
@@ -277,7 +253,7 @@ bool importEntriesInRuns(TextFile& file, const DataBaseFiles& out, IndexHeader& 
       ends.size(), partsFor(ends.size(), 1), kPartsAhead,
       [&](std::size_t part, PlainFieldRun& run) { scanPlainFields(text, partBegin(part), ends[part], run); },
       [&](std::size_t part, PlainFieldRun& run) {
-        checkInterrupt();  // as reading the text would, every so often
+        stop.check();  // as reading the text would, every so often
         std::size_t taken = 0;
         if (!carried.empty() && !completeCarried(run, taken)) {
           stoppedAt = fieldStart(carried.part, carried.field);
@@ -315,36 +291,31 @@ bool readsInRuns(const TextFile& file, const DataBaseFiles& out) {
          *text != out.index.blocks().identity() && *text != out.coordinates.blocks().identity();
 }
 
-enum class EntryReading { kInRunsWherePossible, kFieldByField };
-
-void importAsciiReading(FileTable& files, EntryReading reading) {
-  clearScreen();
-  std::string fileName = askItem<std::string>("ENTER FILENAME FOR INPUT ASCII FILE: ");
-  TextFile& file = openTextFile(files, kInputIndexFile, fileName, TextMode::kInput);
-  FileHead head = readFileHead(file);
-  std::optional<NamedDataBase> output = askOutputDataBase(files);
-  if (!output) {
-    files.close(kInputIndexFile);
-    return;
-  }
-  const DataBaseFiles& out = output->files;
-  IndexHeader header{0, kImportSecondValue, kLastHeadRecord};
-  writeHeader(out, header, HeaderPart::kWithTitleAndCorners, head.title, head.corners);
-  bool inRuns = reading == EntryReading::kInRunsWherePossible && readsInRuns(file, out);
-  if (!inRuns || !importEntriesInRuns(file, out, header)) {
-    while (!atEnd(file)) importEntry(file, out, header);
-  }
-  writeHeader(out, header, HeaderPart::kIndexRecordOnly, head.title, head.corners);
-  files.close(kInputIndexFile);
-  buildNodeFile(files, out, output->name, header.entryCount);
-  closeDataBases(files);
-  printOutputEntryCount(header.entryCount);
-}
-
 }  // namespace
 
-void importAscii(FileTable& files) { importAsciiReading(files, EntryReading::kInRunsWherePossible); }
+FileHead readFileHead(TextFile& file) {
+  FileHead head;
+  head.title = readField<std::string>(file);
+  for (Position& corner : head.corners) {
+    corner.x = readField<float>(file);
+    corner.y = readField<float>(file);
+  }
+  return head;
+}
 
-void importAsciiFieldByFieldForTest(FileTable& files) { importAsciiReading(files, EntryReading::kFieldByField); }
+AsciiImport::AsciiImport(TextFile& file, const FileHead& head, const DataBaseFiles& output)
+    : file_(file), head_(head), output_(output), header_{0, kImportSecondValue, kLastHeadRecord} {
+  writeHeader(output_, header_, HeaderPart::kWithTitleAndCorners, head_.title, head_.corners);
+}
+
+void AsciiImport::importEntries(StopToken stop, EntryReading reading) {
+  bool inRuns = reading == EntryReading::kInRunsWherePossible && readsInRuns(file_, output_);
+  if (!inRuns || !importEntriesInRuns(file_, output_, header_, stop)) {
+    while (!atEnd(file_)) importEntry(file_, output_, header_);
+  }
+  writeHeader(output_, header_, HeaderPart::kIndexRecordOnly, head_.title, head_.corners);
+}
+
+std::vector<NodeRecord> AsciiImport::nodeTable() const { return buildNodeTable(output_, header_.entryCount); }
 
 }  // namespace kestrel

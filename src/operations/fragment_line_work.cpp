@@ -1,6 +1,5 @@
-// Menu choice 6: copies the line and polygon entries of a data base, cut into
-// pieces at every interior position that lies exactly on a node of the
-// input's node file.
+#include "operations/fragment_line_work.h"
+
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -19,11 +18,6 @@
 #include "operations/fragment_ends.h"
 #include "operations/fragment_pieces.h"
 #include "operations/node_set.h"
-#include "operations/operations.h"
-#include "prompts/data_base_prompts.h"
-#include "prompts/file_numbers.h"
-#include "prompts/node_files.h"
-#include "textio/console/screen_control.h"
 
 namespace kestrel {
 
@@ -153,7 +147,8 @@ constexpr int kStagingThreads = 8;
 // into `ends` as they are cut and the blocks reading them back would reach
 // recorded in `reached`; false, having done nothing, where it cannot be used.
 bool fragmentStaged(const DataBaseFiles& in, float bound, const NodeSet& nodes, Output& out,
-                    const std::function<void(std::uint32_t)>& plain, PieceEnds& ends, NodeEnds& reached) {
+                    const std::function<void(std::uint32_t)>& plain, PieceEnds& ends, NodeEnds& reached,
+                    const StopToken& stop) {
   if (!(bound < 16777214.0f) || !EntryAppender::open(in, out.files)) return false;
   auto passes = bound >= 1 ? static_cast<std::uint32_t>(bound) : 0u;
   BlockFileReads entries = in.index.blocks().reads();
@@ -178,6 +173,7 @@ bool fragmentStaged(const DataBaseFiles& in, float bound, const NodeSet& nodes, 
   };
   work.inHand = &reached;
   work.afterStaging = [&] { ends.putTogether(); };
+  work.stop = stop;
   appendStagedRuns(in, out.files, work, counters);
   out.entryCount = counters.entryCount;
   out.lastUsedRecord = counters.lastUsedRecord;
@@ -200,60 +196,64 @@ void makeAhead(NodeSet& nodes, const std::vector<NodeRecord>& inputNodes, const 
   });
 }
 
-// The output's node file, its table made of the ends counted while the
-// pieces were cut where they cover the output, else by the node builder
-// reading the output back; the blocks and record buffers end up the same,
-// moved as the writer recorded them or else found by reading the files.
-void writeOutputNodeFile(FileTable& files, const DataBaseFiles& output, const std::string& name, float entryCount,
-                         PieceEnds* ends, const NodeEnds& reached) {
+// The node table of the output, made of the ends counted while the pieces
+// were cut where they cover the output, else by the node builder reading the
+// output back; the blocks and record buffers end up the same, moved as the
+// writer recorded them or else found by reading the files.
+std::vector<NodeRecord> outputNodeTable(const DataBaseFiles& output, float entryCount, PieceEnds* ends,
+                                        const NodeEnds& reached) {
   if (ends) {
     std::optional<std::vector<NodeRecord>> nodes = ends->table();
     if (nodes && (moveBlocksAsRecorded(output, entryCount, reached) || moveBlocksAsReadBack(output, entryCount))) {
-      writeNodeFile(files, name, static_cast<std::int16_t>(nodes->size()), *nodes);
-      return;
+      return std::move(*nodes);
     }
   }
-  buildNodeFile(files, output, name, entryCount);
+  return buildNodeTable(output, entryCount);
 }
 
 }  // namespace
 
-void fragmentLineWork(FileTable& files) {
-  clearScreen();
-  std::optional<DataBasePair> bases = askDataBases(files);
-  if (!bases) return;
-  const DataBaseFiles& in = bases->input.files;
-  DataBaseHead head = readHeader(in);
-  Output out(bases->output.files, head);
-  out.writeHeader(HeaderPart::kWithTitleAndCorners);
+struct Fragmenting::Work {
+  Work(const DataBaseFiles& output, const DataBaseHead& head) : out(output, head) { reached.endsFromRuns = false; }
+  Output out;
   PieceEnds ends;
   NodeEnds reached;
-  reached.endsFromRuns = false;
   bool staged = false;
-  {
-    // A missing node file or a nodeCount below 1 gives no nodes.
-    std::int16_t nodeCount = 0;
-    std::vector<NodeRecord> inputNodes = readNodeFile(files, bases->input.name, nodeCount);
-    // Entries past the end of the index file read as zeros and give nothing.
-    float bound = lastHeldEntry(in, head.header.entryCount);
-    NodeSet nodes;
-    ends.expect(nodes, inputNodes.size());
-    makeAhead(nodes, inputNodes, out.files, ends, bound);
-    Piece piece;
-    std::optional<EntryCopier> copier;
-    auto fragmentEntryAt = [&](float k) {
-      if (!copier) copier.emplace(in, out.files);
-      EntryRecord entry = copier->readEntry(k);
-      if (entry.firstRecord > 0 && isLineWork(entry.code)) fragmentEntry(in, *copier, entry, nodes, piece, out);
-    };
-    staged =
-        fragmentStaged(in, bound, nodes, out, [&](std::uint32_t k) { fragmentEntryAt(float(k)); }, ends, reached);
-    if (!staged) forEachUpTo(bound, fragmentEntryAt);
-  }
-  files.close(kInputIndexFile);
-  files.close(kInputCoordinateFile);
-  writeOutputNodeFile(files, out.files, bases->output.name, out.entryCount, staged ? &ends : nullptr, reached);
-  closeDataBases(files);
+};
+
+Fragmenting::Fragmenting(const DataBaseFiles& input, const DataBaseFiles& output)
+    : input_(input), head_(readHeader(input)), work_(std::make_unique<Work>(output, head_)) {
+  work_->out.writeHeader(HeaderPart::kWithTitleAndCorners);
 }
+
+Fragmenting::~Fragmenting() = default;
+
+void Fragmenting::fragment(const std::vector<NodeRecord>& inputNodes, StopToken stop) {
+  const DataBaseFiles& in = input_;
+  Output& out = work_->out;
+  PieceEnds& ends = work_->ends;
+  // Entries past the end of the index file read as zeros and give nothing.
+  float bound = lastHeldEntry(in, head_.header.entryCount);
+  NodeSet nodes;
+  ends.expect(nodes, inputNodes.size());
+  makeAhead(nodes, inputNodes, out.files, ends, bound);
+  Piece piece;
+  std::optional<EntryCopier> copier;
+  auto fragmentEntryAt = [&](float k) {
+    if (!copier) copier.emplace(in, out.files);
+    EntryRecord entry = copier->readEntry(k);
+    if (entry.firstRecord > 0 && isLineWork(entry.code)) fragmentEntry(in, *copier, entry, nodes, piece, out);
+  };
+  work_->staged = fragmentStaged(
+      in, bound, nodes, out, [&](std::uint32_t k) { fragmentEntryAt(float(k)); }, ends, work_->reached, stop);
+  if (!work_->staged) forEachUpTo(bound, fragmentEntryAt);
+}
+
+std::vector<NodeRecord> Fragmenting::nodeTable() {
+  return outputNodeTable(work_->out.files, work_->out.entryCount, work_->staged ? &work_->ends : nullptr,
+                         work_->reached);
+}
+
+float Fragmenting::entryCount() const { return work_->out.entryCount; }
 
 }  // namespace kestrel

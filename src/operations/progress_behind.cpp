@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "textio/errors/interrupt.h"
 #include "textio/errors/run_error.h"
 
 namespace kestrel {
@@ -13,7 +12,8 @@ constexpr std::uint32_t kStopped = ~std::uint32_t{0};
 
 }  // namespace
 
-ProgressBehind::ProgressBehind(ShowEach show, Place place, std::uint32_t last) : show_(show), place_(place), last_(last) {
+ProgressBehind::ProgressBehind(OperationReport& report, StopToken stop, std::uint32_t last)
+    : report_(report), stop_(stop), last_(last) {
   thread_ = std::thread([this] { run(); });
 }
 
@@ -36,7 +36,7 @@ void ProgressBehind::run() {
         waiting_.store(false, std::memory_order_relaxed);
       }
       std::uint32_t through = std::min({allowed, last_, k + (kShownAtOnce - 1)});
-      show_(k, through, true);
+      report_.entryNumbers(k, through, true);
       shown_.store(through, std::memory_order_release);
       k = through + 1;
     }
@@ -52,13 +52,15 @@ void ProgressBehind::run() {
 }
 
 bool ProgressBehind::interrupted() const {
-  return interruptSignal != 0 || sawInterrupt_.load(std::memory_order_relaxed);
+  return stop_.requested() || sawInterrupt_.load(std::memory_order_relaxed);
 }
 
 // Shows first to last although the run has been interrupted: the interruption stays
 // pending for the next place that looks for it.
 void ProgressBehind::showAllowingInterrupt(std::uint32_t first, std::uint32_t last) {
-  for (std::uint32_t k = first; k <= last; k += kShownAtOnce) show_(k, std::min(last, k + (kShownAtOnce - 1)), false);
+  for (std::uint32_t k = first; k <= last; k += kShownAtOnce) {
+    report_.entryNumbers(k, std::min(last, k + (kShownAtOnce - 1)), false);
+  }
 }
 
 void ProgressBehind::finishAt(std::uint32_t through) {
@@ -82,8 +84,8 @@ void ProgressBehind::stopAt(std::uint32_t k) { finishAt(k); }
 
 void ProgressBehind::interruptAt(std::uint32_t k) {
   finishAt(k - 1);
-  place_();
-  checkInterrupt();
+  report_.placeEntryNumber();
+  stop_.check();
   raiseError(kInterrupted);  // the thread saw a signal that has since been taken back
 }
 

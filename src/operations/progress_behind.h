@@ -1,9 +1,9 @@
-// The entry numbers that an operation shows on row 25 before each entry,
-// printed on a thread of their own while the operation works ahead: number k
-// is printed once entries 1 to k - 1 are done, and when the work ends the
-// screen shows just the numbers it would have shown had each been printed
-// before its entry, an interruption included. No other thread may use the
-// console until finish() or stopAt() has returned.
+// The entry numbers that an operation tells before each entry, told on a
+// thread of their own while the operation works ahead: number k is told
+// once entries 1 to k - 1 are done, and when the work ends the report has
+// been told just the numbers it would have been told had each been told
+// before its entry, an interruption included. Nothing else may be told to
+// the report until finish() or stopAt() has returned.
 #pragma once
 
 #include <atomic>
@@ -11,20 +11,19 @@
 #include <exception>
 #include <thread>
 
+#include "operations/operation_report.h"
+#include "textio/errors/stop_token.h"
+
 namespace kestrel {
 
 class ProgressBehind {
  public:
-  // Shows first, first + 1, ... last at row 25, column 1, one after the
-  // other as the operation's loop does; where `heedInterrupt`, an
-  // interruption is raised before the first is shown or not at all, else
-  // they are shown with the interruption left pending. At most kShownAtOnce
-  // numbers at a time.
-  using ShowEach = void (*)(std::uint32_t first, std::uint32_t last, bool heedInterrupt);
-  // Places the cursor where the next number goes, as ShowEach does first.
-  using Place = void (*)();
+  // Tells the report first, first + 1, ... last (OperationReport::
+  // entryNumbers), one after the other as the operation's loop does, at most
+  // kShownAtOnce numbers at a time; an interruption that the report meets
+  // while telling is raised before the first of them or not at all.
   static constexpr std::uint32_t kShownAtOnce = 4096;  // so that the screen keeps up
-  ProgressBehind(ShowEach show, Place place, std::uint32_t last);
+  ProgressBehind(OperationReport& report, StopToken stop, std::uint32_t last);
   ~ProgressBehind();  // stops the thread where it stands
   ProgressBehind(const ProgressBehind&) = delete;
   ProgressBehind& operator=(const ProgressBehind&) = delete;
@@ -66,8 +65,8 @@ class ProgressBehind {
   static constexpr std::uint32_t kWakeEvery = 512;
   static constexpr std::uint32_t kTellWaitingEvery = 8;
 
-  ShowEach show_;
-  Place place_;
+  OperationReport& report_;
+  StopToken stop_;
   std::uint32_t last_;
   // Each written by one thread and read by the other, so each on a cache line of its own.
   alignas(64) std::atomic<std::uint32_t> allowed_{0};

@@ -1,5 +1,5 @@
-// Menu choice 4: writes a copy of a data base, record for record, with every
-// corner, position and node turned about the origin.
+#include "operations/rotate_data_base.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -18,18 +18,10 @@
 #include "database/record_routines.h"
 #include "database/sequential_writer.h"
 #include "operations/progress_behind.h"
-#include "operations/operations.h"
 #include "operations/rotate_position.h"
-#include "prompts/data_base_prompts.h"
-#include "prompts/node_files.h"
-#include "textio/console/keyboard.h"
-#include "textio/console/screen_control.h"
-#include "textio/console/screen_print.h"
 #include "textio/errors/run_error.h"
 #include "textio/files/block_file.h"
 #include "textio/files/windowed_reads.h"
-#include "textio/format/number_text.h"
-#include "textio/format/print.h"
 
 namespace kestrel {
 
@@ -39,92 +31,18 @@ namespace {
 // degrees falls short of a full circle.
 constexpr double kRadiansPerDegree = 0.01745329;
 
-constexpr int kProgressRow = 25;
-
-// One sine and one cosine serve the whole run, so that a node and a line end
-// that are equal before the turn are equal after it.
-struct Turn {
-  float sine = 0;
-  float cosine = 1;
-};
+}  // namespace
 
 Turn turnOf(float degrees) {
   float radians = static_cast<float>(double(degrees) * kRadiansPerDegree);
   return {static_cast<float>(std::sin(double(radians))), static_cast<float>(std::cos(double(radians)))};
 }
 
-void placeProgress() { moveCursor(kProgressRow, 1); }
-
-void showProgress(float k) {
-  placeProgress();
-  printItem(screenTarget(), k, Separator::kSemicolon);
-}
-
-// The digits of a whole number below 10^7 counted up one at a time.
-class EntryNumberDigits {
- public:
-  explicit EntryNumberDigits(std::uint32_t k) {
-    char* at = digits_ + sizeof digits_;
-    for (std::uint32_t value = k; value != 0; value /= 10) *--at = static_cast<char>('0' + value % 10);
-    length_ = static_cast<std::size_t>(digits_ + sizeof digits_ - at);
-    std::memmove(digits_, at, length_);
-  }
-  std::string_view text() const { return {digits_, length_}; }
-  void countUp() {
-    std::size_t i = length_;
-    while (i > 0 && digits_[i - 1] == '9') digits_[--i] = '0';
-    if (i > 0) {
-      ++digits_[i - 1];
-      return;
-    }
-    std::memmove(digits_ + 1, digits_, length_++);
-    digits_[0] = '1';
-  }
-
- private:
-  char digits_[8];
-  std::size_t length_;
-};
-
-// showProgress for first to last, for the loop in runs: one write for the
-// lot. At column 1 the print rules add nothing, so k prints as its number
-// text and a blank; for a whole number below 10^7, as every entry number
-// there is, that is a blank, its digits and a blank.
-void showProgressNumbers(std::uint32_t first, std::uint32_t last, bool heedInterrupt) {
-  std::string texts;
-  std::vector<std::size_t> ends;
-  texts.reserve(std::size_t(last - first + 1) * 10);
-  ends.reserve(std::size_t(last - first + 1));
-  std::uint32_t k = first;
-  if (k >= 1 && k < 10000000) {
-    EntryNumberDigits digits(k);
-    for (; k <= last && k < 10000000; ++k, digits.countUp()) {
-      texts += ' ';
-      texts += digits.text();
-      texts += ' ';
-      ends.push_back(texts.size());
-    }
-  }
-  for (; k <= last; ++k) {
-    texts += numberText(float(k));
-    texts += ' ';
-    ends.push_back(texts.size());
-  }
-  std::vector<std::string_view> each;
-  each.reserve(ends.size());
-  std::size_t from = 0;
-  for (std::size_t end : ends) {
-    each.emplace_back(texts.data() + from, end - from);
-    from = end;
-  }
-  putEachAt(kProgressRow, 1, each, heedInterrupt);
-}
+namespace {
 
 // Entry k keeps its number and its five fields; its positions are read from
 // record |firstRecord| onward and written to the same record numbers.
-void rotateEntry(const DataBasePair& bases, float k, const Turn& turn) {
-  const DataBaseFiles& in = bases.input.files;
-  const DataBaseFiles& out = bases.output.files;
+void rotateEntry(const DataBaseFiles& in, const DataBaseFiles& out, float k, const Turn& turn) {
   EntryRecord entry = readEntry(in, k);
   std::int16_t count = positionCount(entry);
   float record = std::fabs(entry.firstRecord);
@@ -355,24 +273,21 @@ std::uint32_t gatherStretch(RotatedOutput& output, const RotatedRun& run, std::u
   return end;
 }
 
-void setBuffers(const DataBasePair& bases, const LastRecords& last) {
+void setBuffers(const DataBaseFiles& in, const DataBaseFiles& out, const LastRecords& last) {
   LastRecords left = last;
   copyMbfSingles<kIndexRecordSize / 4>(last.entryWritten.bytes.data(), left.entryWritten.bytes.data());
-  left.leaveIn(bases.input.files, bases.output.files);
+  left.leaveIn(in, out);
 }
 
-bool distinctFiles(const DataBasePair& bases) {
-  const RandomFile* all[] = {&bases.input.files.index, &bases.input.files.coordinates, &bases.output.files.index,
-                             &bases.output.files.coordinates};
+bool distinctFiles(const DataBaseFiles& in, const DataBaseFiles& out) {
+  const RandomFile* all[] = {&in.index, &in.coordinates, &out.index, &out.coordinates};
   for (int i = 0; i < 4; ++i) {
     for (int j = i + 1; j < 4; ++j) {
       if (all[i]->sharesFileWith(*all[j])) return false;
     }
   }
-  return bases.input.files.index.recordLength() == kIndexRecordSize &&
-         bases.input.files.coordinates.recordLength() == kCoordinateRecordSize &&
-         bases.output.files.index.recordLength() == kIndexRecordSize &&
-         bases.output.files.coordinates.recordLength() == kCoordinateRecordSize;
+  return in.index.recordLength() == kIndexRecordSize && in.coordinates.recordLength() == kCoordinateRecordSize &&
+         out.index.recordLength() == kIndexRecordSize && out.coordinates.recordLength() == kCoordinateRecordSize;
 }
 
 // The loop over the entries with the positions of runs of entries rotated on
@@ -380,12 +295,13 @@ bool distinctFiles(const DataBasePair& bases) {
 // numbers shown on a thread of their own, the blocks of the output loaded
 // and written out just where rotateEntry would do it. False, having done
 // nothing, where this cannot be used.
-bool rotateEntriesInRuns(const DataBasePair& bases, float entryCount, const Turn& turn) {
-  if (!(entryCount < 16777214.0f) || !distinctFiles(bases)) return false;
+bool rotateEntriesInRuns(const DataBaseFiles& in, const DataBaseFiles& out, float entryCount, const Turn& turn,
+                         OperationReport& report, const StopToken& stop) {
+  if (!(entryCount < 16777214.0f) || !distinctFiles(in, out)) return false;
   auto passes = entryCount >= 1 ? static_cast<std::uint32_t>(entryCount) : 0u;
   if (passes == 0) return true;
-  BlockFileReads entries = bases.input.files.index.blocks().reads();
-  BlockFileReads positions = bases.input.files.coordinates.blocks().reads();
+  BlockFileReads entries = in.index.blocks().reads();
+  BlockFileReads positions = in.coordinates.blocks().reads();
   std::vector<std::uint8_t> windowHere;  // for the entries turned here
   WindowedReads positionsHere(positions, windowHere, kPositionWindow);
   std::size_t runs = (std::size_t(passes) + kEntriesPerRun - 1) / kEntriesPerRun;
@@ -393,9 +309,9 @@ bool rotateEntriesInRuns(const DataBasePair& bases, float entryCount, const Turn
   auto runEnd = [&](std::size_t run) { return std::min<std::uint32_t>(runBegin(run) + kEntriesPerRun, passes + 1); };
   int workers = partsFor(passes, kEntriesPerRun);
   LastRecords last;
-  ProgressBehind progress(showProgressNumbers, placeProgress, passes);
+  ProgressBehind progress(report, stop, passes);
   std::vector<std::uint8_t> single;  // positions of one entry turned here
-  RotatedOutput output(bases.output.files);
+  RotatedOutput output(out);
   std::uint32_t k = 1;
   try {
     runInOrder<RotatedRun>(
@@ -429,8 +345,8 @@ bool rotateEntriesInRuns(const DataBasePair& bases, float entryCount, const Turn
               writeRotated(output, k, entry, *bytes, last);
             } else {
               output.putGathered();
-              setBuffers(bases, last);
-              rotateEntry(bases, float(k), turn);
+              setBuffers(in, out, last);
+              rotateEntry(in, out, float(k), turn);
               last = LastRecords{};  // the record routines have left the buffers
               // and may have moved the blocks: the writers look again.
               output.positions.moveTo(output.positions.at());
@@ -446,37 +362,30 @@ bool rotateEntriesInRuns(const DataBasePair& bases, float entryCount, const Turn
   }
   output.putGathered();
   progress.finish();
-  setBuffers(bases, last);
+  setBuffers(in, out, last);
   return true;
-}
-
-// A missing node file reads as nodeCount 0; a nodeCount below 1 is written
-// back as it stands, with no node records.
-void rotateNodeFile(FileTable& files, const std::string& input, const std::string& output, const Turn& turn) {
-  std::int16_t nodeCount = 0;
-  std::vector<NodeRecord> nodes = readNodeFile(files, input, nodeCount);
-  for (NodeRecord& node : nodes) rotatePosition(node.x, node.y, turn.sine, turn.cosine);
-  writeNodeFile(files, output, nodeCount, nodes);
 }
 
 }  // namespace
 
-void rotateDataBase(FileTable& files) {
-  std::optional<DataBasePair> bases = askDataBases(files);
-  if (!bases) return;
-  DataBaseHead head = readHeader(bases->input.files);
-  Turn turn = turnOf(askItem<float>("ENTER DEGREES OF ROTATION: "));
-  for (Position& corner : head.corners) rotatePosition(corner.x, corner.y, turn.sine, turn.cosine);
-  writeHeader(bases->output.files, head.header, HeaderPart::kWithTitleAndCorners, head.title, head.corners);
-  if (!rotateEntriesInRuns(*bases, head.header.entryCount, turn)) {
+Rotation::Rotation(const DataBaseFiles& input, const DataBaseFiles& output)
+    : input_(input), output_(output), head_(readHeader(input)) {}
+
+void Rotation::turn(float degrees, OperationReport& report, StopToken stop) {
+  turn_ = turnOf(degrees);
+  DataBaseHead head = head_;
+  for (Position& corner : head.corners) rotatePosition(corner.x, corner.y, turn_.sine, turn_.cosine);
+  writeHeader(output_, head.header, HeaderPart::kWithTitleAndCorners, head.title, head.corners);
+  if (!rotateEntriesInRuns(input_, output_, head.header.entryCount, turn_, report, stop)) {
     forEachUpTo(head.header.entryCount, [&](float k) {
-      showProgress(k);
-      rotateEntry(*bases, k, turn);
+      report.entryNumber(k);
+      rotateEntry(input_, output_, k, turn_);
     });
   }
-  closeDataBases(files);
-  rotateNodeFile(files, bases->input.name, bases->output.name, turn);
-  printOutputEntryCount(head.header.entryCount);
+}
+
+void Rotation::turnNodes(std::vector<NodeRecord>& nodes) const {
+  for (NodeRecord& node : nodes) rotatePosition(node.x, node.y, turn_.sine, turn_.cosine);
 }
 
 }  // namespace kestrel

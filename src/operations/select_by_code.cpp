@@ -1,9 +1,9 @@
-// Menu choice 1: copies the entries of chosen codes, with their positions,
-// into a new data base.
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <optional>
+
+#include "operations/select_by_code.h"
 
 #include "database/code_class.h"
 #include "database/coordinate_file_format.h"
@@ -14,11 +14,6 @@
 #include "database/node_file.h"
 #include "database/record_routines.h"
 #include "database/staged_append.h"
-#include "operations/operations.h"
-#include "prompts/data_base_prompts.h"
-#include "prompts/file_numbers.h"
-#include "prompts/node_files.h"
-#include "textio/console/keyboard.h"
 #include "textio/files/windowed_reads.h"
 
 namespace kestrel {
@@ -109,10 +104,9 @@ void stageSelection(const BlockFileReads& entryFile, const BlockFileReads& posit
 // selectPass with the chosen entries of runs of entries laid out on several
 // threads and written in order (see appendStagedRuns); false, having done
 // nothing, where it cannot be used.
-bool selectPassStaged(const DataBasePair& bases, float bound, float code, Output& out, NodeEnds& ends) {
+bool selectPassStaged(const DataBaseFiles& in, const DataBaseFiles& output, float bound, float code, Output& out,
+                      NodeEnds& ends, const StopToken& stop) {
   if (!(bound < 16777214.0f)) return false;
-  const DataBaseFiles& in = bases.input.files;
-  const DataBaseFiles& output = bases.output.files;
   if (!EntryAppender::open(in, output)) return false;  // four files on disk of the right record lengths
   auto passes = bound >= 1 ? static_cast<std::uint32_t>(bound) : 0u;
   BlockFileReads entries = in.index.blocks().reads();
@@ -134,6 +128,7 @@ bool selectPassStaged(const DataBasePair& bases, float bound, float code, Output
     counters = {plain.entryCount, plain.lastUsedRecord};
   };
   work.inHand = &ends;
+  work.stop = stop;
   appendStagedRuns(in, output, work, counters);
   out.entryCount = counters.entryCount;
   out.lastUsedRecord = counters.lastUsedRecord;
@@ -142,9 +137,10 @@ bool selectPassStaged(const DataBasePair& bases, float bound, float code, Output
 
 // selectPass in long runs through an EntryAppender, for bounds whose entry
 // numbers are whole singles; false, having done nothing, where it cannot be used.
-[[gnu::flatten]] bool selectPassInRuns(const DataBasePair& bases, float bound, float code, Output& out) {
+[[gnu::flatten]] bool selectPassInRuns(const DataBaseFiles& in, const DataBaseFiles& output, float bound, float code,
+                                       Output& out) {
   if (!(bound < 16777214.0f)) return false;
-  std::optional<EntryAppender> appender = EntryAppender::open(bases.input.files, bases.output.files);
+  std::optional<EntryAppender> appender = EntryAppender::open(in, output);
   if (!appender) return false;
   auto passes = bound >= 1 ? static_cast<std::uint32_t>(bound) : 0u;
   for (std::uint32_t k = 1; k <= passes; ++k) {
@@ -168,45 +164,39 @@ bool selectPassStaged(const DataBasePair& bases, float bound, float code, Output
 // One pass over the input's entries 1 to bound, copying those of the chosen
 // code. The copier's work is compiled into the loop, which runs for every
 // entry of the data base.
-[[gnu::flatten]] void selectPassRecordByRecord(const DataBasePair& bases, float bound, float code, Output& out) {
-  EntryCopier copier(bases.input.files, bases.output.files);
+[[gnu::flatten]] void selectPassRecordByRecord(const DataBaseFiles& in, const DataBaseFiles& output, float bound,
+                                               float code, Output& out) {
+  EntryCopier copier(in, output);
   forEachUpTo(bound, [&](float k) {
     EntryRecord entry = copier.readEntry(k);
     if (isChosen(entry, code)) copyEntry(copier, entry, out);
   });
 }
 
-// The ends of the output's line-work are counted in `ends` as far as they
-// are in hand.
-void selectPass(const DataBasePair& bases, float bound, float code, Output& out, NodeEnds& ends) {
-  if (selectPassStaged(bases, bound, code, out, ends)) return;
-  ends.complete = false;
-  if (!selectPassInRuns(bases, bound, code, out)) selectPassRecordByRecord(bases, bound, code, out);
-}
-
 }  // namespace
 
-void selectByCode(FileTable& files) {
-  std::optional<DataBasePair> bases = askDataBases(files);
-  if (!bases) return;
-  Output out;
-  NodeEnds ends;
-  DataBaseHead head = readHeader(bases->input.files);
-  for (;;) {
-    float code = askItem<float>("ENTER CODE TO BE SELECTED(-1=ALL,0=EXIT): ");
-    if (code != 0) {
-      selectPass(*bases, lastHeldEntry(bases->input.files, head.header.entryCount), code, out, ends);
+Selection::Selection(const DataBaseFiles& input, const DataBaseFiles& output, StopToken stop)
+    : input_(input), output_(output), stop_(stop), head_(readHeader(input)) {}
+
+// The ends of the output's line-work are counted as far as they are in hand.
+void Selection::select(float code) {
+  float bound = lastHeldEntry(input_, head_.header.entryCount);
+  Output out{entryCount_, lastUsedRecord_};
+  if (!selectPassStaged(input_, output_, bound, code, out, ends_, stop_)) {
+    ends_.complete = false;
+    if (!selectPassInRuns(input_, output_, bound, code, out)) {
+      selectPassRecordByRecord(input_, output_, bound, code, out);
     }
-    if (!(code > 0)) break;
   }
-  const DataBaseFiles& output = bases->output.files;
-  writeHeader(output, out.entryCount, kSelectSecondValue, out.lastUsedRecord, HeaderPart::kWithTitleAndCorners,
-              head.title, head.corners);
-  files.close(kInputIndexFile);
-  files.close(kInputCoordinateFile);
-  buildNodeFile(files, output, bases->output.name, out.entryCount, &ends);
-  closeDataBases(files);
-  printOutputEntryCount(out.entryCount);
+  entryCount_ = out.entryCount;
+  lastUsedRecord_ = out.lastUsedRecord;
 }
+
+void Selection::writeHeader() {
+  kestrel::writeHeader(output_, entryCount_, kSelectSecondValue, lastUsedRecord_, HeaderPart::kWithTitleAndCorners,
+                       head_.title, head_.corners);
+}
+
+std::vector<NodeRecord> Selection::nodeTable() const { return buildNodeTable(output_, entryCount_, &ends_); }
 
 }  // namespace kestrel

@@ -1,6 +1,5 @@
-// Menu choice 3: writes what of an input data base lies within each border of
-// a border data base to one output data base, cutting line-work where it
-// crosses the border.
+#include "operations/trim_on_border.h"
+
 #include <bit>
 #include <cstdint>
 #include <optional>
@@ -14,18 +13,9 @@
 #include "database/index_file_format.h"
 #include "database/record_routines.h"
 #include "operations/border_polygon.h"
-#include "operations/operations.h"
 #include "operations/prepared_border.h"
 #include "operations/trim_crossing.h"
-#include "prompts/data_base_prompts.h"
-#include "prompts/file_numbers.h"
-#include "prompts/node_files.h"
-#include "textio/console/keyboard.h"
-#include "textio/console/screen_control.h"
-#include "textio/console/screen_print.h"
-#include "textio/format/print.h"
 #include "textio/files/random_file.h"
-#include "textio/format/number_text.h"
 
 namespace kestrel {
 
@@ -35,10 +25,7 @@ constexpr float kTrimSecondValue = 5;
 // The most positions an entry can have: positionCount is a 16-bit integer.
 constexpr std::size_t kMostPositions = 32767;
 
-constexpr int kProgressRow = 25;
-constexpr int kNewEntryColumn = 40;
-constexpr int kPolygonMessageRow = 24;
-constexpr std::size_t kProgressWidth = 78;
+}  // namespace
 
 // The work of one run: the border in hand, also prepared for its tests, the
 // input entry in hand with its positions, the run of positions collected for
@@ -46,23 +33,25 @@ constexpr std::size_t kProgressWidth = 78;
 // finish writes them. The arrays are sized once for the largest entry, so no
 // entry is refused or cut.
 struct TrimWork {
-  TrimWork(const DataBaseFiles& in, const DataBaseFiles& out)
-      : in(in), out(out), entryX(kMostPositions), entryY(kMostPositions), runX(kMostPositions), runY(kMostPositions) {
+  TrimWork(const DataBaseFiles& in, const DataBaseFiles& out, OperationReport& report)
+      : in(in), out(out), report(report), entryX(kMostPositions), entryY(kMostPositions), runX(kMostPositions),
+        runY(kMostPositions) {
     border.borderX.resize(kMostPositions);
     border.borderY.resize(kMostPositions);
   }
 
   const DataBaseFiles& in;
   const DataBaseFiles& out;
+  OperationReport& report;
   BorderPolygon border;
   std::optional<PreparedBorder> prepared;  // of border, made whenever another border is loaded
   EntryRecord entry;
+  float entryNumber = 0;       // of the entry in hand
   std::int16_t positions = 0;  // of the entry in hand
   std::vector<float> entryX, entryY;
   std::vector<float> runX, runY;
   std::int16_t runCount = 0;
   IndexHeader output{0, kTrimSecondValue, kLastHeadRecord};
-  std::string progressBlank = std::string(kProgressWidth, ' ');
 
   Position entryPosition(int j) const { return {entryX[j - 1], entryY[j - 1]}; }
   void append(Position p) {
@@ -91,24 +80,12 @@ struct TrimWork {
   bool outsideBox(Position p) const { return outsideBorderBox(border.box, p.x, p.y); }
 };
 
-void showAt(int row, int column, std::string_view text) {
-  moveCursor(row, column);
-  printItem(screenTarget(), text, Separator::kSemicolon);
-}
-
-// A label followed by a number turned to text, as one item with no blank after it.
-void showCount(int row, int column, std::string_view label, float value) {
-  showAt(row, column, std::string(label) + numberText(value));
-}
-
-void showInputEntry(const TrimWork& work, float e) {
-  showAt(kProgressRow, 1, work.progressBlank);
-  showCount(kProgressRow, 1, "INPUT ENTRY = ", e);
-}
+namespace {
 
 // Writes the run as the output's next entry, with the code and values of the
-// input entry it comes from, and shows `label` with the new entry count.
-void writeRun(TrimWork& work, std::string_view label) {
+// input entry it comes from, and tells of it: a stretch the border cuts, or
+// what is left at the entry's end.
+void writeRun(TrimWork& work, bool cutAtBorder) {
   IndexHeader& out = work.output;
   float first = out.lastUsedRecord + 1.0f;
   for (int i = 1; i <= work.runCount; ++i) {
@@ -119,7 +96,7 @@ void writeRun(TrimWork& work, std::string_view label) {
   out.entryCount = out.entryCount + 1.0f;
   const EntryRecord& from = work.entry;
   writeEntry(work.out, out.entryCount, {first, last, from.code, from.valueA, from.valueB});
-  showCount(kProgressRow, kNewEntryColumn, label, out.entryCount);
+  work.report.trimmed(out.entryCount, cutAtBorder);
   work.runCount = 0;
 }
 
@@ -141,7 +118,7 @@ void clipLine(TrimWork& work) {
       work.append(b);
     } else if (prev >= 0 && cur < 0) {
       work.append(findCrossing(*work.prepared, a, b, false));
-      writeRun(work, "NEW ENTRY = ");
+      writeRun(work, true);
     }
     prev = cur;
   }
@@ -174,7 +151,7 @@ void collectRun(TrimWork& work) {
       filterPositions(work);
       break;
     case CodeClass::kPolygon:
-      showAt(kPolygonMessageRow, 1, "CANNOT TRIM 400 POLYGONS");
+      work.report.polygonNotTrimmed(work.entryNumber);
       break;
     case CodeClass::kText:
       if (firstPositionInside(work)) {
@@ -189,7 +166,8 @@ void collectRun(TrimWork& work) {
 void trimEntry(TrimWork& work, float e) {
   work.entry = readEntry(work.in, e);
   if (work.entry.firstRecord <= 0) return;
-  showInputEntry(work, e);
+  work.entryNumber = e;
+  work.report.trimming(e);
   std::int16_t n = positionCount(work.entry);
   work.positions = n < 1 ? std::int16_t{0} : n;  // a damaged entry may claim fewer than none
   for (int j = 1; j <= work.positions; ++j) {
@@ -200,7 +178,7 @@ void trimEntry(TrimWork& work, float e) {
   work.runCount = 0;
   if (work.positions < 1) return;
   collectRun(work);
-  if (work.runCount != 0) writeRun(work, "NEW LINE= ");
+  if (work.runCount != 0) writeRun(work, false);
 }
 
 float singleIn(RandomFile& file, std::size_t offset) { return decodeMbfSingle(file.buffer().data() + offset); }
@@ -237,38 +215,26 @@ float borderEntries(const DataBaseFiles& borders) {
   return lastHeldEntry(borders, singleIn(borders.index, kEntryCountOffset));
 }
 
-// Trims the whole input against every border in turn and writes the final
-// header; returns it. The work arrays live only while this runs. The border
-// data base is opened as files 5 and 6, by its name as typed: an empty one
-// opens ".NDX" and ".LSF".
-IndexHeader trimOnEveryBorder(FileTable& files, const DataBasePair& bases, const DataBaseHead& head) {
-  TrimWork work(bases.input.files, bases.output.files);
-  writeHeader(work.out, work.output, HeaderPart::kWithTitleAndCorners, head.title, head.corners);
-  std::string name = askItem<std::string>("ENTER NAME OF DATA BASE CONTAINING BORDER: ");
-  DataBaseFiles borders = openDataBase(files, kBorderIndexFile, kBorderCoordinateFile, name);
-  forEachUpTo(borderEntries(borders), [&](float k) {
-    if (!loadBorder(work, borders, k)) return;
-    forEachUpTo(lastHeldEntry(work.in, head.header.entryCount), [&](float e) { trimEntry(work, e); });
-  });
-  writeHeader(work.out, work.output, HeaderPart::kWithTitleAndCorners, head.title, head.corners);
-  return work.output;
-}
-
 }  // namespace
 
-void trimOnBorder(FileTable& files) {
-  clearScreen();
-  std::optional<DataBasePair> bases = askDataBases(files);
-  if (!bases) return;
-  DataBaseHead head = readHeader(bases->input.files);
-  IndexHeader out = trimOnEveryBorder(files, *bases, head);
-  files.close(kInputIndexFile);
-  files.close(kInputCoordinateFile);
-  files.close(kBorderIndexFile);
-  files.close(kBorderCoordinateFile);
-  buildNodeFile(files, bases->output.files, bases->output.name, out.entryCount);
-  closeDataBases(files);
-  printOutputEntryCount(out.entryCount);
+Trim::Trim(const DataBaseFiles& input, const DataBaseFiles& output, OperationReport& report)
+    : head_(readHeader(input)), work_(std::make_unique<TrimWork>(input, output, report)) {
+  writeHeader(work_->out, work_->output, HeaderPart::kWithTitleAndCorners, head_.title, head_.corners);
 }
+
+Trim::~Trim() = default;
+
+void Trim::trimOn(const DataBaseFiles& borders) {
+  TrimWork& work = *work_;
+  forEachUpTo(borderEntries(borders), [&](float k) {
+    if (!loadBorder(work, borders, k)) return;
+    forEachUpTo(lastHeldEntry(work.in, head_.header.entryCount), [&](float e) { trimEntry(work, e); });
+  });
+  writeHeader(work.out, work.output, HeaderPart::kWithTitleAndCorners, head_.title, head_.corners);
+}
+
+std::vector<NodeRecord> Trim::nodeTable() const { return buildNodeTable(work_->out, work_->output.entryCount); }
+
+float Trim::entryCount() const { return work_->output.entryCount; }
 
 }  // namespace kestrel

@@ -14,9 +14,7 @@ RandomFile& openNodeFileNumber(FileTable& table, const std::string& baseName) {
 
 }  // namespace
 
-void buildNodeFile(FileTable& table, const DataBaseFiles& data, const std::string& baseName, float entryCount,
-                   const NodeEnds* inHand) {
-  std::vector<NodeRecord> nodes = buildNodeTable(data, entryCount, inHand);
+void writeNodeTable(FileTable& table, const std::string& baseName, const std::vector<NodeRecord>& nodes) {
   writeNodeFile(table, baseName, static_cast<std::int16_t>(nodes.size()), nodes);
 }
 

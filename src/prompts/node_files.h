@@ -13,11 +13,8 @@
 
 namespace kestrel {
 
-// Builds the node table of the data base just written (its first
-// `entryCount` entries) and writes it as baseName + ".NOD"; from the ends in
-// hand where they are complete (see buildNodeTable).
-void buildNodeFile(FileTable& table, const DataBaseFiles& data, const std::string& baseName, float entryCount,
-                   const NodeEnds* inHand = nullptr);
+// Writes a node table as baseName + ".NOD", its nodeCount the table's size.
+void writeNodeTable(FileTable& table, const std::string& baseName, const std::vector<NodeRecord>& nodes);
 // baseName + ".NOD" (created empty when missing): its nodeCount and nodes.
 std::vector<NodeRecord> readNodeFile(FileTable& table, const std::string& baseName, std::int16_t& nodeCount);
 void writeNodeFile(FileTable& table, const std::string& baseName, std::int16_t nodeCount,

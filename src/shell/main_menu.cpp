@@ -3,8 +3,7 @@
 #include <chrono>
 #include <cstdint>
 
-#include "interchange/interchange.h"
-#include "operations/operations.h"
+#include "menu/menu_choices.h"
 #include "textio/console/console.h"
 #include "textio/console/keyboard.h"
 #include "textio/console/screen_control.h"

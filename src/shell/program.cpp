@@ -7,6 +7,7 @@
 #include "shell/fatal_report.h"
 #include "shell/main_menu.h"
 #include "textio/console/console.h"
+#include "textio/errors/interrupt.h"
 #include "textio/errors/run_error.h"
 #include "textio/files/file_table.h"
 
@@ -34,7 +35,7 @@ int endOnError(const RunError& failure) {
 }  // namespace
 
 int runProgram() {
-  FileTable files;
+  FileTable files{interruptToken()};
   std::optional<RunError> failure;
   try {
     runMainMenu(files);

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "interchange/interchange.h"
+#include "menu/menu_choices.h"
 #include "support/data_base_files.h"
 #include "support/menu_run.h"
 #include "support/raised_error.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "interchange/interchange.h"
+#include "menu/menu_choices.h"
 #include "support/menu_run.h"
 #include "support/raised_error.h"
 #include "textio/errors/run_error.h"

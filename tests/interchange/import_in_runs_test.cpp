@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "interchange/interchange.h"
+#include "menu/menu_choices.h"
 #include "support/menu_run.h"
 #include "support/raised_error.h"
 #include "support/temp_dir.h"

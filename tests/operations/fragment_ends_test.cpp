@@ -18,7 +18,7 @@
 #include "database/record_routines.h"
 #include "operations/fragment_ends.h"
 #include "operations/node_set.h"
-#include "operations/operations.h"
+#include "menu/menu_choices.h"
 #include "support/data_base_files.h"
 #include "support/held_output.h"
 #include "support/menu_run.h"

@@ -6,7 +6,7 @@
 
 #include "database/data_base.h"
 #include "operations/node_set.h"
-#include "operations/operations.h"
+#include "menu/menu_choices.h"
 #include "shell/main_menu.h"
 #include "support/data_base_files.h"
 #include "support/menu_run.h"

@@ -14,8 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "interchange/interchange.h"
-#include "operations/operations.h"
+#include "menu/menu_choices.h"
 #include "support/data_base_files.h"
 #include "support/held_threads.h"
 #include "support/raised_error.h"
@@ -66,7 +65,7 @@ Outcome runUnder(const LongRun& run, rlim_t limit) {
   for (const std::string& output : run.outputs) std::filesystem::remove(output);
   Outcome outcome;
   test::ScopedVirtualConsole console;
-  FileTable files;
+  FileTable files{interruptToken()};  // the menu run's, which the tests interrupt
   console->type(run.answers);
   outcome.ended = test::withSizeLimit(limit, [&] {
     try {

@@ -39,6 +39,18 @@ void showEach(std::uint32_t first, std::uint32_t last, bool heedInterrupt) {
   }
 }
 
+// Told by the thread and the caller: what the screen would show, as above.
+class RecordingReport : public OperationReport {
+ public:
+  void entryNumbers(std::uint32_t first, std::uint32_t last, bool heedStop) override { showEach(first, last, heedStop); }
+  void placeEntryNumber() override { place(); }
+  void entryNumber(float) override { ADD_FAILURE() << "entry numbers are told in bulk"; }
+  void trimming(float) override { ADD_FAILURE() << "not trim"; }
+  void trimmed(float, bool) override { ADD_FAILURE() << "not trim"; }
+  void polygonNotTrimmed(float) override { ADD_FAILURE() << "not trim"; }
+};
+RecordingReport report;
+
 // The numbers 1 to `last` each placed and shown; with a place alone before
 // `interruptedAt` when the printing of that number was interrupted.
 std::vector<std::uint32_t> expected(std::uint32_t last, std::uint32_t interruptedAt = 0) {
@@ -65,7 +77,7 @@ struct Reset {
 TEST(ProgressBehind, ShowsEachNumberOnceTheEntriesBeforeItAreDone) {
   for (std::uint32_t last : {1u, 700u, 5000u}) {
     Reset reset;
-    ProgressBehind progress(showEach, place, last);
+    ProgressBehind progress(report, interruptToken(), last);
     for (std::uint32_t k = 1; k <= last; ++k) progress.reached(k);
     progress.finish();
     EXPECT_EQ(shown, expected(last)) << last;
@@ -74,7 +86,7 @@ TEST(ProgressBehind, ShowsEachNumberOnceTheEntriesBeforeItAreDone) {
 
 TEST(ProgressBehind, ShowsEveryNumberWhenTheLoopMovesOnByManyEntries) {
   Reset reset;
-  ProgressBehind progress(showEach, place, 20000);
+  ProgressBehind progress(report, interruptToken(), 20000);
   for (std::uint32_t k = 1; k <= 20000; k += 777) progress.reachedAfterMany(k);
   progress.finish();
   EXPECT_EQ(shown, expected(20000));
@@ -82,7 +94,7 @@ TEST(ProgressBehind, ShowsEveryNumberWhenTheLoopMovesOnByManyEntries) {
 
 TEST(ProgressBehind, AnErrorInAnEntryLeavesItsNumberShownAndNoneAfter) {
   Reset reset;
-  ProgressBehind progress(showEach, place, 5000);
+  ProgressBehind progress(report, interruptToken(), 5000);
   for (std::uint32_t k = 1; k <= 1234; ++k) progress.reached(k);
   progress.stopAt(1234);
   progress.finish();  // nothing more
@@ -91,7 +103,7 @@ TEST(ProgressBehind, AnErrorInAnEntryLeavesItsNumberShownAndNoneAfter) {
 
 TEST(ProgressBehind, AnInterruptionSeenBeforeAnEntryStopsThereAsPrintingItWould) {
   Reset reset;
-  ProgressBehind progress(showEach, place, 5000);
+  ProgressBehind progress(report, interruptToken(), 5000);
   // The operator interrupts before the thread has shown anything: it stops
   // at the first number, and the run shows the numbers of the entries done.
   interruptSignal = SIGINT;
@@ -106,7 +118,7 @@ TEST(ProgressBehind, AnInterruptionSeenBeforeAnEntryStopsThereAsPrintingItWould)
 TEST(ProgressBehind, AnInterruptionMetByTheThreadStaysPendingWhileTheRunCatchesUp) {
   Reset reset;
   interruptWhenShowing = 300;
-  ProgressBehind progress(showEach, place, 2000);
+  ProgressBehind progress(report, interruptToken(), 2000);
   for (std::uint32_t k = 1; k <= 2000; ++k) progress.reached(k);
   progress.finish();
   // The thread stopped before the stretch holding 300; the rest were shown
@@ -121,7 +133,7 @@ TEST(ProgressBehind, AnInterruptionMetByTheThreadStaysPendingWhileTheRunCatchesU
 TEST(ProgressBehind, AFailureOfTheThreadIsRaisedWhereTheRunFinishes) {
   Reset reset;
   failWhenShowing = 700;
-  ProgressBehind progress(showEach, place, 2000);
+  ProgressBehind progress(report, interruptToken(), 2000);
   for (std::uint32_t k = 1; k <= 2000; ++k) progress.reached(k);
   EXPECT_THROW(progress.finish(), std::bad_alloc);
   EXPECT_EQ(interruptSignal.load(), 0);

@@ -9,7 +9,7 @@
 #include "database/coding.h"
 #include "database/data_base.h"
 #include "database/record_routines.h"
-#include "operations/operations.h"
+#include "menu/menu_choices.h"
 #include "operations/rotate_position.h"
 #include "shell/main_menu.h"
 #include "support/data_base_files.h"

@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "database/coding.h"
-#include "operations/operations.h"
+#include "menu/menu_choices.h"
 #include "support/data_base_files.h"
 #include "support/menu_run.h"
 #include "support/run_binary.h"

@@ -7,7 +7,7 @@
 
 #include "database/data_base.h"
 #include "operations/border_polygon.h"
-#include "operations/operations.h"
+#include "menu/menu_choices.h"
 #include "operations/trim_crossing.h"
 #include "support/data_base_files.h"
 #include "support/menu_run.h"

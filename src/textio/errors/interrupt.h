@@ -1,9 +1,13 @@
 // Ctrl-C and SIGTERM only set a flag; the run ends at the next check, on the
-// ordinary path of a fatal error, so files are closed and the terminal restored.
+// ordinary path of a fatal error, so files are closed and the terminal
+// restored. The flag is the program's own, set by its signal handlers: the
+// menu and the commands hand the work a StopToken of it.
 #pragma once
 
 #include <atomic>
 #include <csignal>
+
+#include "textio/errors/stop_token.h"
 
 namespace kestrel {
 
@@ -14,6 +18,8 @@ extern std::atomic<int> interruptSignal;
 static_assert(std::atomic<int>::is_always_lock_free);
 
 void checkInterrupt();
+// A token that stops when the program is interrupted.
+inline StopToken interruptToken() { return StopToken(interruptSignal); }
 // Routes SIGINT and SIGTERM to the flag above.
 void installInterruptHandlers();
 

@@ -11,12 +11,11 @@
 #include <utility>
 
 #include "textio/files/file_errors.h"
-#include "textio/errors/interrupt.h"
 #include "textio/errors/run_error.h"
 
 namespace kestrel {
 
-std::shared_ptr<BlockFile> BlockFile::open(const std::string& path, FileAccess access) {
+std::shared_ptr<BlockFile> BlockFile::open(const std::string& path, FileAccess access, StopToken stop) {
   if (path.empty()) raiseError(kBadFileNameOrNumber);
   if (int bad = nameErrorNumber(path)) raiseError(bad);
   bool writable = access == FileAccess::kReadWrite;
@@ -32,11 +31,12 @@ std::shared_ptr<BlockFile> BlockFile::open(const std::string& path, FileAccess a
     raiseError(kPathFileAccessError);
   }
   return std::shared_ptr<BlockFile>(
-      new BlockFile(fd, writable, std::uint64_t(info.st_size), std::uint64_t(info.st_dev), std::uint64_t(info.st_ino)));
+      new BlockFile(fd, writable, std::uint64_t(info.st_size), std::uint64_t(info.st_dev), std::uint64_t(info.st_ino),
+                    stop));
 }
 
 std::shared_ptr<BlockFile> SharedBlockFiles::open(const std::string& path, FileAccess access) {
-  std::shared_ptr<BlockFile> file = BlockFile::open(path, access);
+  std::shared_ptr<BlockFile> file = BlockFile::open(path, access, stop_);
   std::weak_ptr<BlockFile>& known = open_[file->identity()];
   if (std::shared_ptr<BlockFile> shared = known.lock()) return shared;  // the new one holds nothing yet
   known = file;
@@ -44,8 +44,9 @@ std::shared_ptr<BlockFile> SharedBlockFiles::open(const std::string& path, FileA
   return file;
 }
 
-BlockFile::BlockFile(int fd, bool writable, std::uint64_t size, std::uint64_t device, std::uint64_t inode)
-    : fd_(fd), writable_(writable), size_(size), device_(device), inode_(inode) {}
+BlockFile::BlockFile(int fd, bool writable, std::uint64_t size, std::uint64_t device, std::uint64_t inode,
+                     StopToken stop)
+    : fd_(fd), writable_(writable), size_(size), device_(device), inode_(inode), stop_(stop) {}
 
 BlockFile::~BlockFile() {
   try {
@@ -133,7 +134,7 @@ void BlockFile::touch(std::uint64_t offset, std::size_t length) {
     std::uint64_t index = at / kBlockSize;
     Block& block = slotFor(index);
     if (block.index == index) continue;
-    checkInterrupt();
+    stop_.check();
     writeBack(block);
     block.index = kNoBlock;
   }
@@ -156,7 +157,7 @@ void BlockFile::writeBack(Block& block) {
 BlockFile::Block& BlockFile::load(std::uint64_t index) {
   Block& block = slotFor(index);
   if (block.index == index) return block;
-  checkInterrupt();
+  stop_.check();
   writeBack(block);
   block.data.resize(kBlockSize);
   block.index = kNoBlock;

@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "textio/errors/stop_token.h"
+
 namespace kestrel {
 
 class BlockFile;
@@ -142,8 +144,10 @@ enum class FileAccess {
 class BlockFile {
  public:
   // Refusals raise the numbers of openErrorNumber(); a name that is not a
-  // regular file is Path/File access error.
-  static std::shared_ptr<BlockFile> open(const std::string& path, FileAccess access = FileAccess::kReadWrite);
+  // regular file is Path/File access error. Loading a block raises the
+  // interruption once `stop` asks for one.
+  static std::shared_ptr<BlockFile> open(const std::string& path, FileAccess access = FileAccess::kReadWrite,
+                                         StopToken stop = {});
 
   ~BlockFile();  // writes what it still holds; failures are lost here, so close() first
   BlockFile(const BlockFile&) = delete;
@@ -234,7 +238,7 @@ class BlockFile {
     std::vector<std::uint8_t> data;
   };
 
-  BlockFile(int fd, bool writable, std::uint64_t size, std::uint64_t device, std::uint64_t inode);
+  BlockFile(int fd, bool writable, std::uint64_t size, std::uint64_t device, std::uint64_t inode, StopToken stop);
   // The records of the data base files are 8, 10 or 20 bytes: copies of a
   // size known here compile to a few moves instead of a library call. They
   // move the 4-byte fields one by one, as the record routines fill and read
@@ -271,6 +275,7 @@ class BlockFile {
   std::uint64_t size_;  // the file's length including writes still held here
   std::uint64_t device_;
   std::uint64_t inode_;
+  StopToken stop_;
   std::array<Block, kSlots + 1> slots_;  // the last one for block 0 alone
 };
 
@@ -279,9 +284,13 @@ class BlockFile {
 // two threads at once; a program with threads gives each its own.
 class SharedBlockFiles {
  public:
+  // The files opened here stop loading blocks once `stop` asks them to.
+  explicit SharedBlockFiles(StopToken stop = {}) : stop_(stop) {}
   std::shared_ptr<BlockFile> open(const std::string& path, FileAccess access = FileAccess::kReadWrite);
+  const StopToken& stop() const { return stop_; }
 
  private:
+  StopToken stop_;
   std::map<std::pair<std::uint64_t, std::uint64_t>, std::weak_ptr<BlockFile>> open_;
 };
 

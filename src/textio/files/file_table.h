@@ -27,6 +27,10 @@ class OpenFile {
 
 class FileTable {
  public:
+  // The files of the table stop where `stop` asks them to (see BlockFile, TextFile).
+  explicit FileTable(StopToken stop = {}) : blockFiles_(stop) {}
+  const StopToken& stop() const { return blockFiles_.stop(); }
+
   // Raises File already open (55) when the number is in use, Bad file name or
   // number (52) when it is not 1 to 7.
   void checkFree(int number) const;

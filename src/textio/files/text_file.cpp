@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "textio/files/file_errors.h"
-#include "textio/errors/interrupt.h"
 #include "textio/errors/run_error.h"
 
 namespace kestrel {
@@ -104,7 +103,7 @@ struct TextFile::Behind {
   std::thread writer;
 };
 
-TextFile::TextFile(int fd, TextMode mode) : OpenFile(kKind), fd_(fd), mode_(mode) {}
+TextFile::TextFile(int fd, TextMode mode, StopToken stop) : OpenFile(kKind), fd_(fd), stop_(stop), mode_(mode) {}
 
 TextFile::~TextFile() {
   if (behind_) {
@@ -266,7 +265,7 @@ void TextFile::handOver(std::string bytes) {
 
 bool TextFile::refill() {
   if (ended_ || mode_ != TextMode::kInput) return false;
-  checkInterrupt();
+  stop_.check();
   buffer_.resize(kTextBufferSize);
   for (;;) {
     ssize_t got = ::read(fd_, buffer_.data(), buffer_.size());
@@ -365,7 +364,7 @@ TextFile& openTextFile(FileTable& table, int number, const std::string& name, Te
   table.checkFree(number);
   int fd = -1;
   if (int error = openChecked(name, mode, fd)) raiseError(error);
-  table.install(number, std::make_unique<TextFile>(fd, mode));
+  table.install(number, std::make_unique<TextFile>(fd, mode, table.stop()));
   return table.as<TextFile>(number);
 }
 

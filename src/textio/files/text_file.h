@@ -11,6 +11,7 @@
 #include <string_view>
 #include <utility>
 
+#include "textio/errors/stop_token.h"
 #include "textio/files/file_table.h"
 #include "textio/format/print_target.h"
 
@@ -21,7 +22,8 @@ enum class TextMode { kInput, kOutput, kAppend };
 class TextFile : public OpenFile, public PrintTarget {
  public:
   static constexpr Kind kKind = Kind::kText;
-  TextFile(int fd, TextMode mode);
+  // Reading on raises the interruption once `stop` asks for one.
+  TextFile(int fd, TextMode mode, StopToken stop = {});
   ~TextFile() override;
 
   // Reading. -1 at the end of the file.
@@ -83,6 +85,7 @@ class TextFile : public OpenFile, public PrintTarget {
   std::unique_ptr<Behind> behind_;
 
   int fd_;
+  StopToken stop_;
   TextMode mode_;
   std::string buffer_;   // bytes read ahead, or bytes waiting to be written
   std::size_t at_ = 0;   // next byte of buffer_ to read

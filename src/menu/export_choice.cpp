@@ -1,0 +1,33 @@
+// Menu choice 2: export to an ASCII interchange file.
+#include <optional>
+#include <string>
+
+#include "interchange/export_ascii.h"
+#include "menu/menu_choices.h"
+#include "prompts/data_base_prompts.h"
+#include "prompts/file_numbers.h"
+#include "textio/console/keyboard.h"
+#include "textio/console/screen_control.h"
+#include "textio/files/text_file.h"
+
+namespace kestrel {
+
+void exportAscii(FileTable& files) {
+  clearScreen();
+  std::optional<NamedDataBase> input = askInputDataBase(files);
+  if (!input) return;
+  std::string fileName = askItem<std::string>("ENTER FILENAME FOR ASCII OUTPUT FILE: ");
+  AsciiExport ascii(input->files);
+  TextFile& file = openTextFile(files, kOutputIndexFile, fileName, TextMode::kOutput);
+  ascii.writeHead(file);
+  for (;;) {
+    float code = askItem<float>("ENTER CODE TO BE SELECTED(-1=ALL, 0=EXIT): ");
+    if (code != 0) ascii.exportCode(file, code, files.stop());
+    if (!(code > 0)) break;
+  }
+  files.close(kInputIndexFile);
+  files.close(kInputCoordinateFile);
+  files.close(kOutputIndexFile);
+}
+
+}  // namespace kestrel

@@ -1,0 +1,41 @@
+// Menu choice 3: trim on a polygonal border.
+#include <optional>
+#include <string>
+
+#include "menu/console_report.h"
+#include "menu/menu_choices.h"
+#include "operations/trim_on_border.h"
+#include "prompts/data_base_prompts.h"
+#include "prompts/file_numbers.h"
+#include "prompts/node_files.h"
+#include "textio/console/keyboard.h"
+#include "textio/console/screen_control.h"
+
+namespace kestrel {
+
+void trimOnBorder(FileTable& files) {
+  clearScreen();
+  std::optional<DataBasePair> bases = askDataBases(files);
+  if (!bases) return;
+  ConsoleReport report;
+  float entryCount = 0;
+  std::vector<NodeRecord> nodes;
+  {
+    Trim trim(bases->input.files, bases->output.files, report);
+    // The border data base is opened as files 5 and 6, by its name as typed:
+    // an empty one opens ".NDX" and ".LSF".
+    std::string name = askItem<std::string>("ENTER NAME OF DATA BASE CONTAINING BORDER: ");
+    trim.trimOn(openDataBase(files, kBorderIndexFile, kBorderCoordinateFile, name));
+    files.close(kInputIndexFile);
+    files.close(kInputCoordinateFile);
+    files.close(kBorderIndexFile);
+    files.close(kBorderCoordinateFile);
+    entryCount = trim.entryCount();
+    nodes = trim.nodeTable();
+  }
+  writeNodeTable(files, bases->output.name, nodes);
+  closeDataBases(files);
+  printOutputEntryCount(entryCount);
+}
+
+}  // namespace kestrel
