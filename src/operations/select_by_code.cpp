@@ -1,9 +1,14 @@
+#include "operations/select_by_code.h"
+
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <optional>
-
-#include "operations/select_by_code.h"
+#include <unordered_map>
+#include <vector>
 
 #include "database/code_class.h"
 #include "database/coordinate_file_format.h"
@@ -46,27 +51,97 @@ bool isChosen(const EntryRecord& entry, float code) {
 }
 
 constexpr std::uint32_t kEntriesPerRun = 4096;
+// A pass that goes straight to the entries of a code reads each apart: its
+// runs are shorter, so that several threads share those reads.
+constexpr std::uint32_t kListedEntriesPerRun = 256;
 // Copying the chosen entries is cheap: a few threads keep the writing fed.
 constexpr int kStagingThreads = 4;
 
-// The chosen entries of input entries begin to end - 1 as output pieces,
-// their positions encoded as copying them writes them. The input is read
-// into the run's own memory; an entry that cannot be read is left to the
-// record routines.
+}  // namespace
+
+// The codes of the input's entries as a pass over all of them read them, so
+// that a pass for another code goes straight to that code's entries instead
+// of reading the whole index again. An entry is kept as its code's bits, or
+// as 0 where no positive code can choose it: not in use, a code of 0, or no
+// number (NaN, which equals nothing).
+class EntryCodes {
+ public:
+  // Before a pass over entries 1 to `entries`, while not complete.
+  void expect(std::uint32_t entries) {
+    if (!complete_) keys_.assign(entries, kNotRead);
+  }
+  // Entry k as the pass read it. Distinct entries may be noted on several
+  // threads at once.
+  void note(std::uint32_t k, const EntryRecord& entry) {
+    if (complete_ || k - 1 >= keys_.size()) return;
+    bool choosable = entry.firstRecord > 0 && entry.code == entry.code && entry.code != 0;
+    keys_[k - 1] = choosable ? std::bit_cast<std::uint32_t>(entry.code) : 0;
+  }
+  // After the pass: complete when every entry was noted.
+  void settle() {
+    complete_ = !keys_.empty() && std::find(keys_.begin(), keys_.end(), kNotRead) == keys_.end();
+  }
+  bool complete() const { return complete_; }
+  // The entries that `code`, a positive number, chooses, in entry order.
+  // The first few codes look through the keys; from then on the entries of
+  // every code are filed once, so that many codes cost no more than one.
+  std::vector<std::uint32_t> entriesOf(float code) {
+    auto key = std::bit_cast<std::uint32_t>(code);
+    if (++asked_ == kCodesBeforeFiling) file();
+    if (!filed_.empty() || keys_.empty()) {
+      auto found = filed_.find(key);
+      return found == filed_.end() ? std::vector<std::uint32_t>{} : found->second;
+    }
+    std::vector<std::uint32_t> chosen;
+    for (std::uint32_t i = 0; i < keys_.size(); ++i) {
+      if (keys_[i] == key) chosen.push_back(i + 1);
+    }
+    return chosen;
+  }
+
+ private:
+  static constexpr std::uint32_t kNotRead = ~std::uint32_t{0};  // a NaN's bits, which no key has
+  static constexpr int kCodesBeforeFiling = 4;
+
+  void file() {
+    for (std::uint32_t i = 0; i < keys_.size(); ++i) {
+      if (keys_[i] != 0) filed_[keys_[i]].push_back(i + 1);
+    }
+    keys_.clear();
+    keys_.shrink_to_fit();
+  }
+
+  std::vector<std::uint32_t> keys_;
+  std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> filed_;  // key -> its entries in order
+  int asked_ = 0;
+  bool complete_ = false;
+};
+
+namespace {
+
+// The chosen entries among input entries numbers(begin) to numbers(end - 1)
+// as output pieces, their positions encoded as copying them writes them;
+// each entry read is noted in `codes` where given. The input is read into
+// the run's own memory; an entry that cannot be read is left to the record
+// routines.
+template <class Numbers>
 void stageSelection(const BlockFileReads& entryFile, const BlockFileReads& positionFile, float code,
-                    std::uint32_t begin, std::uint32_t end, StagedRun& run) {
+                    const Numbers& numbers, std::uint32_t begin, std::uint32_t end, StagedRun& run,
+                    EntryCodes* codes) {
   WindowedReads entries(entryFile, run.entryWindow, kEntryWindow);
   WindowedReads positions(positionFile, run.positionWindow, kPositionWindow);
   run.end = begin;
-  for (std::uint32_t k = begin; k < end; ++k) {
+  for (std::uint32_t i = begin; i < end; ++i) {
     if (run.positions.size() > kStagedRunLimit) {
       run.full = true;
       return;
     }
+    std::uint32_t k = numbers(i);
     const std::uint8_t* record = entries.at(std::uint64_t(k) * kIndexRecordSize, kIndexRecordSize);
     if (!record) return;
     EntryRecord entry{decodeMbfSingle(record + kFirstRecordOffset), decodeMbfSingle(record + kLastRecordOffset),
                       decodeMbfSingle(record + kCodeOffset), 0, 0};
+    if (codes) codes->note(k, entry);
     if (isChosen(entry, code)) {
       std::int16_t count = 0;
       std::optional<std::int16_t> held = positionCountIfHeld({entry.firstRecord, entry.lastRecord});
@@ -97,33 +172,43 @@ void stageSelection(const BlockFileReads& entryFile, const BlockFileReads& posit
       }
     }
     run.entryRead.note(record);
-    run.end = k + 1;
+    run.end = i + 1;
   }
 }
 
+struct EveryEntry {
+  std::uint32_t operator()(std::uint32_t k) const { return k; }
+};
+struct ListedEntry {
+  const std::vector<std::uint32_t>& listed;
+  std::uint32_t operator()(std::uint32_t i) const { return listed[i - 1]; }
+};
+
 // selectPass with the chosen entries of runs of entries laid out on several
-// threads and written in order (see appendStagedRuns); false, having done
-// nothing, where it cannot be used.
-bool selectPassStaged(const DataBaseFiles& in, const DataBaseFiles& output, float bound, float code, Output& out,
-                      NodeEnds& ends, const StopToken& stop) {
-  if (!(bound < 16777214.0f)) return false;
+// threads and written in order (see appendStagedRuns): the entries
+// numbers(1) to numbers(passes); false, having done nothing, where it cannot
+// be used.
+template <class Numbers>
+bool selectStaged(const DataBaseFiles& in, const DataBaseFiles& output, std::uint32_t passes, const Numbers& numbers,
+                  std::uint32_t entriesPerRun, float code, Output& out, NodeEnds& ends, EntryCodes* codes,
+                  const StopToken& stop) {
   if (!EntryAppender::open(in, output)) return false;  // four files on disk of the right record lengths
-  auto passes = bound >= 1 ? static_cast<std::uint32_t>(bound) : 0u;
   BlockFileReads entries = in.index.blocks().reads();
   BlockFileReads positions = in.coordinates.blocks().reads();
   AppendCounters counters{out.entryCount, out.lastUsedRecord};
   std::optional<EntryCopier> copier;
   StagedAppendWork work;
   work.passes = passes;
-  work.entriesPerRun = kEntriesPerRun;
+  work.entriesPerRun = entriesPerRun;
   work.mostWorkers = kStagingThreads;
   work.stage = [&](std::uint32_t begin, std::uint32_t end, StagedRun& run) {
-    stageSelection(entries, positions, code, begin, end, run);
+    stageSelection(entries, positions, code, numbers, begin, end, run, codes);
   };
-  work.plain = [&](std::uint32_t k) {
+  work.plain = [&](std::uint32_t i) {
     if (!copier) copier.emplace(in, output);
     Output plain{counters.entryCount, counters.lastUsedRecord};
-    EntryRecord entry = copier->readEntry(float(k));
+    EntryRecord entry = copier->readEntry(float(numbers(i)));
+    if (codes) codes->note(numbers(i), entry);
     if (isChosen(entry, code)) copyEntry(*copier, entry, plain);
     counters = {plain.entryCount, plain.lastUsedRecord};
   };
@@ -176,13 +261,34 @@ bool selectPassStaged(const DataBaseFiles& in, const DataBaseFiles& output, floa
 }  // namespace
 
 Selection::Selection(const DataBaseFiles& input, const DataBaseFiles& output, StopToken stop)
-    : input_(input), output_(output), stop_(stop), head_(readHeader(input)) {}
+    : input_(input), output_(output), stop_(stop), head_(readHeader(input)), codes_(std::make_unique<EntryCodes>()) {}
+
+Selection::~Selection() = default;
 
 // The ends of the output's line-work are counted as far as they are in hand.
+// A code after the first goes straight to its entries, as the first pass
+// found them; the index record buffer is then left holding the last entry,
+// as a pass over all of them leaves it.
 void Selection::select(float code) {
   float bound = lastHeldEntry(input_, head_.header.entryCount);
   Output out{entryCount_, lastUsedRecord_};
-  if (!selectPassStaged(input_, output_, bound, code, out, ends_, stop_)) {
+  bool staged = false;
+  if (bound < 16777214.0f) {
+    auto passes = bound >= 1 ? static_cast<std::uint32_t>(bound) : 0u;
+    if (code > 0 && codes_->complete()) {
+      std::vector<std::uint32_t> listed = codes_->entriesOf(code);
+      auto count = static_cast<std::uint32_t>(listed.size());
+      staged = selectStaged(input_, output_, count, ListedEntry{listed}, kListedEntriesPerRun, code, out, ends_,
+                            nullptr, stop_);
+      if (staged && passes >= 1) readEntry(input_, float(passes));
+    } else {
+      codes_->expect(passes);
+      staged = selectStaged(input_, output_, passes, EveryEntry{}, kEntriesPerRun, code, out, ends_, codes_.get(),
+                            stop_);
+      if (staged) codes_->settle();
+    }
+  }
+  if (!staged) {
     ends_.complete = false;
     if (!selectPassInRuns(input_, output_, bound, code, out)) {
       selectPassRecordByRecord(input_, output_, bound, code, out);

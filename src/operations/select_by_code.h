@@ -3,6 +3,7 @@
 // entry order, packed from coordinate record 6 on.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "database/data_base_files.h"
@@ -13,10 +14,15 @@
 
 namespace kestrel {
 
+class EntryCodes;
+
 class Selection {
  public:
   // Reads the input's header, title and corners.
   Selection(const DataBaseFiles& input, const DataBaseFiles& output, StopToken stop);
+  ~Selection();
+  Selection(const Selection&) = delete;
+  Selection& operator=(const Selection&) = delete;
 
   // Appends the entries of `code`, every entry in use for a negative code.
   void select(float code);
@@ -34,6 +40,7 @@ class Selection {
   float entryCount_ = 0;
   float lastUsedRecord_ = kLastHeadRecord;
   NodeEnds ends_;  // of the output's line-work, as far as they are in hand
+  std::unique_ptr<EntryCodes> codes_;  // of the input's entries, once a pass has read them all
 };
 
 }  // namespace kestrel

@@ -1,13 +1,22 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "database/coding.h"
+#include "database/node_file.h"
+#include "database/record_routines.h"
 #include "menu/menu_choices.h"
+#include "operations/select_by_code.h"
 #include "support/data_base_files.h"
 #include "support/menu_run.h"
 #include "support/run_binary.h"
+#include "support/size_limit.h"
 #include "support/temp_dir.h"
+#include "textio/files/file_table.h"
+#include "textio/files/random_file.h"
 
 namespace kestrel {
 namespace {
@@ -154,6 +163,95 @@ TEST(SelectScript, WritesTheExpectedBytesThroughTheRealProgram) {
   EXPECT_EQ(test::readBytes("OUT.LSF"),
             test::coordinateFileBytes("ROADS", db.corners, {{0, 0}, {1, 0.5f}, {1, 0.5f}, {4, 4}}));
   EXPECT_EQ(test::readBytes("OUT.NOD"), test::nodeFileBytes(3, {{0, 0, 1}, {1, 0.5f, 2}, {4, 4, 1}}));
+}
+
+// What a select of several codes leaves: the error it ended with, the
+// output's files as closed after it and the node table it built.
+struct SelectOutcome {
+  int error = 0;
+  std::vector<unsigned char> index, coordinates;
+  std::vector<NodeRecord> nodes;
+  bool operator==(const SelectOutcome&) const = default;
+};
+
+template <class Select>
+SelectOutcome selectUnder(const std::string& output, rlim_t limit, const Select& select) {
+  std::filesystem::remove(output + ".NDX");
+  std::filesystem::remove(output + ".LSF");
+  SelectOutcome outcome;
+  FileTable files;
+  DataBaseFiles in{openRandomFile(files, 1, "IN.NDX", 20), openRandomFile(files, 2, "IN.LSF", 8)};
+  DataBaseFiles out{openRandomFile(files, 3, output + ".NDX", 20), openRandomFile(files, 4, output + ".LSF", 8)};
+  outcome.error = test::withSizeLimit(limit, [&] { outcome.nodes = select(in, out); });
+  int closing = test::withSizeLimit(limit, [&] { files.closeAll(); });
+  if (outcome.error == 0) outcome.error = closing;
+  outcome.index = test::readBytes(output + ".NDX");
+  outcome.coordinates = test::readBytes(output + ".LSF");
+  return outcome;
+}
+
+// The codes in turn, each a pass over every entry through the record routines.
+std::vector<NodeRecord> selectRecordByRecord(const DataBaseFiles& in, const DataBaseFiles& out,
+                                             const std::vector<float>& codes) {
+  DataBaseHead head = readHeader(in);
+  float count = 0, lastUsed = 5;
+  for (float code : codes) {
+    float bound = lastHeldEntry(in, head.header.entryCount);
+    for (float k = 1; k <= bound; k = k + 1.0f) {
+      EntryRecord e = readEntry(in, k);
+      if (!(e.firstRecord > 0 && (code < 0 || code == e.code))) continue;
+      std::int16_t n = positionCount(e);
+      if (n < 0) n = 0;
+      float first = lastUsed + 1.0f;
+      for (int j = 1; j <= n; ++j) writePosition(out, first + float(j) - 1.0f, readPosition(in, e.firstRecord + float(j) - 1.0f));
+      lastUsed = float(n) + lastUsed;
+      count = count + 1.0f;
+      writeEntry(out, count, {first, lastUsed, e.code, e.valueA, e.valueB});
+    }
+  }
+  writeHeader(out, count, 5, lastUsed, HeaderPart::kWithTitleAndCorners, head.title, head.corners);
+  return buildNodeTableRecordByRecord(out, count);
+}
+
+// After the first code a select goes straight to the entries of each code;
+// it must write what a pass over every entry for each code writes: for
+// codes asked twice, codes that match nothing, many codes (which file the
+// entries by code), a last -1, damaged entries and size limits that stop it.
+TEST(SelectOfManyCodes, WritesWhatAPassOverEveryEntryForEachCodeWrites) {
+  test::TempDir dir;
+  std::mt19937 random(7);
+  TestDataBase db;
+  for (int k = 0; k < 120000; ++k) {
+    std::vector<Position> positions;
+    for (int j = 0; j < int(random() % 6); ++j) positions.push_back({float(random() % 50), float(random() % 40)});
+    db.entries.push_back({float(1 + random() % 24), positions, float(k % 31), -0.5f});
+  }
+  db.entries[100] = {7, {}, 0, 0, true, 0, 0};           // not in use
+  db.entries[2000] = {7, {}, 0, 0, true, 12, 3};         // a count below zero
+  db.entries[4000] = {7, {}, 0, 0, true, 1e6f, 1e6f};    // records past the end of the file
+  db.entries[6000] = {7, {}, 0, 0, true, 10.5f, 12.5f};  // records that are no whole numbers
+  test::writeDataBase("IN", db);
+  int stoppedByLimit = 0;
+  for (int trial = 0; trial < 16; ++trial) {
+    std::vector<float> codes;
+    int asked = trial % 4 == 0 ? 14 : 1 + int(random() % 8);
+    for (int i = 0; i < asked; ++i) codes.push_back(random() % 9 == 0 ? 30.0f : float(1 + random() % 24));
+    if (trial % 5 == 0) codes.push_back(-1);
+    rlim_t limit = trial % 2 == 0 ? rlim_t(2000 + random() % 2000000) : 0;
+    SelectOutcome plain = selectUnder("PLAIN", limit, [&](const DataBaseFiles& in, const DataBaseFiles& out) {
+      return selectRecordByRecord(in, out, codes);
+    });
+    SelectOutcome chosen = selectUnder("CHOSEN", limit, [&](const DataBaseFiles& in, const DataBaseFiles& out) {
+      Selection selection(in, out, StopToken{});
+      for (float code : codes) selection.select(code);
+      selection.writeHeader();
+      return selection.nodeTable();
+    });
+    stoppedByLimit += plain.error == kDiskFull;
+    EXPECT_TRUE(chosen == plain) << "trial " << trial << ", " << codes.size() << " codes, limit " << limit
+                                 << ", errors " << chosen.error << " and " << plain.error;
+  }
+  EXPECT_GE(stoppedByLimit, 3);  // the limits do stop runs part way
 }
 
 }  // namespace

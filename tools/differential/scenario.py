@@ -188,7 +188,7 @@ class Dialogue:
     def code_answers(self, codes):
         """Codes until 0 or a negative one ends the dialogue."""
         rng = self.rng
-        for _ in range(rng.choice([0, 1, 1, 2, 3, 5])):
+        for _ in range(rng.choice([0, 1, 1, 2, 3, 5, 8, 12])):
             choice = rng.random()
             if choice < 0.7:
                 value = rng.choice(codes)
