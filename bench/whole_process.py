@@ -174,11 +174,22 @@ def prepare(binary):
         import_text()
 
 
+def spread_codes(n):
+    """n of the codes 1 to 699 of the select data base, spread over them."""
+    return [1 + i * 699 // n for i in range(n)]
+
+
 def operations():
     """(name, answers, files to remove first, files cp copies)."""
     return [
         ("select -1", answers_file("select.txt", ["1", "BIG", "OUT", "-1"]), outputs("OUT"),
          ["BIG.NDX", "BIG.LSF"]),
+    ] + [
+        (f"select {n} code{'s' if n > 1 else ''}",
+         answers_file(f"select-{n}.txt", ["1", "BIG", "OUT"] + [str(c) for c in spread_codes(n)] + ["0"]),
+         outputs("OUT"), ["BIG.NDX", "BIG.LSF"])
+        for n in (1, 5, 50, 500)
+    ] + [
         ("rotate 33.3", answers_file("rotate.txt", ["4", "NET", "TURN", "33.3"]), outputs("TURN"),
          ["NET.NDX", "NET.LSF", "NET.NOD"]),
         ("fragment", answers_file("fragment.txt", ["6", "NET", "FRAG"]), outputs("FRAG"),

@@ -59,59 +59,62 @@ constexpr int kStagingThreads = 4;
 
 }  // namespace
 
-// The codes of the input's entries as a pass over all of them read them, so
-// that a pass for another code goes straight to that code's entries instead
-// of reading the whole index again. An entry is kept as its code's bits, or
-// as 0 where no positive code can choose it: not in use, a code of 0, or no
-// number (NaN, which equals nothing).
-class EntryCodes {
+// The input's index records as a pass over all of them read them, with the
+// code of each, so that a pass for another code goes straight to that
+// code's entries instead of reading the whole index again. A code is kept
+// as its bits, or as 0 where no positive code can choose the entry: not in
+// use, a code of 0, or no number (NaN, which equals nothing).
+class HeldIndex {
  public:
-  // Before a pass over entries 1 to `entries`, while not complete.
+  // Before a pass over entries 1 to `entries`. The memory is not cleared:
+  // the pass notes every entry, and fresh pages are cleared as they are
+  // first written, on the threads that note them.
   void expect(std::uint32_t entries) {
-    if (!complete_) keys_.assign(entries, kNotRead);
+    entries_ = entries;
+    keys_.reset(new std::uint32_t[entries]);
+    records_.reset(new std::uint8_t[std::size_t(entries) * kIndexRecordSize]);
+    complete_ = false;
   }
-  // Entry k as the pass read it. Distinct entries may be noted on several
-  // threads at once.
-  void note(std::uint32_t k, const EntryRecord& entry) {
-    if (complete_ || k - 1 >= keys_.size()) return;
+  // Entry k, its `record` as the pass read it. Distinct entries may be noted
+  // on several threads at once; an entry may be noted again.
+  void note(std::uint32_t k, const std::uint8_t* record, const EntryRecord& entry) {
     bool choosable = entry.firstRecord > 0 && entry.code == entry.code && entry.code != 0;
     keys_[k - 1] = choosable ? std::bit_cast<std::uint32_t>(entry.code) : 0;
+    std::memcpy(&records_[std::size_t(k - 1) * kIndexRecordSize], record, kIndexRecordSize);
   }
-  // After the pass: complete when every entry was noted.
-  void settle() {
-    complete_ = !keys_.empty() && std::find(keys_.begin(), keys_.end(), kNotRead) == keys_.end();
-  }
+  // After a pass that noted every entry.
+  void completed() { complete_ = true; }
   bool complete() const { return complete_; }
+  const std::uint8_t* recordOf(std::uint32_t k) const { return &records_[std::size_t(k - 1) * kIndexRecordSize]; }
   // The entries that `code`, a positive number, chooses, in entry order.
   // The first few codes look through the keys; from then on the entries of
   // every code are filed once, so that many codes cost no more than one.
   std::vector<std::uint32_t> entriesOf(float code) {
     auto key = std::bit_cast<std::uint32_t>(code);
     if (++asked_ == kCodesBeforeFiling) file();
-    if (!filed_.empty() || keys_.empty()) {
+    if (asked_ >= kCodesBeforeFiling) {
       auto found = filed_.find(key);
       return found == filed_.end() ? std::vector<std::uint32_t>{} : found->second;
     }
     std::vector<std::uint32_t> chosen;
-    for (std::uint32_t i = 0; i < keys_.size(); ++i) {
+    for (std::uint32_t i = 0; i < entries_; ++i) {
       if (keys_[i] == key) chosen.push_back(i + 1);
     }
     return chosen;
   }
 
  private:
-  static constexpr std::uint32_t kNotRead = ~std::uint32_t{0};  // a NaN's bits, which no key has
   static constexpr int kCodesBeforeFiling = 4;
 
   void file() {
-    for (std::uint32_t i = 0; i < keys_.size(); ++i) {
+    for (std::uint32_t i = 0; i < entries_; ++i) {
       if (keys_[i] != 0) filed_[keys_[i]].push_back(i + 1);
     }
-    keys_.clear();
-    keys_.shrink_to_fit();
   }
 
-  std::vector<std::uint32_t> keys_;
+  std::uint32_t entries_ = 0;
+  std::unique_ptr<std::uint32_t[]> keys_;
+  std::unique_ptr<std::uint8_t[]> records_;
   std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> filed_;  // key -> its entries in order
   int asked_ = 0;
   bool complete_ = false;
@@ -120,14 +123,14 @@ class EntryCodes {
 namespace {
 
 // The chosen entries among input entries numbers(begin) to numbers(end - 1)
-// as output pieces, their positions encoded as copying them writes them;
-// each entry read is noted in `codes` where given. The input is read into
-// the run's own memory; an entry that cannot be read is left to the record
-// routines.
+// as output pieces, their positions encoded as copying them writes them.
+// Their index records come from `held` where given, else from the file, and
+// each is noted in `codes` where given. The input is read into the run's
+// own memory; an entry that cannot be read is left to the record routines.
 template <class Numbers>
 void stageSelection(const BlockFileReads& entryFile, const BlockFileReads& positionFile, float code,
-                    const Numbers& numbers, std::uint32_t begin, std::uint32_t end, StagedRun& run,
-                    EntryCodes* codes) {
+                    const Numbers& numbers, const HeldIndex* held, std::uint32_t begin, std::uint32_t end,
+                    StagedRun& run, HeldIndex* codes) {
   WindowedReads entries(entryFile, run.entryWindow, kEntryWindow);
   WindowedReads positions(positionFile, run.positionWindow, kPositionWindow);
   run.end = begin;
@@ -137,11 +140,12 @@ void stageSelection(const BlockFileReads& entryFile, const BlockFileReads& posit
       return;
     }
     std::uint32_t k = numbers(i);
-    const std::uint8_t* record = entries.at(std::uint64_t(k) * kIndexRecordSize, kIndexRecordSize);
+    const std::uint8_t* record =
+        held ? held->recordOf(k) : entries.at(std::uint64_t(k) * kIndexRecordSize, kIndexRecordSize);
     if (!record) return;
     EntryRecord entry{decodeMbfSingle(record + kFirstRecordOffset), decodeMbfSingle(record + kLastRecordOffset),
                       decodeMbfSingle(record + kCodeOffset), 0, 0};
-    if (codes) codes->note(k, entry);
+    if (codes) codes->note(k, record, entry);
     if (isChosen(entry, code)) {
       std::int16_t count = 0;
       std::optional<std::int16_t> held = positionCountIfHeld({entry.firstRecord, entry.lastRecord});
@@ -190,8 +194,8 @@ struct ListedEntry {
 // be used.
 template <class Numbers>
 bool selectStaged(const DataBaseFiles& in, const DataBaseFiles& output, std::uint32_t passes, const Numbers& numbers,
-                  std::uint32_t entriesPerRun, float code, Output& out, NodeEnds& ends, EntryCodes* codes,
-                  const StopToken& stop) {
+                  std::uint32_t entriesPerRun, float code, Output& out, NodeEnds& ends, const HeldIndex* held,
+                  HeldIndex* codes, const StopToken& stop) {
   if (!EntryAppender::open(in, output)) return false;  // four files on disk of the right record lengths
   BlockFileReads entries = in.index.blocks().reads();
   BlockFileReads positions = in.coordinates.blocks().reads();
@@ -200,15 +204,15 @@ bool selectStaged(const DataBaseFiles& in, const DataBaseFiles& output, std::uin
   StagedAppendWork work;
   work.passes = passes;
   work.entriesPerRun = entriesPerRun;
-  work.mostWorkers = kStagingThreads;
+  work.mostWorkers = entriesPerRun == kListedEntriesPerRun ? kMostParts : kStagingThreads;
   work.stage = [&](std::uint32_t begin, std::uint32_t end, StagedRun& run) {
-    stageSelection(entries, positions, code, numbers, begin, end, run, codes);
+    stageSelection(entries, positions, code, numbers, held, begin, end, run, codes);
   };
   work.plain = [&](std::uint32_t i) {
     if (!copier) copier.emplace(in, output);
     Output plain{counters.entryCount, counters.lastUsedRecord};
     EntryRecord entry = copier->readEntry(float(numbers(i)));
-    if (codes) codes->note(numbers(i), entry);
+    if (codes) codes->note(numbers(i), in.index.buffer().data(), entry);
     if (isChosen(entry, code)) copyEntry(*copier, entry, plain);
     counters = {plain.entryCount, plain.lastUsedRecord};
   };
@@ -261,14 +265,16 @@ bool selectStaged(const DataBaseFiles& in, const DataBaseFiles& output, std::uin
 }  // namespace
 
 Selection::Selection(const DataBaseFiles& input, const DataBaseFiles& output, StopToken stop)
-    : input_(input), output_(output), stop_(stop), head_(readHeader(input)), codes_(std::make_unique<EntryCodes>()) {}
+    : input_(input), output_(output), stop_(stop), head_(readHeader(input)), codes_(std::make_unique<HeldIndex>()) {}
 
 Selection::~Selection() = default;
 
 // The ends of the output's line-work are counted as far as they are in hand.
-// A code after the first goes straight to its entries, as the first pass
-// found them; the index record buffer is then left holding the last entry,
-// as a pass over all of them leaves it.
+// The second positive code's pass keeps the index as it reads it (one code
+// alone, or every code, is done in one pass, which keeping it would only
+// slow), and the codes after it go straight to their entries; the index
+// record buffer is then left holding the last entry, as a pass over all of
+// them leaves it.
 void Selection::select(float code) {
   float bound = lastHeldEntry(input_, head_.header.entryCount);
   Output out{entryCount_, lastUsedRecord_};
@@ -279,13 +285,14 @@ void Selection::select(float code) {
       std::vector<std::uint32_t> listed = codes_->entriesOf(code);
       auto count = static_cast<std::uint32_t>(listed.size());
       staged = selectStaged(input_, output_, count, ListedEntry{listed}, kListedEntriesPerRun, code, out, ends_,
-                            nullptr, stop_);
+                            codes_.get(), nullptr, stop_);
       if (staged && passes >= 1) readEntry(input_, float(passes));
     } else {
-      codes_->expect(passes);
-      staged = selectStaged(input_, output_, passes, EveryEntry{}, kEntriesPerRun, code, out, ends_, codes_.get(),
-                            stop_);
-      if (staged) codes_->settle();
+      bool keep = code > 0 && ++positivePasses_ == 2;
+      if (keep) codes_->expect(passes);
+      staged = selectStaged(input_, output_, passes, EveryEntry{}, kEntriesPerRun, code, out, ends_, nullptr,
+                            keep ? codes_.get() : nullptr, stop_);
+      if (staged && keep) codes_->completed();
     }
   }
   if (!staged) {

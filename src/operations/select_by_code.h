@@ -14,7 +14,7 @@
 
 namespace kestrel {
 
-class EntryCodes;
+class HeldIndex;
 
 class Selection {
  public:
@@ -40,7 +40,8 @@ class Selection {
   float entryCount_ = 0;
   float lastUsedRecord_ = kLastHeadRecord;
   NodeEnds ends_;  // of the output's line-work, as far as they are in hand
-  std::unique_ptr<EntryCodes> codes_;  // of the input's entries, once a pass has read them all
+  int positivePasses_ = 0;
+  std::unique_ptr<HeldIndex> codes_;  // the input's index, once a pass has read it all
 };
 
 }  // namespace kestrel
