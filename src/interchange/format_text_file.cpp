@@ -11,6 +11,7 @@
 #include "textio/console/screen_print.h"
 #include "textio/format/print.h"
 #include "textio/errors/run_error.h"
+#include "textio/files/text_entry_file.h"
 #include "textio/files/text_fields.h"
 #include "textio/format/format_strings.h"
 
@@ -19,8 +20,6 @@ namespace kestrel {
 namespace {
 
 constexpr int kTextFile = kInputIndexFile;
-constexpr std::string_view kTerminator = "EOT";
-constexpr std::string_view kTerminatorLine = "     \"EOT\"";
 constexpr std::string_view kQuote = "\"";
 constexpr std::string_view kComma = ",";
 
@@ -36,7 +35,7 @@ std::int16_t countTerminators(FileTable& files, const std::string& name) {
   TextFile& file = openTextFile(files, kTextFile, name, TextMode::kInput);
   std::int16_t count = 0;
   while (!atEnd(file)) {
-    if (readField<std::string>(file) == kTerminator) count = nextNumber(count);
+    if (readField<std::string>(file) == kTextEndField) count = nextNumber(count);
   }
   files.close(kTextFile);
   return count;
@@ -63,7 +62,7 @@ void writeContinuationLine(TextFile& file, std::string_view text) {
 }
 
 void writeTerminatorLine(TextFile& file) {
-  printItem(file, kTerminatorLine, Separator::kEnd);
+  printItem(file, kTextEndLine, Separator::kEnd);
   file.flush();
 }
 

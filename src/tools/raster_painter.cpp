@@ -1,0 +1,328 @@
+#include "tools/raster_painter.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "database/parallel_work.h"
+#include "tools/cairo_handles.h"
+#include "tools/mark_style.h"
+#include "tools/pixel_coverage.h"
+#include "tools/tile_canvas.h"
+
+namespace kestrel::tools {
+
+namespace {
+
+// The sides of the tiles, in pixels: about this many tiles, for up to eight
+// threads to share the work evenly where the marks crowd, in tiles no
+// smaller than the least side, so that few marks reach more than one or two.
+// They do not depend on the threads, so neither does the picture.
+constexpr double kTiles = 32;
+constexpr double kLeastTileSide = 48;
+constexpr double kMostTileSide = 256;
+// Marks for each part of the sorting into tiles.
+constexpr std::uint64_t kMarksPerPart = 50000;
+
+constexpr std::size_t kSymbols = 3;
+
+// For each part of the sorting, for each tile, the marks that reach it.
+using TileBins = std::vector<std::vector<std::vector<std::uint32_t>>>;
+
+// A picture cairo drew, cut to the pixels that hold paint and kept as a
+// stamp whose origin is the pixel (originX, originY) of the picture.
+struct StampImage {
+  std::vector<std::uint32_t> pixels;
+  Stamp stamp{nullptr, 0, 0, 0, 0, 0};
+};
+
+StampImage trimmed(cairo_surface_t* drawn, int originX, int originY) {
+  cairo_surface_flush(drawn);
+  const int width = cairo_image_surface_get_width(drawn), height = cairo_image_surface_get_height(drawn);
+  const std::uint8_t* data = cairo_image_surface_get_data(drawn);
+  const int stride = cairo_image_surface_get_stride(drawn);
+  auto row = [&](int y) { return reinterpret_cast<const std::uint32_t*>(data + std::ptrdiff_t(y) * stride); };
+  int left = width, right = -1, top = height, bottom = -1;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      if (row(y)[x] >> 24 == 0) continue;
+      left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+    }
+  }
+  StampImage image;
+  if (right < 0) return image;
+  const int kept = right - left + 1;
+  for (int y = top; y <= bottom; ++y) image.pixels.insert(image.pixels.end(), row(y) + left, row(y) + right + 1);
+  image.stamp = {reinterpret_cast<const std::uint8_t*>(image.pixels.data()), kept * 4, kept, bottom - top + 1,
+                 originX - left, originY - top};
+  return image;
+}
+
+std::optional<Symbol> symbolOf(MarkKind kind) {
+  switch (kind) {
+    case MarkKind::kPositionSet: return Symbol::kDot;
+    case MarkKind::kMarker: return Symbol::kMarker;
+    case MarkKind::kText: return Symbol::kSquare;
+    default: return std::nullopt;
+  }
+}
+
+// Each symbol of each style the marks use, drawn once, to be laid wherever
+// it goes: its centre lies on the corner of whole pixels wherever it is.
+class SymbolStamps {
+ public:
+  SymbolStamps(const MarkSizes& sizes, const std::vector<Colour>& colours, const std::vector<Mark>& marks)
+      : images_(kSymbols * colours.size()) {
+    std::vector<bool> wanted(images_.size());
+    for (const Mark& mark : marks) {
+      if (std::optional<Symbol> symbol = symbolOf(mark.kind)) wanted[slot(*symbol, mark.style)] = true;
+    }
+    const int reach = static_cast<int>(std::ceil(sizes.reach)) + 1;
+    for (std::size_t style = 0; style < colours.size(); ++style) {
+      for (std::size_t s = 0; s < kSymbols; ++s) {
+        if (!wanted[slot(Symbol(s), style)]) continue;
+        Surface drawn(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 2 * reach, 2 * reach));
+        {
+          Context cr(cairo_create(drawn.get()));
+          drawSymbol(cr.get(), Symbol(s), colours[style], reach, reach, sizes);
+        }
+        images_[slot(Symbol(s), style)] = trimmed(drawn.get(), reach, reach);
+      }
+    }
+  }
+
+  const Stamp& stamp(Symbol symbol, std::size_t style) const { return images_[slot(symbol, style)].stamp; }
+
+ private:
+  static std::size_t slot(Symbol symbol, std::size_t style) { return style * kSymbols + std::size_t(symbol); }
+
+  std::vector<StampImage> images_;
+};
+
+// Labels drawn by cairo once for each text, to be laid wherever they go: a
+// label lies at the same fraction of a pixel from its entry's symbol
+// wherever that is. A worker's own; it forgets them all when they take too
+// much memory.
+class LabelStamps {
+ public:
+  explicit LabelStamps(const MarkSizes& sizes) : sizes_(sizes) {}
+
+  const Stamp& stamp(std::span<const std::string> lines) {
+    key_.clear();
+    for (const std::string& line : lines) (key_ += line) += '\n';
+    auto found = made_.find(key_);
+    if (found != made_.end()) return found->second.stamp;
+    if (bytes_ > kMostBytes) {
+      made_.clear();
+      bytes_ = 0;
+    }
+    StampImage& image = made_[key_] = draw(lines);
+    bytes_ += key_.size() + 4 * image.pixels.size();
+    return image.stamp;
+  }
+
+ private:
+  static constexpr std::size_t kMostBytes = std::size_t{64} << 20;
+
+  StampImage draw(std::span<const std::string> lines) const {
+    LabelReach reach = labelReach(lines, sizes_);
+    const int originX = 1, originY = static_cast<int>(std::ceil(reach.up)) + 1;
+    const int width = static_cast<int>(std::ceil(reach.right)) + 2;
+    const int height = originY + static_cast<int>(std::ceil(reach.down)) + 1;
+    Surface drawn(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+    {
+      Context cr(cairo_create(drawn.get()));
+      selectLabelFont(cr.get(), sizes_);
+      paintLabel(cr.get(), lines, originX, originY, sizes_);
+    }
+    return trimmed(drawn.get(), originX, originY);
+  }
+
+  const MarkSizes& sizes_;
+  std::unordered_map<std::string, StampImage> made_;
+  std::string key_;
+  std::size_t bytes_ = 0;
+};
+
+// What a worker paints with, made once and used again for every tile.
+struct Worker {
+  explicit Worker(const MarkSizes& sizes) : labels(sizes) {}
+  TileCanvas canvas;
+  CoverageMask mask;
+  std::vector<PixelPoint> points;
+  LabelStamps labels;
+};
+
+// The tiles of a region, side by side and row by row.
+struct Tiling {
+  explicit Tiling(const PixelRegion& region) : region(region) {
+    double area = double(region.width) * region.height;
+    side = static_cast<int>(std::clamp(std::sqrt(area / kTiles), kLeastTileSide, kMostTileSide));
+    columns = (region.width + side - 1) / side;
+    rows = (region.height + side - 1) / side;
+  }
+
+  std::size_t count() const { return std::size_t(columns) * std::size_t(rows); }
+
+  PixelRegion tile(std::size_t index) const {
+    int column = int(index % std::size_t(columns)), row = int(index / std::size_t(columns));
+    int left = region.left + column * side, top = region.top + row * side;
+    return {left, top, std::min(side, region.left + region.width - left), std::min(side, region.top + region.height - top)};
+  }
+
+  // The tile of a pixel's column or row, held within the tiles.
+  int columnOf(double x) const { return held((x - region.left) / side, columns); }
+  int rowOf(double y) const { return held((y - region.top) / side, rows); }
+
+  PixelRegion region;
+  int side = 1, columns = 0, rows = 0;
+
+ private:
+  static int held(double tiles, int count) { return static_cast<int>(std::clamp(std::floor(tiles), 0.0, double(count - 1))); }
+};
+
+}  // namespace
+
+struct RasterPainter::Prepared {
+  Prepared(const MapScene& scene, const PictureLayout& layout)
+      : scene(scene), layout(layout), sizes(layout), colours(styleColours(scene)),
+        stamps(sizes, colours, scene.map.marks), region(markRegion(layout)) {
+    for (const Colour& c : colours) {
+      linePaints.push_back(paintOf(c.red, c.green, c.blue, 1));
+      fillPaints.push_back(paintOf(c.red, c.green, c.blue, kAreaOpacity));
+    }
+    unclassedPaint = paintOf(kUnclassedInk.red, kUnclassedInk.green, kUnclassedInk.blue, 1);
+  }
+
+  // The marks that reach each tile, in order: sorted in parts, part by part
+  // in the order of the marks.
+  TileBins sortIntoTiles(const Tiling& tiling) const;
+  void paintTile(const PixelRows& picture, const PixelRegion& tile, const TileBins& bins, std::size_t index,
+                 Worker& worker) const;
+  void paintMark(const Mark& mark, Worker& worker) const;
+
+  const MapScene& scene;
+  const PictureLayout& layout;
+  MarkSizes sizes;
+  std::vector<Colour> colours;
+  SymbolStamps stamps;
+  PixelRegion region;
+  std::vector<Paint> linePaints, fillPaints;
+  Paint unclassedPaint{};
+};
+
+TileBins RasterPainter::Prepared::sortIntoTiles(const Tiling& tiling) const {
+  const std::vector<Mark>& marks = scene.map.marks;
+  const int parts = partsFor(marks.size(), kMarksPerPart);
+  TileBins bins(static_cast<std::size_t>(parts));
+  for (auto& part : bins) part.resize(tiling.count());
+  if (tiling.count() == 0) return bins;
+  runInParallel(parts, [&](int part) {
+    Share share = shareOf(marks.size(), parts, part);
+    std::vector<std::vector<std::uint32_t>>& mine = bins[std::size_t(part)];
+    for (std::uint64_t i = share.begin; i < share.end; ++i) {
+      Box box = paintBox(scene, layout, sizes, marks[i]);
+      if (box.maxX < region.left || box.minX > region.left + region.width || box.maxY < region.top ||
+          box.minY > region.top + region.height) {
+        continue;
+      }
+      for (int row = tiling.rowOf(box.minY); row <= tiling.rowOf(box.maxY); ++row) {
+        for (int column = tiling.columnOf(box.minX); column <= tiling.columnOf(box.maxX); ++column) {
+          mine[std::size_t(row) * std::size_t(tiling.columns) + std::size_t(column)].push_back(std::uint32_t(i));
+        }
+      }
+    }
+  });
+  return bins;
+}
+
+// Laid under what the marks above it laid: its own parts from the top down.
+void RasterPainter::Prepared::paintMark(const Mark& mark, Worker& worker) const {
+  CoverageMask& mask = worker.mask;
+  TileCanvas& canvas = worker.canvas;
+  std::vector<PixelPoint>& points = worker.points;
+  const Position* positions = scene.map.points.data() + mark.firstPoint;
+  auto tracePoints = [&] {
+    points.clear();
+    for (std::uint32_t i = 0; i < mark.pointCount; ++i) points.push_back(pixelOf(layout, positions[i]));
+  };
+  auto lay = [&](const Stamp& stamp, const Position& p) {
+    PixelPoint centre = symbolCentre(layout, p);
+    canvas.layUnder(stamp, int(centre.x), int(centre.y));
+  };
+  switch (mark.kind) {
+    case MarkKind::kArea:
+      tracePoints();
+      mask.addStroke(points.data(), points.size(), mark.filled, sizes.outline);
+      canvas.layUnder(mask, linePaints[mark.style]);
+      if (mark.filled) {
+        mask.addFill(points.data(), points.size());
+        canvas.layUnder(mask, fillPaints[mark.style]);
+      }
+      return;
+    case MarkKind::kUnclassed:
+    case MarkKind::kLine:
+      tracePoints();
+      mask.addStroke(points.data(), points.size(), false,
+                     mark.kind == MarkKind::kLine ? sizes.line : sizes.unclassedLine);
+      canvas.layUnder(mask, mark.kind == MarkKind::kLine ? linePaints[mark.style] : unclassedPaint);
+      return;
+    case MarkKind::kPositionSet:
+      for (std::uint32_t i = mark.pointCount; i-- > 0;) lay(stamps.stamp(Symbol::kDot, mark.style), positions[i]);
+      return;
+    case MarkKind::kMarker:
+      lay(stamps.stamp(Symbol::kMarker, mark.style), positions[0]);
+      return;
+    case MarkKind::kText:
+      lay(worker.labels.stamp(LabelLines(scene, mark).lines()), positions[0]);
+      lay(stamps.stamp(Symbol::kSquare, mark.style), positions[0]);
+      return;
+  }
+}
+
+// The tile's marks from the topmost down, until its pixels are all opaque.
+void RasterPainter::Prepared::paintTile(const PixelRows& picture, const PixelRegion& tile, const TileBins& bins,
+                                        std::size_t index, Worker& worker) const {
+  worker.canvas.reset(tile);
+  worker.mask.reset(tile, worker.canvas.settledRows());
+  for (auto part = bins.rbegin(); part != bins.rend() && !worker.canvas.settled(); ++part) {
+    const std::vector<std::uint32_t>& marks = (*part)[index];
+    for (auto i = marks.rbegin(); i != marks.rend() && !worker.canvas.settled(); ++i) {
+      paintMark(scene.map.marks[*i], worker);
+    }
+  }
+  worker.canvas.finish(picture);
+}
+
+RasterPainter::RasterPainter(const MapScene& scene, const PictureLayout& layout)
+    : prepared_(std::make_unique<Prepared>(scene, layout)) {}
+
+RasterPainter::~RasterPainter() = default;
+
+void RasterPainter::paintMarks(cairo_surface_t* picture, int parts, Progress& progress) const {
+  const Prepared& p = *prepared_;
+  const Tiling tiling(p.region);
+  TileBins bins = p.sortIntoTiles(tiling);
+  const std::size_t tiles = tiling.count();
+  cairo_surface_flush(picture);
+  PixelRows pixels{cairo_image_surface_get_data(picture), cairo_image_surface_get_stride(picture)};
+  std::atomic<std::size_t> nextTile{0};
+  std::atomic<std::size_t> tilesDone{0};
+  runInParallel(parts, [&](int part) {
+    Worker worker(p.sizes);
+    for (std::size_t index = nextTile++; index < tiles; index = nextTile++) {
+      p.paintTile(pixels, tiling.tile(index), bins, index, worker);
+      std::size_t done = ++tilesDone;
+      if (part == 0) progress.update("tiles drawn", double(done), double(tiles));
+    }
+  });
+  cairo_surface_mark_dirty(picture);
+}
+
+}  // namespace kestrel::tools
