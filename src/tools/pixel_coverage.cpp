@@ -67,46 +67,83 @@ inline void narrowTo(double slope, double offset, double from, double to, double
 
 }  // namespace
 
-// A stroke of `radius`: the share of a pixel whose centre lies at a distance
-// from the stroke's middle, for the slant of the stroke's edge there.
-class StrokeShare {
- public:
-  explicit StrokeShare(double radius)
-      : radius_(radius), reach_(radius + kPixelReach), inner_(radius - kPixelReach), thin_(inner_ < 0) {}
-  double radius() const { return radius_; }
-  double reach() const { return reach_; }
-  double inner() const { return inner_; }
-  double operator()(const EdgeShare& edge, double distance) const {
-    double covered = edge(radius_ - distance);
-    // A pixel wider than the stroke may reach past both of its edges.
-    return thin_ ? covered - edge(-radius_ - distance) : covered;
-  }
+namespace {
 
-  // Into cover[0] to cover[count - 1], the larger of what each holds and the
-  // share of pixels at `across` + i * `step` from the stroke's middle.
-  void across(const EdgeShare& edge, float across, float step, float* cover, int count) const {
-    if (edge.square()) {
-      acrossAs<true>(edge, across, step, cover, count);
-    } else {
-      acrossAs<false>(edge, across, step, cover, count);
+// A pixel at `distance` from a stroke's middle, beside an edge of that slant.
+double strokeShare(const StrokeShape& shape, const EdgeShare& edge, double distance) {
+  double covered = edge(shape.radius() - distance);
+  // A pixel wider than the stroke may reach past both of its edges.
+  return shape.thin() ? covered - edge(-shape.radius() - distance) : covered;
+}
+
+// Into cover[0] to cover[count - 1], the larger of what each holds and the
+// share of pixels at `across` + i * `step` from the stroke's middle: as
+// float and without a branch but the loop's, so that it runs on several
+// pixels at once.
+template <bool kSquare, bool kThin>
+void acrossAs(const EdgeShare& edge, float radius, float across, float step, float* cover, int count) {
+  for (int i = 0; i < count; ++i) {
+    float distance = std::fabs(across + float(i) * step);
+    float covered = edge.share(radius - distance);
+    if (kThin) covered -= edge.share(-radius - distance);
+    cover[i] = std::max(cover[i], covered);
+  }
+}
+
+void shareAcross(const StrokeShape& shape, const EdgeShare& edge, float across, float step, float* cover, int count) {
+  auto radius = float(shape.radius());
+  if (edge.square()) {
+    (shape.thin() ? acrossAs<true, true> : acrossAs<true, false>)(edge, radius, across, step, cover, count);
+  } else {
+    (shape.thin() ? acrossAs<false, true> : acrossAs<false, false>)(edge, radius, across, step, cover, count);
+  }
+}
+
+// Below this radius a round join is too curved within a pixel for a
+// straight edge to stand for it: its shares are counted on a grid of
+// points in each pixel instead, at offsets a table's step apart.
+constexpr double kCurvedRadius = 2;
+constexpr double kTableStep = 1.0 / 8;
+constexpr int kSamples = 16;
+
+}  // namespace
+
+StrokeShape::StrokeShape(double width)
+    : radius_(0.5 * width), reach_(radius_ + kPixelReach), inner_(radius_ - kPixelReach), thin_(inner_ < 0) {
+  if (radius_ >= kCurvedRadius) return;
+  discSize_ = static_cast<int>(std::ceil(reach_ / kTableStep)) + 2;
+  disc_.resize(std::size_t(discSize_) * std::size_t(discSize_));
+  for (int j = 0; j < discSize_; ++j) {
+    for (int i = 0; i < discSize_; ++i) {
+      int inside = 0;
+      for (int v = 0; v < kSamples; ++v) {
+        double y = j * kTableStep + (v + 0.5) / kSamples - 0.5;
+        for (int u = 0; u < kSamples; ++u) {
+          double x = i * kTableStep + (u + 0.5) / kSamples - 0.5;
+          inside += x * x + y * y <= radius_ * radius_;
+        }
+      }
+      disc_[std::size_t(j) * std::size_t(discSize_) + std::size_t(i)] = float(inside) / (kSamples * kSamples);
     }
   }
+}
 
- private:
-  template <bool kSquare>
-  void acrossAs(const EdgeShare& edge, float across, float step, float* cover, int count) const {
-    const auto radius = float(radius_);
-    for (int i = 0; i < count; ++i) {
-      float distance = std::fabs(across + float(i) * step);
-      float covered = edge.share(radius - distance);
-      if (thin_) covered -= edge.share(-radius - distance);
-      cover[i] = std::max(cover[i], covered);
-    }
+double StrokeShape::discShare(double dx, double dy) const {
+  double distance2 = dx * dx + dy * dy;
+  if (distance2 >= reach_ * reach_) return 0;
+  if (inner_ > 0 && distance2 <= inner_ * inner_) return 1;
+  if (disc_.empty()) {
+    double distance = std::sqrt(distance2);
+    double qx = std::fabs(dx), qy = std::fabs(dy);
+    return strokeShare(*this, EdgeShare(std::max(qx, qy) / distance, std::min(qx, qy) / distance), distance);
   }
-
-  double radius_, reach_, inner_;
-  bool thin_;
-};
+  // Between the four nearest offsets of the table.
+  double x = std::fabs(dx) / kTableStep, y = std::fabs(dy) / kTableStep;
+  int i = std::min(int(x), discSize_ - 2), j = std::min(int(y), discSize_ - 2);
+  double fx = x - i, fy = y - j;
+  auto at = [this](int column, int row) { return double(disc_[std::size_t(row) * std::size_t(discSize_) + std::size_t(column)]); };
+  return (1 - fy) * ((1 - fx) * at(i, j) + fx * at(i + 1, j)) + fy * ((1 - fx) * at(i, j + 1) + fx * at(i + 1, j + 1));
+}
 
 void CoverageMask::reset(const PixelRegion& region, const std::uint8_t* settledRows) {
   settled_ = settledRows;
@@ -137,8 +174,7 @@ bool CoverageMask::reaches(double minX, double minY, double maxX, double maxY) c
          minY <= region_.top + region_.height;
 }
 
-void CoverageMask::addStroke(const PixelPoint* points, std::size_t count, bool closed, double width) {
-  const StrokeShare share(0.5 * width);
+void CoverageMask::addStroke(const PixelPoint* points, std::size_t count, bool closed, const StrokeShape& share) {
   const std::size_t segments = count < 2 ? 0 : closed && count > 2 ? count : count - 1;
   for (std::size_t i = 0; i < segments; ++i) addBody(points[i], points[(i + 1) % count], share);
   // Round caps at the ends of an open line, round joins where it turns. The
@@ -162,7 +198,7 @@ void CoverageMask::addStroke(const PixelPoint* points, std::size_t count, bool c
 // The pixels whose centres lie within reach of the segment's line, between
 // the lines square to it through its ends: the stroke's edges there are
 // straight, at the same slant for every pixel.
-void CoverageMask::addBody(PixelPoint a, PixelPoint b, const StrokeShare& share) {
+void CoverageMask::addBody(PixelPoint a, PixelPoint b, const StrokeShape& share) {
   const double dx = b.x - a.x, dy = b.y - a.y;
   const double length = std::sqrt(dx * dx + dy * dy);
   const double reach = share.reach();
@@ -186,19 +222,18 @@ void CoverageMask::addBody(PixelPoint a, PixelPoint b, const StrokeShare& share)
     auto [firstColumn, lastColumn] = centresWithin(low + ax, high + ax, region_.width);
     if (firstColumn > lastColumn) continue;
     const double across = py * ux - (firstColumn + 0.5 - ax) * uy;
-    share.across(edge, float(across), float(-uy), cover_.data() + std::size_t(row) * region_.width + firstColumn,
-                 lastColumn - firstColumn + 1);
+    shareAcross(share, edge, float(across), float(-uy), cover_.data() + std::size_t(row) * region_.width + firstColumn,
+                lastColumn - firstColumn + 1);
     touch(row, firstColumn, lastColumn);
   }
 }
 
 // The round join or cap at a point: the pixels within reach of it, whose
 // edge is square to the way from the point to each.
-void CoverageMask::addDisc(PixelPoint centre, const StrokeShare& share) {
+void CoverageMask::addDisc(PixelPoint centre, const StrokeShape& share) {
   const double reach = share.reach();
   if (!reaches(centre.x - reach, centre.y - reach, centre.x + reach, centre.y + reach)) return;
   const double cx = centre.x - region_.left, cy = centre.y - region_.top;
-  const double inner2 = share.inner() > 0 ? share.inner() * share.inner() : -1;
   auto [firstRow, lastRow] = centresWithin(cy - reach, cy + reach, region_.height);
   for (int row = firstRow; row <= lastRow; ++row) {
     if (settled_[row]) continue;
@@ -210,16 +245,7 @@ void CoverageMask::addDisc(PixelPoint centre, const StrokeShare& share) {
     if (firstColumn > lastColumn) continue;
     float* cover = cover_.data() + std::size_t(row) * region_.width;
     for (int column = firstColumn; column <= lastColumn; ++column) {
-      const double px = column + 0.5 - cx;
-      const double distance2 = px * px + py * py;
-      double value = 1;
-      if (distance2 > inner2) {
-        double distance = std::sqrt(distance2);
-        double qx = std::fabs(px), qy = std::fabs(py);
-        value = distance > 1e-9 ? share(EdgeShare(std::max(qx, qy) / distance, std::min(qx, qy) / distance), distance)
-                                : share(EdgeShare(1, 0), 0);
-      }
-      cover[column] = std::max(cover[column], static_cast<float>(value));
+      cover[column] = std::max(cover[column], static_cast<float>(share.discShare(column + 0.5 - cx, py)));
     }
     touch(row, firstColumn, lastColumn);
   }

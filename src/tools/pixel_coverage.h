@@ -19,7 +19,28 @@ struct PixelRegion {
   int left = 0, top = 0, width = 0, height = 0;
 };
 
-class StrokeShare;
+// A stroke of one width, made once for all the strokes of that width: with
+// a table of the shares of pixels about a small round join or cap, which a
+// straight edge cannot stand for.
+class StrokeShape {
+ public:
+  explicit StrokeShape(double width);
+  double radius() const { return radius_; }
+  // A pixel whose centre is further than this from the stroke's middle
+  // takes no share of it; one nearer than inner() all of it.
+  double reach() const { return reach_; }
+  double inner() const { return inner_; }
+  // The stroke is narrower than a pixel, which may reach past both edges.
+  bool thin() const { return thin_; }
+  // The share of a pixel whose centre lies (dx, dy) from a round join's centre.
+  double discShare(double dx, double dy) const;
+
+ private:
+  double radius_, reach_, inner_;
+  bool thin_;
+  std::vector<float> disc_;  // by |dx| and |dy| in steps; none for a wide stroke
+  int discSize_ = 0;
+};
 
 // The coverage of each pixel of a region by the shapes added since it was
 // last taken.
@@ -33,7 +54,7 @@ class CoverageMask {
   // A polyline `width` wide with round joins and caps (one point: a round
   // dot), as the union of its segments' strokes and joins: each pixel takes
   // the largest share that one of them covers.
-  void addStroke(const PixelPoint* points, std::size_t count, bool closed, double width);
+  void addStroke(const PixelPoint* points, std::size_t count, bool closed, const StrokeShape& shape);
   // The inside of the polygon of the points (closed from the last to the
   // first), by the non-zero winding rule but where edges cross within a pixel.
   void addFill(const PixelPoint* points, std::size_t count);
@@ -57,8 +78,8 @@ class CoverageMask {
   }
 
  private:
-  void addBody(PixelPoint a, PixelPoint b, const StrokeShare& share);
-  void addDisc(PixelPoint centre, const StrokeShare& share);
+  void addBody(PixelPoint a, PixelPoint b, const StrokeShape& share);
+  void addDisc(PixelPoint centre, const StrokeShape& share);
   void addEdge(PixelPoint a, PixelPoint b);
   void accumulateEdge(PixelPoint a, PixelPoint b, float direction);
   void touch(int row, int low, int high);

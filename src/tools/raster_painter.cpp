@@ -192,7 +192,8 @@ struct Tiling {
 struct RasterPainter::Prepared {
   Prepared(const MapScene& scene, const PictureLayout& layout)
       : scene(scene), layout(layout), sizes(layout), colours(styleColours(scene)),
-        stamps(sizes, colours, scene.map.marks), region(markRegion(layout)) {
+        stamps(sizes, colours, scene.map.marks), region(markRegion(layout)), line(sizes.line),
+        unclassedLine(sizes.unclassedLine), outline(sizes.outline) {
     for (const Colour& c : colours) {
       linePaints.push_back(paintOf(c.red, c.green, c.blue, 1));
       fillPaints.push_back(paintOf(c.red, c.green, c.blue, kAreaOpacity));
@@ -215,6 +216,7 @@ struct RasterPainter::Prepared {
   PixelRegion region;
   std::vector<Paint> linePaints, fillPaints;
   Paint unclassedPaint{};
+  StrokeShape line, unclassedLine, outline;
 };
 
 TileBins RasterPainter::Prepared::sortIntoTiles(const Tiling& tiling) const {
@@ -259,7 +261,7 @@ void RasterPainter::Prepared::paintMark(const Mark& mark, Worker& worker) const 
   switch (mark.kind) {
     case MarkKind::kArea:
       tracePoints();
-      mask.addStroke(points.data(), points.size(), mark.filled, sizes.outline);
+      mask.addStroke(points.data(), points.size(), mark.filled, outline);
       canvas.layUnder(mask, linePaints[mark.style]);
       if (mark.filled) {
         mask.addFill(points.data(), points.size());
@@ -269,8 +271,7 @@ void RasterPainter::Prepared::paintMark(const Mark& mark, Worker& worker) const 
     case MarkKind::kUnclassed:
     case MarkKind::kLine:
       tracePoints();
-      mask.addStroke(points.data(), points.size(), false,
-                     mark.kind == MarkKind::kLine ? sizes.line : sizes.unclassedLine);
+      mask.addStroke(points.data(), points.size(), false, mark.kind == MarkKind::kLine ? line : unclassedLine);
       canvas.layUnder(mask, mark.kind == MarkKind::kLine ? linePaints[mark.style] : unclassedPaint);
       return;
     case MarkKind::kPositionSet:
