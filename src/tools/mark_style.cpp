@@ -71,8 +71,11 @@ PixelPoint pixelOf(const PictureLayout& layout, const Position& p) {
 }
 
 PixelPoint symbolCentre(const PictureLayout& layout, const Position& p) {
+  // Halves away from zero, as std::round, without a call to the library:
+  // the held pixels fit an int.
+  auto nearest = [](double x) { return double(int(x < 0 ? x - 0.5 : x + 0.5)); };
   PixelPoint pixel = pixelOf(layout, p);
-  return {std::round(pixel.x), std::round(pixel.y)};
+  return {nearest(pixel.x), nearest(pixel.y)};
 }
 
 PixelRegion markRegion(const PictureLayout& layout) {

@@ -188,8 +188,10 @@ void CoverageMask::addStroke(const PixelPoint* points, std::size_t count, bool c
       const PixelPoint& after = points[(i + 1) % count];
       double ux = points[i].x - before.x, uy = points[i].y - before.y;
       double vx = after.x - points[i].x, vy = after.y - points[i].y;
-      double turn = std::atan2(std::fabs(ux * vy - uy * vx), ux * vx + uy * vy);
-      if ((ux != 0 || uy != 0) && (vx != 0 || vy != 0) && turn < slightest) continue;
+      // tan(turn) is at least the turn: a turn whose tangent is below the
+      // slightest is slighter still.
+      double along = ux * vx + uy * vy, across = std::fabs(ux * vy - uy * vx);
+      if (along > 0 && across < slightest * along) continue;
     }
     addDisc(points[i], share);
   }

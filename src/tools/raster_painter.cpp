@@ -35,6 +35,11 @@ constexpr std::size_t kSymbols = 3;
 // For each part of the sorting, for each tile, the marks that reach it.
 using TileBins = std::vector<std::vector<std::vector<std::uint32_t>>>;
 
+// The pixels a mark's paint lies within, inclusive, held to the picture.
+struct PaintBox {
+  int minX, minY, maxX, maxY;
+};
+
 // A picture cairo drew, cut to the pixels that hold paint and kept as a
 // stamp whose origin is the pixel (originX, originY) of the picture.
 struct StampImage {
@@ -203,9 +208,10 @@ struct RasterPainter::Prepared {
 
   // The marks that reach each tile, in order: sorted in parts, part by part
   // in the order of the marks.
-  TileBins sortIntoTiles(const Tiling& tiling) const;
-  void paintTile(const PixelRows& picture, const PixelRegion& tile, const TileBins& bins, std::size_t index,
-                 Worker& worker) const;
+  // Also the box of pixels each mark's paint lies within, in `boxes`.
+  TileBins sortIntoTiles(const Tiling& tiling, std::vector<PaintBox>& boxes) const;
+  void paintTile(const PixelRows& picture, const PixelRegion& tile, const TileBins& bins,
+                 const std::vector<PaintBox>& boxes, std::size_t index, Worker& worker) const;
   void paintMark(const Mark& mark, Worker& worker) const;
 
   const MapScene& scene;
@@ -219,8 +225,9 @@ struct RasterPainter::Prepared {
   StrokeShape line, unclassedLine, outline;
 };
 
-TileBins RasterPainter::Prepared::sortIntoTiles(const Tiling& tiling) const {
+TileBins RasterPainter::Prepared::sortIntoTiles(const Tiling& tiling, std::vector<PaintBox>& boxes) const {
   const std::vector<Mark>& marks = scene.map.marks;
+  boxes.resize(marks.size());
   const int parts = partsFor(marks.size(), kMarksPerPart);
   TileBins bins(static_cast<std::size_t>(parts));
   for (auto& part : bins) part.resize(tiling.count());
@@ -230,6 +237,10 @@ TileBins RasterPainter::Prepared::sortIntoTiles(const Tiling& tiling) const {
     std::vector<std::vector<std::uint32_t>>& mine = bins[std::size_t(part)];
     for (std::uint64_t i = share.begin; i < share.end; ++i) {
       Box box = paintBox(scene, layout, sizes, marks[i]);
+      boxes[i] = {int(std::clamp(std::floor(box.minX), -1.0, double(layout.width()))),
+                  int(std::clamp(std::floor(box.minY), -1.0, double(layout.height()))),
+                  int(std::clamp(std::ceil(box.maxX), -1.0, double(layout.width()))),
+                  int(std::clamp(std::ceil(box.maxY), -1.0, double(layout.height())))};
       if (box.maxX < region.left || box.minX > region.left + region.width || box.maxY < region.top ||
           box.minY > region.top + region.height) {
         continue;
@@ -289,13 +300,14 @@ void RasterPainter::Prepared::paintMark(const Mark& mark, Worker& worker) const 
 
 // The tile's marks from the topmost down, until its pixels are all opaque.
 void RasterPainter::Prepared::paintTile(const PixelRows& picture, const PixelRegion& tile, const TileBins& bins,
-                                        std::size_t index, Worker& worker) const {
+                                        const std::vector<PaintBox>& boxes, std::size_t index, Worker& worker) const {
   worker.canvas.reset(tile);
   worker.mask.reset(tile, worker.canvas.settledRows());
   for (auto part = bins.rbegin(); part != bins.rend() && !worker.canvas.settled(); ++part) {
     const std::vector<std::uint32_t>& marks = (*part)[index];
     for (auto i = marks.rbegin(); i != marks.rend() && !worker.canvas.settled(); ++i) {
-      paintMark(scene.map.marks[*i], worker);
+      const PaintBox& box = boxes[*i];
+      if (!worker.canvas.settledWithin(box.minX, box.minY, box.maxX, box.maxY)) paintMark(scene.map.marks[*i], worker);
     }
   }
   worker.canvas.finish(picture);
@@ -309,7 +321,8 @@ RasterPainter::~RasterPainter() = default;
 void RasterPainter::paintMarks(cairo_surface_t* picture, int parts, Progress& progress) const {
   const Prepared& p = *prepared_;
   const Tiling tiling(p.region);
-  TileBins bins = p.sortIntoTiles(tiling);
+  std::vector<PaintBox> boxes;
+  TileBins bins = p.sortIntoTiles(tiling, boxes);
   const std::size_t tiles = tiling.count();
   cairo_surface_flush(picture);
   PixelRows pixels{cairo_image_surface_get_data(picture), cairo_image_surface_get_stride(picture)};
@@ -318,7 +331,7 @@ void RasterPainter::paintMarks(cairo_surface_t* picture, int parts, Progress& pr
   runInParallel(parts, [&](int part) {
     Worker worker(p.sizes);
     for (std::size_t index = nextTile++; index < tiles; index = nextTile++) {
-      p.paintTile(pixels, tiling.tile(index), bins, index, worker);
+      p.paintTile(pixels, tiling.tile(index), bins, boxes, index, worker);
       std::size_t done = ++tilesDone;
       if (part == 0) progress.update("tiles drawn", double(done), double(tiles));
     }

@@ -26,11 +26,33 @@ void TileCanvas::reset(const PixelRegion& region) {
   region_ = region;
   laid_.assign(std::size_t(region.width) * std::size_t(region.height), Laid{0, 0, 0, 0});
   openInRow_.assign(std::size_t(region.height), region.width);
+  blockColumns_ = (region.width + kBlock - 1) / kBlock;
+  const int blockRows = (region.height + kBlock - 1) / kBlock;
+  openInBlock_.assign(std::size_t(blockColumns_) * std::size_t(blockRows), 0);
+  for (int row = 0; row < region.height; ++row) {
+    for (int column = 0; column < region.width; ++column) ++openInBlock_[std::size_t((row / kBlock) * blockColumns_ + column / kBlock)];
+  }
   settledRows_.assign(std::size_t(region.height), region.width == 0);
   open_ = std::size_t(region.width) * std::size_t(region.height);
 }
 
-void TileCanvas::layPixel(Laid& laid, int row, float red, float green, float blue, float alpha) {
+bool TileCanvas::settledWithin(int minX, int minY, int maxX, int maxY) const {
+  int firstColumn = std::max(minX - region_.left, 0) / kBlock;
+  int lastColumn = std::min(maxX - region_.left, region_.width - 1);
+  int firstRow = std::max(minY - region_.top, 0) / kBlock;
+  int lastRow = std::min(maxY - region_.top, region_.height - 1);
+  if (lastColumn < 0 || lastRow < 0) return true;
+  lastColumn /= kBlock;
+  lastRow /= kBlock;
+  for (int row = firstRow; row <= lastRow; ++row) {
+    for (int column = firstColumn; column <= lastColumn; ++column) {
+      if (openInBlock_[std::size_t(row * blockColumns_ + column)] > 0) return false;
+    }
+  }
+  return true;
+}
+
+void TileCanvas::layPixel(Laid& laid, int row, int column, float red, float green, float blue, float alpha) {
   if (laid.alpha >= kOpaque) return;
   float keep = 1 - laid.alpha;
   laid.red += keep * red;
@@ -39,6 +61,7 @@ void TileCanvas::layPixel(Laid& laid, int row, float red, float green, float blu
   laid.alpha += keep * alpha;
   if (laid.alpha < kOpaque) return;
   --open_;
+  --openInBlock_[std::size_t((row / kBlock) * blockColumns_ + column / kBlock)];
   if (--openInRow_[std::size_t(row)] == 0) settledRows_[std::size_t(row)] = 1;
 }
 
@@ -50,7 +73,7 @@ void TileCanvas::layUnder(CoverageMask& mask, const Paint& paint) {
       // Coverage in 8 bits, as cairo lays it.
       float share = std::floor(shares[x] * 255.0f + 0.5f) / 255.0f;
       if (share == 0) continue;
-      layPixel(laid[x], row, share * paint.red, share * paint.green, share * paint.blue, share * paint.alpha);
+      layPixel(laid[x], row, x, share * paint.red, share * paint.green, share * paint.blue, share * paint.alpha);
     }
   });
 }
@@ -67,7 +90,7 @@ void TileCanvas::layUnder(const Stamp& stamp, int x, int y) {
     for (int column = fromX; column < toX; ++column) {
       std::uint32_t s = source[column];
       if (s >> 24 == 0) continue;
-      layPixel(laid[column], own, channel(s, 16), channel(s, 8), channel(s, 0), channel(s, 24));
+      layPixel(laid[column], own, column - region_.left, channel(s, 16), channel(s, 8), channel(s, 0), channel(s, 24));
     }
   }
 }

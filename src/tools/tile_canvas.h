@@ -45,6 +45,9 @@ class TileCanvas {
   const std::uint8_t* settledRows() const { return settledRows_.data(); }
   // Every pixel opaque: nothing more can show.
   bool settled() const { return open_ == 0; }
+  // Every pixel opaque within the box of pixels of the picture, from (minX,
+  // minY) to (maxX, maxY) inclusive, as far as it lies in the region.
+  bool settledWithin(int minX, int minY, int maxX, int maxY) const;
 
   // `paint` by the mask's coverage, under what is laid; the mask is cleared.
   void layUnder(CoverageMask& mask, const Paint& paint);
@@ -57,11 +60,14 @@ class TileCanvas {
   struct Laid {
     float red, green, blue, alpha;
   };
-  void layPixel(Laid& laid, int row, float red, float green, float blue, float alpha);
+  static constexpr int kBlock = 8;
+  void layPixel(Laid& laid, int row, int column, float red, float green, float blue, float alpha);
 
   PixelRegion region_;
   std::vector<Laid> laid_;
-  std::vector<int> openInRow_;  // pixels not yet opaque
+  std::vector<int> openInRow_;    // pixels not yet opaque
+  std::vector<int> openInBlock_;  // in blocks of kBlock x kBlock pixels, row by row
+  int blockColumns_ = 0;
   std::vector<std::uint8_t> settledRows_;
   std::size_t open_ = 0;
 };
