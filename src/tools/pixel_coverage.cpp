@@ -25,12 +25,13 @@ class EdgeShare {
         scale_(small > 1e-6 ? 1 / (2 * large * small) : 0) {}
   double operator()(double s) const { return share(s); }
 
-  // Shares as float, for loops over many pixels: without a branch in the
-  // common case, so that they run on several pixels at once.
-  bool square() const { return scale_ == 0; }
+  // An edge along a row or a column: its share is linear in s.
+  bool alongAxis() const { return scale_ == 0; }
+  // As float too, for loops over many pixels; without a branch that depends
+  // on s, so that they run on several pixels at once.
   template <class Real>
   Real share(Real s) const {
-    if (square()) return std::clamp(Real(0.5) + s / Real(large_), Real(0), Real(1));
+    if (alongAxis()) return std::clamp(Real(0.5) + s / Real(large_), Real(0), Real(1));
     auto ramp = [](Real x) {
       Real positive = std::max(x, Real(0));
       return positive * positive;
@@ -65,10 +66,6 @@ inline void narrowTo(double slope, double offset, double from, double to, double
   high = std::min(high, std::max(p, q));
 }
 
-}  // namespace
-
-namespace {
-
 // A pixel at `distance` from a stroke's middle, beside an edge of that slant.
 double strokeShare(const StrokeShape& shape, const EdgeShare& edge, double distance) {
   double covered = edge(shape.radius() - distance);
@@ -77,10 +74,8 @@ double strokeShare(const StrokeShape& shape, const EdgeShare& edge, double dista
 }
 
 // Into cover[0] to cover[count - 1], the larger of what each holds and the
-// share of pixels at `across` + i * `step` from the stroke's middle: as
-// float and without a branch but the loop's, so that it runs on several
-// pixels at once.
-template <bool kSquare, bool kThin>
+// share of pixels at `across` + i * `step` from the stroke's middle.
+template <bool kThin>
 void acrossAs(const EdgeShare& edge, float radius, float across, float step, float* cover, int count) {
   for (int i = 0; i < count; ++i) {
     float distance = std::fabs(across + float(i) * step);
@@ -91,12 +86,7 @@ void acrossAs(const EdgeShare& edge, float radius, float across, float step, flo
 }
 
 void shareAcross(const StrokeShape& shape, const EdgeShare& edge, float across, float step, float* cover, int count) {
-  auto radius = float(shape.radius());
-  if (edge.square()) {
-    (shape.thin() ? acrossAs<true, true> : acrossAs<true, false>)(edge, radius, across, step, cover, count);
-  } else {
-    (shape.thin() ? acrossAs<false, true> : acrossAs<false, false>)(edge, radius, across, step, cover, count);
-  }
+  (shape.thin() ? acrossAs<true> : acrossAs<false>)(edge, float(shape.radius()), across, step, cover, count);
 }
 
 // Below this radius a round join is too curved within a pixel for a
@@ -174,13 +164,13 @@ bool CoverageMask::reaches(double minX, double minY, double maxX, double maxY) c
          minY <= region_.top + region_.height;
 }
 
-void CoverageMask::addStroke(const PixelPoint* points, std::size_t count, bool closed, const StrokeShape& share) {
+void CoverageMask::addStroke(const PixelPoint* points, std::size_t count, bool closed, const StrokeShape& shape) {
   const std::size_t segments = count < 2 ? 0 : closed && count > 2 ? count : count - 1;
-  for (std::size_t i = 0; i < segments; ++i) addBody(points[i], points[(i + 1) % count], share);
+  for (std::size_t i = 0; i < segments; ++i) addBody(points[i], points[(i + 1) % count], shape);
   // Round caps at the ends of an open line, round joins where it turns. The
   // sector a join adds to the two bodies is radius^2 * turn / 2 in area: one
   // that turns too little for that to make a coverage step is left out.
-  const double slightest = 2 * double(kLeastShare) / (share.reach() * share.reach());
+  const double slightest = 2 * double(kLeastShare) / (shape.reach() * shape.reach());
   for (std::size_t i = 0; i < count; ++i) {
     bool end = !closed && (i == 0 || i == count - 1);
     if (!end && count > 2) {
@@ -193,17 +183,17 @@ void CoverageMask::addStroke(const PixelPoint* points, std::size_t count, bool c
       double along = ux * vx + uy * vy, across = std::fabs(ux * vy - uy * vx);
       if (along > 0 && across < slightest * along) continue;
     }
-    addDisc(points[i], share);
+    addDisc(points[i], shape);
   }
 }
 
 // The pixels whose centres lie within reach of the segment's line, between
 // the lines square to it through its ends: the stroke's edges there are
 // straight, at the same slant for every pixel.
-void CoverageMask::addBody(PixelPoint a, PixelPoint b, const StrokeShape& share) {
+void CoverageMask::addBody(PixelPoint a, PixelPoint b, const StrokeShape& shape) {
   const double dx = b.x - a.x, dy = b.y - a.y;
   const double length = std::sqrt(dx * dx + dy * dy);
-  const double reach = share.reach();
+  const double reach = shape.reach();
   if (!(length > 0) || !reaches(std::min(a.x, b.x) - reach, std::min(a.y, b.y) - reach,
                                 std::max(a.x, b.x) + reach, std::max(a.y, b.y) + reach)) {
     return;
@@ -224,7 +214,7 @@ void CoverageMask::addBody(PixelPoint a, PixelPoint b, const StrokeShape& share)
     auto [firstColumn, lastColumn] = centresWithin(low + ax, high + ax, region_.width);
     if (firstColumn > lastColumn) continue;
     const double across = py * ux - (firstColumn + 0.5 - ax) * uy;
-    shareAcross(share, edge, float(across), float(-uy), cover_.data() + std::size_t(row) * region_.width + firstColumn,
+    shareAcross(shape, edge, float(across), float(-uy), cover_.data() + std::size_t(row) * region_.width + firstColumn,
                 lastColumn - firstColumn + 1);
     touch(row, firstColumn, lastColumn);
   }
@@ -232,8 +222,8 @@ void CoverageMask::addBody(PixelPoint a, PixelPoint b, const StrokeShape& share)
 
 // The round join or cap at a point: the pixels within reach of it, whose
 // edge is square to the way from the point to each.
-void CoverageMask::addDisc(PixelPoint centre, const StrokeShape& share) {
-  const double reach = share.reach();
+void CoverageMask::addDisc(PixelPoint centre, const StrokeShape& shape) {
+  const double reach = shape.reach();
   if (!reaches(centre.x - reach, centre.y - reach, centre.x + reach, centre.y + reach)) return;
   const double cx = centre.x - region_.left, cy = centre.y - region_.top;
   auto [firstRow, lastRow] = centresWithin(cy - reach, cy + reach, region_.height);
@@ -247,7 +237,7 @@ void CoverageMask::addDisc(PixelPoint centre, const StrokeShape& share) {
     if (firstColumn > lastColumn) continue;
     float* cover = cover_.data() + std::size_t(row) * region_.width;
     for (int column = firstColumn; column <= lastColumn; ++column) {
-      cover[column] = std::max(cover[column], static_cast<float>(share.discShare(column + 0.5 - cx, py)));
+      cover[column] = std::max(cover[column], static_cast<float>(shape.discShare(column + 0.5 - cx, py)));
     }
     touch(row, firstColumn, lastColumn);
   }

@@ -78,8 +78,8 @@ class CoverageMask {
   }
 
  private:
-  void addBody(PixelPoint a, PixelPoint b, const StrokeShape& share);
-  void addDisc(PixelPoint centre, const StrokeShape& share);
+  void addBody(PixelPoint a, PixelPoint b, const StrokeShape& shape);
+  void addDisc(PixelPoint centre, const StrokeShape& shape);
   void addEdge(PixelPoint a, PixelPoint b);
   void accumulateEdge(PixelPoint a, PixelPoint b, float direction);
   void touch(int row, int low, int high);

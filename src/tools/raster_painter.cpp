@@ -4,14 +4,11 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
-#include <optional>
-#include <span>
-#include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "database/parallel_work.h"
 #include "tools/cairo_handles.h"
+#include "tools/mark_stamps.h"
 #include "tools/mark_style.h"
 #include "tools/pixel_coverage.h"
 #include "tools/tile_canvas.h"
@@ -30,129 +27,12 @@ constexpr double kMostTileSide = 256;
 // Marks for each part of the sorting into tiles.
 constexpr std::uint64_t kMarksPerPart = 50000;
 
-constexpr std::size_t kSymbols = 3;
-
 // For each part of the sorting, for each tile, the marks that reach it.
 using TileBins = std::vector<std::vector<std::vector<std::uint32_t>>>;
 
 // The pixels a mark's paint lies within, inclusive, held to the picture.
 struct PaintBox {
   int minX, minY, maxX, maxY;
-};
-
-// A picture cairo drew, cut to the pixels that hold paint and kept as a
-// stamp whose origin is the pixel (originX, originY) of the picture.
-struct StampImage {
-  std::vector<std::uint32_t> pixels;
-  Stamp stamp{nullptr, 0, 0, 0, 0, 0};
-};
-
-StampImage trimmed(cairo_surface_t* drawn, int originX, int originY) {
-  cairo_surface_flush(drawn);
-  const int width = cairo_image_surface_get_width(drawn), height = cairo_image_surface_get_height(drawn);
-  const std::uint8_t* data = cairo_image_surface_get_data(drawn);
-  const int stride = cairo_image_surface_get_stride(drawn);
-  auto row = [&](int y) { return reinterpret_cast<const std::uint32_t*>(data + std::ptrdiff_t(y) * stride); };
-  int left = width, right = -1, top = height, bottom = -1;
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      if (row(y)[x] >> 24 == 0) continue;
-      left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
-    }
-  }
-  StampImage image;
-  if (right < 0) return image;
-  const int kept = right - left + 1;
-  for (int y = top; y <= bottom; ++y) image.pixels.insert(image.pixels.end(), row(y) + left, row(y) + right + 1);
-  image.stamp = {reinterpret_cast<const std::uint8_t*>(image.pixels.data()), kept * 4, kept, bottom - top + 1,
-                 originX - left, originY - top};
-  return image;
-}
-
-std::optional<Symbol> symbolOf(MarkKind kind) {
-  switch (kind) {
-    case MarkKind::kPositionSet: return Symbol::kDot;
-    case MarkKind::kMarker: return Symbol::kMarker;
-    case MarkKind::kText: return Symbol::kSquare;
-    default: return std::nullopt;
-  }
-}
-
-// Each symbol of each style the marks use, drawn once, to be laid wherever
-// it goes: its centre lies on the corner of whole pixels wherever it is.
-class SymbolStamps {
- public:
-  SymbolStamps(const MarkSizes& sizes, const std::vector<Colour>& colours, const std::vector<Mark>& marks)
-      : images_(kSymbols * colours.size()) {
-    std::vector<bool> wanted(images_.size());
-    for (const Mark& mark : marks) {
-      if (std::optional<Symbol> symbol = symbolOf(mark.kind)) wanted[slot(*symbol, mark.style)] = true;
-    }
-    const int reach = static_cast<int>(std::ceil(sizes.reach)) + 1;
-    for (std::size_t style = 0; style < colours.size(); ++style) {
-      for (std::size_t s = 0; s < kSymbols; ++s) {
-        if (!wanted[slot(Symbol(s), style)]) continue;
-        Surface drawn(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 2 * reach, 2 * reach));
-        {
-          Context cr(cairo_create(drawn.get()));
-          drawSymbol(cr.get(), Symbol(s), colours[style], reach, reach, sizes);
-        }
-        images_[slot(Symbol(s), style)] = trimmed(drawn.get(), reach, reach);
-      }
-    }
-  }
-
-  const Stamp& stamp(Symbol symbol, std::size_t style) const { return images_[slot(symbol, style)].stamp; }
-
- private:
-  static std::size_t slot(Symbol symbol, std::size_t style) { return style * kSymbols + std::size_t(symbol); }
-
-  std::vector<StampImage> images_;
-};
-
-// Labels drawn by cairo once for each text, to be laid wherever they go: a
-// label lies at the same fraction of a pixel from its entry's symbol
-// wherever that is. A worker's own; it forgets them all when they take too
-// much memory.
-class LabelStamps {
- public:
-  explicit LabelStamps(const MarkSizes& sizes) : sizes_(sizes) {}
-
-  const Stamp& stamp(std::span<const std::string> lines) {
-    key_.clear();
-    for (const std::string& line : lines) (key_ += line) += '\n';
-    auto found = made_.find(key_);
-    if (found != made_.end()) return found->second.stamp;
-    if (bytes_ > kMostBytes) {
-      made_.clear();
-      bytes_ = 0;
-    }
-    StampImage& image = made_[key_] = draw(lines);
-    bytes_ += key_.size() + 4 * image.pixels.size();
-    return image.stamp;
-  }
-
- private:
-  static constexpr std::size_t kMostBytes = std::size_t{64} << 20;
-
-  StampImage draw(std::span<const std::string> lines) const {
-    LabelReach reach = labelReach(lines, sizes_);
-    const int originX = 1, originY = static_cast<int>(std::ceil(reach.up)) + 1;
-    const int width = static_cast<int>(std::ceil(reach.right)) + 2;
-    const int height = originY + static_cast<int>(std::ceil(reach.down)) + 1;
-    Surface drawn(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
-    {
-      Context cr(cairo_create(drawn.get()));
-      selectLabelFont(cr.get(), sizes_);
-      paintLabel(cr.get(), lines, originX, originY, sizes_);
-    }
-    return trimmed(drawn.get(), originX, originY);
-  }
-
-  const MarkSizes& sizes_;
-  std::unordered_map<std::string, StampImage> made_;
-  std::string key_;
-  std::size_t bytes_ = 0;
 };
 
 // What a worker paints with, made once and used again for every tile.
@@ -207,8 +87,8 @@ struct RasterPainter::Prepared {
   }
 
   // The marks that reach each tile, in order: sorted in parts, part by part
-  // in the order of the marks.
-  // Also the box of pixels each mark's paint lies within, in `boxes`.
+  // in the order of the marks; and in `boxes` the pixels each mark's paint
+  // lies within.
   TileBins sortIntoTiles(const Tiling& tiling, std::vector<PaintBox>& boxes) const;
   void paintTile(const PixelRows& picture, const PixelRegion& tile, const TileBins& bins,
                  const std::vector<PaintBox>& boxes, std::size_t index, Worker& worker) const;
