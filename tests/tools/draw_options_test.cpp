@@ -162,6 +162,20 @@ TEST(DrawTexts, TextEntriesShowTheWordsOfTheirRecords) {
   EXPECT_TRUE(contains(words, "\n2\n")) << words;
 }
 
+TEST(DrawTexts, WordsThatAreNotUtf8ShowAReplacementCharacter) {
+  const std::string kReplacement = "\xEF\xBF\xBD";
+  const std::pair<std::string, std::string> cases[] = {
+      {"LIGHTHOUSE", "LIGHTHOUSE"},
+      {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x97\xBA", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x97\xBA"},  // UTF-8 kept
+      {"caf\xE9", "caf" + kReplacement},                                                  // Latin-1
+      {"A\x01\x7F\tB", "A" + kReplacement + kReplacement + kReplacement + "B"},            // control characters
+      {"\xC0\xAF", kReplacement + kReplacement},                                           // an overlong slash
+      {"\xED\xA0\x80", kReplacement + kReplacement + kReplacement},                         // a surrogate
+      {"\xE2\x82", kReplacement + kReplacement},                                           // cut short
+  };
+  for (const auto& [bytes, text] : cases) EXPECT_EQ(labelText(bytes), text) << bytes;
+}
+
 TEST(DrawTexts, ATextFileOfAnotherLayoutIsRefusedWithTheLineAtFault) {
   kestrel::test::TempDir dir;
   test::makeSampleMap();
