@@ -8,6 +8,9 @@
 #include <nlohmann/json.hpp>
 
 #include "data_base_split.h"
+#include "database/coding.h"
+#include "database/coordinate_file_format.h"
+#include "database/index_file_format.h"
 #include "tools/tool_entry.h"
 
 namespace kestrel::fuzz {
@@ -35,7 +38,45 @@ int run(const std::vector<std::string>& arguments, std::string* out = nullptr) {
   return status;
 }
 
+// TEXTS.NDX and TEXTS.LSF: 40 text entries of one position each, on a
+// sheet from (0, 0) to (100, 100).
+void writeTextEntries() {
+  constexpr int kEntries = 40;
+  Bytes index(kIndexRecordSize * (kEntries + 1)), coordinates(kCoordinateRecordSize * (5 + kEntries));
+  auto single = [](Bytes& bytes, std::size_t offset, float value) { encodeMbfSingle(value, bytes.data() + offset); };
+  single(index, kEntryCountOffset, kEntries);
+  single(index, kLastUsedRecordOffset, 5 + kEntries);
+  std::copy_n("TEXTS   ", kTitleLength, coordinates.begin());
+  const float corners[4][2] = {{0, 0}, {100, 0}, {100, 100}, {0, 100}};
+  for (int c = 0; c < 4; ++c) {
+    single(coordinates, kCoordinateRecordSize * (1 + c) + kXOffset, corners[c][0]);
+    single(coordinates, kCoordinateRecordSize * (1 + c) + kYOffset, corners[c][1]);
+  }
+  for (int k = 1; k <= kEntries; ++k) {
+    std::size_t entry = kIndexRecordSize * std::size_t(k), position = kCoordinateRecordSize * std::size_t(4 + k);
+    single(index, entry + kFirstRecordOffset, float(5 + k));
+    single(index, entry + kLastRecordOffset, float(5 + k));
+    single(index, entry + kCodeOffset, float(510 + k % 90));
+    single(index, entry + kValueAOffset, k == 7 ? 1.5f : k == 8 ? -3.0f : float(k - 1));
+    single(coordinates, position + kXOffset, float(10 * (k % 8) + 5));
+    single(coordinates, position + kYOffset, float(20 * (k / 8) + 5));
+  }
+  writeFile("TEXTS.NDX", index);
+  writeFile("TEXTS.LSF", coordinates);
+}
+
 }  // namespace
+
+TextsRunOutcome runDrawWithTexts(std::span<const std::uint8_t> input) {
+  const Bytes text(input.begin(), input.end());
+  writeFile("IN.TXT", text);
+  if (!std::filesystem::exists("TEXTS.NDX")) writeTextEntries();
+  TextsRunOutcome outcome;
+  outcome.png = run({"kestrel", "draw", "TEXTS", "OUT.png", "--width", "200", "--texts", "IN.TXT"});
+  outcome.pdf = run({"kestrel", "draw", "TEXTS", "OUT.pdf", "--width", "200", "--texts", "IN.TXT"});
+  outcome.changedInput = readFile("IN.TXT") != text;
+  return outcome;
+}
 
 bool ToolRunOutcome::sound() const {
   return info == 0 && jsonParses && (check == 0 || check == 1) && (draw == 0 || draw == 2) && changedInputs.empty();

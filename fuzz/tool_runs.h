@@ -29,4 +29,16 @@ struct ToolRunOutcome {
 // --json, check and a small PNG of draw run on IN, in the current directory.
 ToolRunOutcome runToolsOnDataBase(std::span<const std::uint8_t> input);
 
+// The input as a text file for the 500 codes, IN.TXT, whose words draw
+// writes beside the 40 text entries of a data base of its own (numbered 0
+// to 39, one of them 1.5 and one -3) on a small PNG and a PDF: each draws
+// or refuses the file (status 0 or 2), and the file is left as it was.
+struct TextsRunOutcome {
+  int png = -1;
+  int pdf = -1;
+  bool changedInput = false;
+  bool sound() const { return (png == 0 || png == 2) && pdf == png && !changedInput; }
+};
+TextsRunOutcome runDrawWithTexts(std::span<const std::uint8_t> input);
+
 }  // namespace kestrel::fuzz

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "textio/errors/run_error.h"
+#include "textio/files/text_entry_file.h"
 #include "textio/files/text_fields.h"
 #include "textio/format/format_strings.h"
 #include "textio/format/print.h"
@@ -13,8 +14,6 @@ namespace kestrel {
 
 namespace {
 
-constexpr std::string_view kTerminator = "EOT";
-constexpr std::string_view kTerminatorLine = "     \"EOT\"";
 constexpr std::string_view kQuote = "\"";
 constexpr std::string_view kComma = ",";
 
@@ -40,7 +39,7 @@ std::int16_t nextTextNumber(std::int16_t number) {
 std::int16_t countTextRecords(TextFile& file) {
   std::int16_t count = 0;
   while (!atEnd(file)) {
-    if (readField<std::string>(file) == kTerminator) count = nextTextNumber(count);
+    if (readField<std::string>(file) == kTextEndField) count = nextTextNumber(count);
   }
   return count;
 }
@@ -54,7 +53,7 @@ void writeContinuationTextLine(TextFile& file, std::string_view text) {
 }
 
 void endTextRecord(TextFile& file) {
-  printItem(file, kTerminatorLine, Separator::kEnd);
+  printItem(file, kTextEndLine, Separator::kEnd);
   file.flush();
 }
 

@@ -1,8 +1,7 @@
-// The records of the keyed text file for the 500 codes. A record is its
-// first line (number, comma, quoted text), its continuation lines (each
-// quoted) and the line "EOT"; a record of no text is that line alone. Each
-// line is flushed as it is written, so a failure part way keeps the lines
-// before it.
+// Writing the records of the keyed text file for the 500 codes (its layout:
+// textio/files/text_entry_file.h); a record of no text is its terminator
+// line alone. Each line is flushed as it is written, so a failure part way
+// keeps the lines before it.
 #pragma once
 
 #include <cstdint>

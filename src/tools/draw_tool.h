@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/picture_layout.h"
 #include "tools/progress.h"
 
 namespace kestrel::tools {
@@ -17,17 +18,24 @@ struct DrawOptions {
   std::optional<std::vector<float>> codes;
   std::optional<std::string> border;
   bool nodes = false;
-  // Painting threads for a PNG; 0: one for a small map, else as many as
-  // the machine has, up to 8.
-  unsigned threads = 0;
+  FrameChoice extent;
+  // The text file whose records hold the words of the text entries.
+  std::optional<std::string> texts;
+  // The width of a marker in map units; by default the layout's.
+  std::optional<double> markerSize;
+  // Painting threads for a PNG; 0: as many as the marks are worth.
+  int threads = 0;
+  // A PNG's marks drawn by cairo one by one, the plain way that the raster
+  // painter replaces: for comparing the two.
+  bool cairoMarks = false;
 };
 
 enum class PictureFormat { kPng, kSvg, kPdf };
 // By the extension, in any letter case; none for any other.
 std::optional<PictureFormat> pictureFormatOf(const std::string& path);
 
-// Writes the picture; raises a RunError when a data base cannot be opened
-// or the picture cannot be written.
+// Writes the picture; raises a RunError when a data base or the text file
+// cannot be opened or read, or the picture cannot be written.
 void drawDataBase(const DrawOptions& options, Progress& progress);
 
 }  // namespace kestrel::tools

@@ -2,9 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
+#include <memory>
+#include <cmath>
+#include <cstdint>
 
 #include "database/code_class.h"
 #include "database/coordinate_file_format.h"
+#include "database/polygon_ring.h"
+#include "database/parallel_work.h"
 #include "database/record_routines.h"
 #include "textio/errors/run_error.h"
 #include "tools/code_counts.h"
@@ -36,74 +42,153 @@ constexpr std::size_t kKinds = std::size_t(MarkKind::kText) + 1;
 
 }  // namespace
 
-Mark MarkSet::markOf(MarkKind kind, std::uint16_t style, float label, std::size_t firstPoint) const {
-  Mark mark{kind, style, static_cast<std::uint32_t>(firstPoint), static_cast<std::uint32_t>(points.size() - firstPoint),
-            label, {}};
-  const Position& p = points[firstPoint];
-  float minX = p.x, maxX = p.x, minY = p.y, maxY = p.y;
-  for (std::size_t i = firstPoint + 1; i < points.size(); ++i) {
-    minX = std::min(minX, points[i].x);
-    maxX = std::max(maxX, points[i].x);
-    minY = std::min(minY, points[i].y);
-    maxY = std::max(maxY, points[i].y);
+Mark MarkSet::markOf(MarkKind kind, std::uint16_t style, float label, std::size_t firstPoint, std::size_t count) const {
+  Mark mark{kind, false, style, static_cast<std::uint32_t>(firstPoint), static_cast<std::uint32_t>(count), label, {}};
+  const Position* p = points.data() + firstPoint;
+  float minX = p[0].x, maxX = p[0].x, minY = p[0].y, maxY = p[0].y;
+  for (std::size_t i = 1; i < count; ++i) {
+    minX = std::min(minX, p[i].x);
+    maxX = std::max(maxX, p[i].x);
+    minY = std::min(minY, p[i].y);
+    maxY = std::max(maxY, p[i].y);
   }
   mark.box = {minX, minY, maxX, maxY};
+  mark.filled = kind == MarkKind::kArea && isClosedRing({p, count});
   return mark;
 }
+
+namespace {
+
+// Entries worth a part of the reading of their own.
+constexpr std::uint64_t kEntriesPerPart = 65536;
+
+// An entry to be drawn, before its positions are read.
+struct TakenEntry {
+  float code;
+  float valueA;
+  std::uint32_t first;  // record
+  std::uint32_t count;  // of the records held
+  MarkKind kind;
+};
+
+// What a part of the entries takes, in entry order.
+struct TakenPart {
+  std::vector<TakenEntry> entries;
+  std::array<std::size_t, kKinds> ofKind{};
+  std::uint64_t positions = 0;
+  CodeCounts codes;
+};
+
+// Every entry whose firstRecord is above 0 and whose positions the
+// coordinate file holds, from `first` to `last`.
+TakenPart takeEntries(DataBaseFiles files, const SceneChoice& choice, std::uint32_t held, std::uint64_t first,
+                      std::uint64_t last, const std::function<void(std::uint64_t)>& done) {
+  TakenPart part;
+  for (std::uint64_t n = first; n <= last; ++n) {
+    if (n % 4096 == 0) done(n - first);
+    EntryRecord entry = readEntry(files, float(n));
+    if (entry.firstRecord <= 0 || !chosen(choice, entry.code)) continue;
+    std::optional<std::int16_t> count = positionCountIfHeld(entry);
+    std::optional<std::uint32_t> record = recordNumberIfValid(entry.firstRecord);
+    if (!count || *count < 1 || !record || *record > held) continue;
+    auto lastRecord = static_cast<std::uint32_t>(std::min<std::uint64_t>(RecordSpan{*record, std::uint32_t(*count)}.last(), held));
+    MarkKind kind = kindOf(entry.code);
+    part.entries.push_back({entry.code + 0.0f, entry.valueA, *record, lastRecord - *record + 1, kind});
+    ++part.ofKind[std::size_t(kind)];
+    part.positions += lastRecord - *record + 1;
+    part.codes.add(entry.code);
+  }
+  return part;
+}
+
+// The positions of a part's entries read into place, and their marks made
+// where they go: kind by kind, each kind in entry order.
+void placeEntries(DataBaseFiles files, const TakenPart& part, const std::vector<float>& styles, std::size_t firstPoint,
+                  std::array<std::size_t, kKinds> nextMark, MarkSet& set) {
+  for (const TakenEntry& entry : part.entries) {
+    Position* into = set.points.data() + firstPoint;
+    forEachHeldRun(files.coordinates, entry.first, entry.first + entry.count - 1,
+                   [&into](const std::uint8_t* records, std::uint32_t, std::uint32_t n) {
+                     for (std::uint32_t i = 0; i < n; ++i) *into++ = decodePosition(records + i * kCoordinateRecordSize);
+                   });
+    auto style = static_cast<std::uint16_t>(std::lower_bound(styles.begin(), styles.end(), entry.code) - styles.begin());
+    set.marks[nextMark[std::size_t(entry.kind)]++] = set.markOf(entry.kind, style, entry.valueA, firstPoint, entry.count);
+    firstPoint += entry.count;
+  }
+}
+
+}  // namespace
 
 MarkSet readMarks(ReadOnlyDataBase& dataBase, const SceneChoice& choice, std::vector<float>* codes,
                   Progress& progress) {
   DataBaseFiles files = dataBase.files();
   DataBaseHead head = readHeader(files);
+  // The entries a loop counting in singles visits: 1 to the whole part of
+  // the last held, at most 2^24.
   float lastEntry = lastHeldEntry(files, head.header.entryCount);
+  auto entries = static_cast<std::uint64_t>(lastEntry >= 1 ? std::min(std::floor(double(lastEntry)), 16777216.0) : 0);
   auto held = static_cast<std::uint32_t>(std::min<std::uint64_t>(files.coordinates.recordsHeld(), kLastSingleRecord));
-  MarkSet set;
-  set.points.reserve(held);  // at most one position a record; pages are taken only as they fill
-  // Marks of each kind as read, with their codes: they are painted kind by kind.
-  std::array<std::vector<Mark>, kKinds> byKind;
-  std::array<std::vector<float>, kKinds> codesByKind;
-  CodeCounts distinct;
-  forEachUpTo(lastEntry, [&](float k) {
-    progress.update("entries read", k, lastEntry);
-    EntryRecord entry = readEntry(files, k);
-    if (entry.firstRecord <= 0 || !chosen(choice, entry.code)) return;
-    std::optional<std::int16_t> count = positionCountIfHeld(entry);
-    std::optional<std::uint32_t> first = recordNumberIfValid(entry.firstRecord);
-    if (!count || *count < 1 || !first || *first > held) return;
-    auto last = static_cast<std::uint32_t>(std::min<std::uint64_t>(RecordSpan{*first, std::uint32_t(*count)}.last(), held));
-    // A sound data base holds each position in a record of its own: more
-    // positions than records are overlapping entries, which would cost
-    // memory without end.
-    if (set.points.size() + (last - *first + 1) > held) {
-      raiseError(kIllegalFunctionCall, "the entries of " + dataBase.paths().name + " claim more positions than " +
-                                           dataBase.paths().coordinates + " holds; see kestrel check");
-    }
-    std::size_t start = set.points.size();
-    forEachHeldRun(files.coordinates, *first, last, [&set](const std::uint8_t* records, std::uint32_t, std::uint32_t n) {
-      for (std::uint32_t i = 0; i < n; ++i) set.points.push_back(decodePosition(records + i * kCoordinateRecordSize));
-    });
-    MarkKind kind = kindOf(entry.code);
-    byKind[std::size_t(kind)].push_back(set.markOf(kind, 0, entry.valueA, start));
-    codesByKind[std::size_t(kind)].push_back(entry.code + 0.0f);
-    distinct.add(entry.code);
+  const int parts = partsFor(entries, kEntriesPerPart);
+  // Each part on files of its own, but the first, on the caller's.
+  std::vector<std::unique_ptr<ReadOnlyDataBase>> own(static_cast<std::size_t>(parts));
+  for (int part = 1; part < parts; ++part) own[std::size_t(part)] = std::make_unique<ReadOnlyDataBase>(dataBase.paths());
+  auto filesOf = [&](int part) { return part == 0 ? files : own[std::size_t(part)]->files(); };
+
+  std::vector<TakenPart> taken(static_cast<std::size_t>(parts));
+  runInParallel(parts, [&](int part) {
+    Share share = shareOf(entries, parts, part);
+    auto done = [&](std::uint64_t n) {
+      if (part == 0) progress.update("entries read", double(n) * parts, double(entries));
+    };
+    taken[std::size_t(part)] = takeEntries(filesOf(part), choice, held, share.begin + 1, share.end, done);
   });
 
-  std::vector<float> styles = distinct.codes();
-  std::size_t marks = 0;
-  for (const std::vector<Mark>& kind : byKind) marks += kind.size();
-  set.marks.reserve(marks);
-  for (std::size_t kind = 0; kind < kKinds; ++kind) {
-    for (std::size_t i = 0; i < byKind[kind].size(); ++i) {
-      Mark mark = byKind[kind][i];
-      mark.style = static_cast<std::uint16_t>(
-          std::lower_bound(styles.begin(), styles.end(), codesByKind[kind][i]) - styles.begin());
-      set.marks.push_back(mark);
-    }
-    byKind[kind] = {};
-    codesByKind[kind] = {};
+  std::uint64_t positions = 0;
+  std::array<std::size_t, kKinds> ofKind{};
+  CodeCounts distinct;
+  for (const TakenPart& part : taken) {
+    positions += part.positions;
+    for (std::size_t kind = 0; kind < kKinds; ++kind) ofKind[kind] += part.ofKind[kind];
+    distinct.add(part.codes);
   }
+  // A sound data base holds each position in a record of its own: more
+  // positions than records are overlapping entries, which would cost memory
+  // without end.
+  if (positions > held) {
+    raiseError(kIllegalFunctionCall, "the entries of " + dataBase.paths().name + " claim more positions than " +
+                                         dataBase.paths().coordinates + " holds; see kestrel check");
+  }
+  std::vector<float> styles = distinct.codes();
+  MarkSet set;
+  set.points.resize(positions);
+  std::size_t marks = 0;
+  for (std::size_t count : ofKind) marks += count;
+  set.marks.resize(marks);
+  // Where each part's positions and each part's marks of each kind begin.
+  std::vector<std::size_t> firstPoints;
+  std::vector<std::array<std::size_t, kKinds>> firstMarks;
+  std::size_t point = 0;
+  std::array<std::size_t, kKinds> mark{};
+  for (std::size_t kind = 1; kind < kKinds; ++kind) mark[kind] = mark[kind - 1] + ofKind[kind - 1];
+  for (const TakenPart& part : taken) {
+    firstPoints.push_back(point);
+    firstMarks.push_back(mark);
+    point += part.positions;
+    for (std::size_t kind = 0; kind < kKinds; ++kind) mark[kind] += part.ofKind[kind];
+  }
+  runInParallel(parts, [&](int part) {
+    auto i = std::size_t(part);
+    placeEntries(filesOf(part), taken[i], styles, firstPoints[i], firstMarks[i], set);
+  });
   if (codes) *codes = std::move(styles);
   return set;
+}
+
+const std::vector<std::string>* textWords(const MapScene& scene, const Mark& mark) {
+  float number = mark.label;
+  if (scene.texts.empty() || !(number >= 0 && number <= INT16_MAX) || number != std::floor(number)) return nullptr;
+  auto record = scene.texts.find(static_cast<std::int16_t>(number));
+  return record == scene.texts.end() ? nullptr : &record->second;
 }
 
 MapScene readScene(ReadOnlyDataBase& dataBase, const SceneChoice& choice, Progress& progress) {

@@ -8,24 +8,27 @@
 #include <vector>
 
 #include "database/data_base.h"
+#include "textio/files/text_entry_file.h"
 #include "tools/picture_layout.h"
 #include "tools/progress.h"
 #include "tools/read_only_data_base.h"
 
 namespace kestrel::tools {
 
-// In the order they are painted, each layer over the ones before it.
+// In the order they are painted, each layer over the ones before it: the
+// symbols lie under the line-work, which they would hide.
 enum class MarkKind : std::uint8_t {
-  kArea,         // Polygon: filled lightly, with its outline
-  kUnclassed,    // no class: a thin grey line
-  kLine,         // Line
+  kArea,         // Polygon: filled lightly, with its outline; an open one outlined only
   kPositionSet,  // MultiPosition: a small dot at each position
   kMarker,       // SinglePosition: a marker at its first position
-  kText,         // Text: a marker at its first position, labelled with valueA
+  kUnclassed,    // no class: a thin grey line
+  kLine,         // Line
+  kText,         // Text: a small square at its first position, labelled with its text
 };
 
 struct Mark {
   MarkKind kind;
+  bool filled = false;      // an area whose ring is closed (isClosedRing)
   std::uint16_t style = 0;  // the index of its code in MapScene::codes
   std::uint32_t firstPoint = 0;
   std::uint32_t pointCount = 0;
@@ -36,8 +39,8 @@ struct Mark {
 struct MarkSet {
   std::vector<Position> points;
   std::vector<Mark> marks;
-  // A mark of the points from firstPoint to the last one.
-  Mark markOf(MarkKind kind, std::uint16_t style, float label, std::size_t firstPoint) const;
+  // A mark of `count` points from firstPoint on.
+  Mark markOf(MarkKind kind, std::uint16_t style, float label, std::size_t firstPoint, std::size_t count) const;
 };
 
 struct MapScene {
@@ -49,16 +52,22 @@ struct MapScene {
   MarkSet map;                // sorted by kind, entries in index order within each kind
   MarkSet border;             // every entry of the border data base; its styles are not used
   std::vector<Position> nodes;
+  TextEntryTexts texts;       // the words of the text entries, by their number (valueA)
 };
+
+// The words of a text entry: the lines of the record of its number (valueA)
+// in the scene's texts, or none, when it is labelled with its number.
+const std::vector<std::string>* textWords(const MapScene& scene, const Mark& mark);
 
 struct SceneChoice {
   std::optional<std::vector<float>> codes;  // only entries of these codes; all when none
 };
 
 // Reads every entry whose firstRecord is above 0 and whose positions the
-// coordinate file holds (records past its end are left out). A data base
-// whose entries claim more positions than its coordinate file holds records
-// (a damaged one, whose entries overlap) is refused with a RunError, which
+// coordinate file holds (records past its end are left out), in parts on
+// several threads for a large data base. A data base whose entries claim more
+// positions than its coordinate file holds records (a damaged one, whose
+// entries overlap) is refused with a RunError before they are read, which
 // keeps the memory bounded by the files' size. Style i is the i-th of the
 // distinct codes, ascending, given in `codes`.
 MarkSet readMarks(ReadOnlyDataBase& dataBase, const SceneChoice& choice, std::vector<float>* codes,

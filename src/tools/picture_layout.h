@@ -3,6 +3,9 @@
 // below for the scale bar and the legend.
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "database/data_base.h"
 
 namespace kestrel::tools {
@@ -16,14 +19,32 @@ struct Box {
   }
 };
 
+// What a picture frames: the sheet, the positions drawn, or a box given.
+enum class FrameKind { kSheet, kData, kBox };
+struct FrameChoice {
+  FrameKind kind = FrameKind::kSheet;
+  Box box;  // of kBox, in map units
+};
+
+// "sheet", "data" or "X1,Y1,X2,Y2", two opposite corners of a box that spans
+// an area, in either order; none for anything else.
+std::optional<FrameChoice> frameChoiceOf(const std::string& text);
+
 // The frame of a map: the box of its sheet's corners, or of its positions
 // when the corners span no area, grown to a unit square when that spans none
 // either.
 Box mapFrame(const CornerPositions& corners, const Box* positions);
 
+// The frame chosen: the sheet's as mapFrame makes it, the box of the
+// positions (the sheet's when there are none) grown as mapFrame grows it, or
+// the box given.
+Box chosenFrame(const FrameChoice& choice, const CornerPositions& corners, const Box* positions);
+
 class PictureLayout {
  public:
-  PictureLayout(const Box& frame, int width);
+  // `markerSize`: the width of a marker in map units; by default a 150th of
+  // the frame's width.
+  PictureLayout(const Box& frame, int width, std::optional<double> markerSize = std::nullopt);
 
   int width() const { return width_; }
   int height() const { return height_; }
@@ -35,8 +56,14 @@ class PictureLayout {
   Box mapArea() const { return {mapLeft_, mapTop_, mapLeft_ + frame_.width() * scale_, mapTop_ + frame_.height() * scale_}; }
   double margin() const { return margin_; }
   double titleBand() const { return titleBand_; }
-  // The line width of line entries; every other size follows it.
+  // The line width of line entries; every other size but the markers' follows it.
   double lineWidth() const { return lineWidth_; }
+  // In pixels: the marker size at the picture's scale, held between
+  // kSmallestMarkerRadius and kLargestMarkerRadius.
+  double markerRadius() const { return markerRadius_; }
+
+  static constexpr double kSmallestMarkerRadius = 1;
+  static constexpr double kLargestMarkerRadius = 128;
 
  private:
   Box frame_;
@@ -48,6 +75,7 @@ class PictureLayout {
   double mapTop_ = 0;
   double scale_ = 1;
   double lineWidth_ = 1;
+  double markerRadius_ = 1;
 };
 
 }  // namespace kestrel::tools

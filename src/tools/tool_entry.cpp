@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <iostream>
 #include <new>
 #include <sstream>
@@ -56,6 +57,28 @@ void addDraw(CLI::App& app, Choices& choices) {
       ->type_name("LIST");
   command->add_option("--border", draw.border, "A border data base, drawn over the map")->type_name("NAME");
   command->add_flag("--nodes", draw.nodes, "Draw the nodes of the node file as small circles");
+  command
+      ->add_option_function<std::string>(
+          "--extent", [&draw](const std::string& text) { draw.extent = *frameChoiceOf(text); },
+          "The frame of the picture: the sheet's corners, the box of the positions drawn, or a box (sheet)")
+      ->type_name("sheet|data|X1,Y1,X2,Y2")
+      ->check(CLI::Validator(
+          [](std::string& text) { return frameChoiceOf(text) ? std::string() : "not sheet, data or a box: " + text; },
+          ""));
+  command->add_option("--texts", draw.texts, "The text file whose records hold the words of the text entries")
+      ->type_name("FILE");
+  command
+      ->add_option("--marker-size", draw.markerSize,
+                   "The width of a marker in map units (a 150th of the frame's width)")
+      ->type_name("SIZE")
+      ->check(CLI::Validator(
+          [](std::string& text) {
+            double size = 0;
+            return CLI::detail::lexical_cast(text, size) && std::isfinite(size) && size > 0
+                       ? std::string()
+                       : "not a size above 0: " + text;
+          },
+          ""));
 }
 
 int runChosen(const CLI::App& app, Choices& choices, std::ostream& out, bool terminal, std::ostream& err) {

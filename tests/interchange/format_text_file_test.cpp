@@ -6,6 +6,7 @@
 #include "support/menu_run.h"
 #include "support/raised_error.h"
 #include "textio/errors/run_error.h"
+#include "textio/files/text_entry_file.h"
 
 namespace kestrel {
 namespace {
@@ -96,6 +97,17 @@ TEST_F(FormatTextFile, EachLineIsOnDiskTheMomentItIsComplete) {
 TEST_F(FormatTextFile, AppendingToAMissingFileEndsTheRun) {
   console->type("Y\nNOSUCH.TXT\n");
   EXPECT_EQ(test::raisedError([&] { formatTextFile(files); }), kFileNotFound) << "a missing file was appended to";
+}
+
+TEST_F(FormatTextFile, WhatItWritesTheTextFileReaderReadsBack) {
+  // Texts with quotes, commas and blanks, a text line that reads EOT, a
+  // record that is only its terminator, and an invalid answer that uses up
+  // a number.
+  std::string text = run("N", "1\nA \"QUOTED\", TEXT\n2\nFIRST\nEOT\n \nLAST\n\n2\n\n7\n1\nX\n3\n");
+  TextEntryTexts texts = parseTextEntryFile(text, "TEXT.TXT");
+  EXPECT_EQ(std::vector(texts.begin(), texts.end()),
+            (std::vector<std::pair<const std::int16_t, std::vector<std::string>>>{
+                {1, {"A \"QUOTED\", TEXT"}}, {2, {"FIRST", "EOT", " ", "LAST"}}, {5, {"X"}}}));
 }
 
 }  // namespace

@@ -34,6 +34,12 @@ TEST(CommandLine, RefusedInvocationsGiveTheirMessageAndUsageWithStatus2) {
       {{"draw", "A", "a.png", "--width", "10"}, "not in range", "Usage: kestrel draw"},
       {{"draw", "A", "a.png", "--codes", "10,x"}, "x", "Usage: kestrel draw"},
       {{"draw", "A", "a.png", "--border"}, "--border", "Usage: kestrel draw"},
+      {{"draw", "A", "a.png", "--extent", "page"}, "not sheet, data or a box: page", "Usage: kestrel draw"},
+      {{"draw", "A", "a.png", "--extent", "0,0,10"}, "not sheet, data or a box", "Usage: kestrel draw"},
+      {{"draw", "A", "a.png", "--extent", "0,0,10,0"}, "not sheet, data or a box", "Usage: kestrel draw"},
+      {{"draw", "A", "a.png", "--marker-size", "0"}, "not a size above 0: 0", "Usage: kestrel draw"},
+      {{"draw", "A", "a.png", "--marker-size", "inf"}, "not a size above 0", "Usage: kestrel draw"},
+      {{"draw", "A", "a.png", "--texts"}, "--texts", "Usage: kestrel draw"},
   };
   for (const BadCommandLine& bad : cases) {
     test::ToolRun run = runInProcess(bad.arguments);
@@ -51,7 +57,7 @@ TEST(CommandLine, HelpAndVersionAnswerOnStandardOutput) {
   for (const char* tool : {"info", "check", "draw"}) EXPECT_TRUE(contains(help.out, tool)) << help.out;
   test::ToolRun drawHelp = runInProcess({"draw", "--help"});
   EXPECT_EQ(drawHelp.status, 0);
-  for (const char* option : {"--width", "--codes", "--border", "--nodes"}) {
+  for (const char* option : {"--width", "--codes", "--border", "--nodes", "--extent", "--texts", "--marker-size"}) {
     EXPECT_TRUE(contains(drawHelp.out, option)) << drawHelp.out;
   }
   test::ToolRun version = runInProcess({"--version"});
@@ -71,6 +77,7 @@ TEST(CommandLine, AMissingDataBaseIsReportedWithItsFileAndStatus2) {
       {{"draw", "HARBOUR", "a.png", "--border", "NOWHERE"}, "kestrel draw: cannot open NOWHERE.NDX: File not found\n"},
       {{"draw", "HARBOUR", "a.gif"}, "kestrel draw: cannot write a.gif: not a .png, .svg or .pdf name\n"},
       {{"draw", "HARBOUR", "no/such/dir/a.png"}, "kestrel draw: cannot write no/such/dir/a.png"},
+      {{"draw", "HARBOUR", "a.png", "--texts", "NOWHERE.TXT"}, "kestrel draw: cannot open NOWHERE.TXT: File not found\n"},
   };
   for (const auto& [arguments, message] : cases) {
     test::ToolRun run = runInProcess(arguments);

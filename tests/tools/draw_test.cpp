@@ -1,7 +1,8 @@
 // kestrel draw on the sample map: a PNG whose pixels show the road, the
 // basin and the background in their colours, an SVG with a path for each
-// line entry, a PDF that pdftoppm renders; painted on threads or with
-// symbols laid as small pictures, the same picture.
+// line entry, a PDF that pdftoppm renders; the frame, the texts and the
+// markers as chosen; the raster painter's picture beside cairo's, and the
+// same on any number of threads.
 #include <gtest/gtest.h>
 
 #include <cairo.h>
@@ -9,60 +10,31 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <iostream>
 #include <memory>
 #include <random>
 #include <regex>
 
 #include "support/data_base_files.h"
 #include "support/temp_dir.h"
+#include "picture_fixtures.h"
 #include "tool_fixtures.h"
 #include "tools/cairo_handles.h"
 #include "tools/draw_tool.h"
-#include "tools/map_painter.h"
 #include "tools/map_scene.h"
+#include "tools/mark_style.h"
 
 namespace kestrel::tools {
 namespace {
 
 using test::contains;
 using test::runInProcess;
-using Rgb = std::array<int, 3>;
-
-class Png {
- public:
-  explicit Png(const std::string& path) : surface_(cairo_image_surface_create_from_png(path.c_str())) {
-    cairo_surface_flush(surface_.get());
-  }
-  bool valid() const { return cairo_surface_status(surface_.get()) == CAIRO_STATUS_SUCCESS; }
-  int width() const { return cairo_image_surface_get_width(surface_.get()); }
-  int height() const { return cairo_image_surface_get_height(surface_.get()); }
-  Rgb at(double x, double y) const {
-    const unsigned char* data = cairo_image_surface_get_data(surface_.get());
-    int stride = cairo_image_surface_get_stride(surface_.get());
-    std::uint32_t pixel;
-    std::memcpy(&pixel, data + int(y) * stride + int(x) * 4, 4);
-    return {int(pixel >> 16 & 0xFF), int(pixel >> 8 & 0xFF), int(pixel & 0xFF)};
-  }
-
- private:
-  Surface surface_;
-};
-
-Rgb rgb(Colour c, double alpha = 1) {
-  auto channel = [alpha](double value) { return int(std::lround(255 * (alpha * value + (1 - alpha)))); };
-  return {channel(c.red), channel(c.green), channel(c.blue)};
-}
-
-bool near(const Rgb& a, const Rgb& b, int tolerance = 2) {
-  for (int i = 0; i < 3; ++i) {
-    if (std::abs(a[i] - b[i]) > tolerance) return false;
-  }
-  return true;
-}
-
-std::string shown(const Rgb& c) {
-  return "(" + std::to_string(c[0]) + ", " + std::to_string(c[1]) + ", " + std::to_string(c[2]) + ")";
-}
+using test::commandOutput;
+using test::near;
+using test::Png;
+using test::Rgb;
+using test::rgb;
+using test::shown;
 
 // Where a position of the sample map lands in a picture `width` wide.
 struct SampleLayout {
@@ -71,8 +43,10 @@ struct SampleLayout {
   PictureLayout layout;
 };
 
-// The styles of the sample map's codes, ascending: 10 20 30 150 210 310 410 510 520.
-constexpr std::uint16_t kRoad = 0, kCoast = 1, kRiver = 2, kBasin = 6;
+// The sample map's roads, coast, river and basin. The basin's code takes
+// the palette's fifth colour: it took the seventh while colours went by the
+// codes' places among those drawn (410 the seventh of nine).
+const Colour kRoad = codeColour(10), kCoast = codeColour(20), kRiver = codeColour(30), kBasin = codeColour(410);
 
 TEST(Draw, APngOfTheSampleMapShowsRoadBasinAndBackgroundInTheirColours) {
   kestrel::test::TempDir dir;
@@ -93,12 +67,12 @@ TEST(Draw, APngOfTheSampleMapShowsRoadBasinAndBackgroundInTheirColours) {
     auto [roadX, roadY] = sample.pixel(25, 10);      // the middle of the first road's first stretch
     auto [basinX, basinY] = sample.pixel(85, 45);    // inside the basin
     auto [emptyX, emptyY] = sample.pixel(20, 80);    // nothing there
-    EXPECT_TRUE(near(png.at(basinX, basinY), rgb(styleColour(kBasin), kAreaOpacity))) << shown(png.at(basinX, basinY));
+    EXPECT_TRUE(near(png.at(basinX, basinY), rgb(kBasin, kAreaOpacity))) << shown(png.at(basinX, basinY));
     // Lines of two pixels and more cover their middle whole; a line of one
     // pixel between two rows tints both.
     Rgb road = png.at(roadX, roadY);
     if (width == 1024) {
-      EXPECT_TRUE(near(road, rgb(styleColour(kRoad)))) << shown(road);
+      EXPECT_TRUE(near(road, rgb(kRoad))) << shown(road);
     } else {
       EXPECT_GT(road[0] - road[1], 40) << shown(road);
     }
@@ -118,7 +92,7 @@ TEST(Draw, CodesBorderAndNodesChangeWhatIsDrawn) {
   auto [basinX, basinY] = sample.pixel(85, 45);
   auto [roadX, roadY] = sample.pixel(25, 10);
   EXPECT_EQ(roads.at(basinX, basinY), rgb(kBackground));
-  EXPECT_TRUE(near(roads.at(roadX, roadY), rgb(styleColour(kRoad))));
+  EXPECT_TRUE(near(roads.at(roadX, roadY), rgb(kRoad)));
 
   ASSERT_EQ(runInProcess({"draw", "HARBOUR", "nodes.png", "--nodes", "--border", "BORDER"}).status, 0);
   Png nodes("nodes.png");
@@ -130,16 +104,6 @@ TEST(Draw, CodesBorderAndNodesChangeWhatIsDrawn) {
     if (nodes.at(x, py)[0] < 80) ++dark;
   }
   EXPECT_GT(dark, 40);
-}
-
-std::string commandOutput(const std::string& command, int* status) {
-  std::string text;
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-  char buffer[4096];
-  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe.get())) text.append(buffer, n);
-  int raw = pclose(pipe.release());
-  *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return text;
 }
 
 // The stroke colours of the SVG's paths, in percent.
@@ -174,10 +138,10 @@ TEST(Draw, AnSvgAnXmlParserReadsHasAPathForEachLineEntry) {
   commandOutput("xmllint --noout harbour.svg 2>&1", &status);
   EXPECT_EQ(status, 0);
   std::vector<std::array<double, 3>> strokes = pathStrokes("harbour.svg");
-  EXPECT_EQ(pathsOf(strokes, styleColour(kRoad)), 3);   // three roads
-  EXPECT_EQ(pathsOf(strokes, styleColour(kCoast)), 1);  // the coast
-  EXPECT_EQ(pathsOf(strokes, styleColour(kRiver)), 1);  // the river
-  EXPECT_EQ(pathsOf(strokes, styleColour(kBasin)), 1);  // the basin's outline
+  EXPECT_EQ(pathsOf(strokes, kRoad), 3);   // three roads
+  EXPECT_EQ(pathsOf(strokes, kCoast), 1);  // the coast
+  EXPECT_EQ(pathsOf(strokes, kRiver), 1);  // the river
+  EXPECT_EQ(pathsOf(strokes, kBasin), 1);  // the basin's outline
 }
 
 TEST(Draw, APdfRendersWithPdftoppm) {
@@ -192,96 +156,102 @@ TEST(Draw, APdfRendersWithPdftoppm) {
   EXPECT_EQ(page.width(), 1024);
   SampleLayout sample(1024);
   auto [roadX, roadY] = sample.pixel(25, 10);
-  EXPECT_TRUE(near(page.at(roadX, roadY), rgb(styleColour(kRoad)), 12)) << shown(page.at(roadX, roadY));
+  EXPECT_TRUE(near(page.at(roadX, roadY), rgb(kRoad), 12)) << shown(page.at(roadX, roadY));
 }
 
-// A scene of many marks of every kind, for the pictures painted two ways.
+// A scene of many marks of every kind at places of any fraction: lines,
+// polygons closed and open, symbols and texts, short and long, some reaching
+// far outside the sheet.
 void writeBusy(const std::string& base) {
   std::mt19937 random(7);
-  std::uniform_int_distribution<int> code(0, 720), count(1, 9), grid(0, 200);
+  std::uniform_int_distribution<int> code(0, 720), count(1, 9);
+  std::uniform_real_distribution<float> x(-5, 205), y(-5, 105), step(-8, 8), far(-1e6f, 1e6f);
   kestrel::test::TestDataBase db;
   db.corners = {{{0, 0}, {200, 0}, {200, 100}, {0, 100}}};
   for (int k = 0; k < 3000; ++k) {
     kestrel::test::TestEntry entry;
     entry.code = float(code(random));
     int n = count(random);
-    for (int j = 0; j < n; ++j) entry.positions.push_back({grid(random) * 1.0f, grid(random) * 0.5f});
+    Position at{x(random), y(random)};
+    for (int j = 0; j < n; ++j) {
+      entry.positions.push_back(at);
+      at = k % 97 == 0 ? Position{far(random), far(random)} : Position{at.x + step(random), at.y + step(random)};
+    }
+    if (k % 3 == 0 && n > 2) entry.positions.push_back(entry.positions.front());  // a closed ring
     entry.valueA = float(k % 9);
     db.entries.push_back(entry);
   }
   kestrel::test::writeDataBase(base, db);
 }
 
+// How two pictures of the same size differ: the largest difference in any
+// channel of any pixel, and the share of the pixels whose largest exceeds
+// each of a few tolerances.
 struct Difference {
-  int largest = 0;       // in any channel of any pixel
-  double sharePast1 = 0;  // of the pixels that differ by more than 1
+  int largest = 0;
+  double past1 = 0, past8 = 0, past32 = 0;
 };
 
 Difference differenceOf(const Png& a, const Png& b) {
   Difference d;
-  int past1 = 0;
+  int past[3] = {0, 0, 0};
   for (int y = 0; y < a.height(); ++y) {
     for (int x = 0; x < a.width(); ++x) {
       Rgb p = a.at(x, y), q = b.at(x, y);
       int most = 0;
       for (int i = 0; i < 3; ++i) most = std::max(most, std::abs(p[i] - q[i]));
       d.largest = std::max(d.largest, most);
-      past1 += most > 1;
+      past[0] += most > 1, past[1] += most > 8, past[2] += most > 32;
     }
   }
-  d.sharePast1 = double(past1) / (double(a.width()) * a.height());
+  double pixels = double(a.width()) * a.height();
+  d.past1 = past[0] / pixels, d.past8 = past[1] / pixels, d.past32 = past[2] / pixels;
   return d;
 }
 
-TEST(Draw, MarksPaintedOnThreadsGiveThePictureOfOneThread) {
+std::ostream& operator<<(std::ostream& out, const Difference& d) {
+  return out << "largest " << d.largest << ", pixels past 1: " << 100 * d.past1 << "%, past 8: " << 100 * d.past8
+             << "%, past 32: " << 100 * d.past32 << "%";
+}
+
+Png drawn(DrawOptions options, const std::string& output) {
+  options.output = output;
+  Progress none(nullptr, "");
+  drawDataBase(options, none);
+  return Png(output);
+}
+
+TEST(Draw, ThePngOfTheSampleMapIsThePictureCairoDraws) {
+  kestrel::test::TempDir dir;
+  test::makeSampleMap();
+  for (int width : {1024, 200}) {
+    DrawOptions options;
+    options.dataBase = "HARBOUR";
+    options.width = width;
+    Png raster = drawn(options, "raster.png");
+    options.cairoMarks = true;
+    Png cairo = drawn(options, "cairo.png");
+    ASSERT_EQ(raster.height(), cairo.height());
+    Difference d = differenceOf(raster, cairo);
+    std::cout << "the sample map at " << width << " pixels: " << d << "\n";
+    EXPECT_LT(d.past8, 0.005) << width << ": " << d;
+    EXPECT_LT(d.past32, 0.0005) << width << ": " << d;
+  }
+}
+
+TEST(Draw, ThePictureIsTheSameOnAnyNumberOfThreads) {
   kestrel::test::TempDir dir;
   writeBusy("BUSY");
   DrawOptions options;
   options.dataBase = "BUSY";
-  options.output = "one.png";
   options.threads = 1;
-  Progress none(nullptr, "");
-  drawDataBase(options, none);
-  Png one("one.png");
-  for (unsigned threads : {2u, 5u}) {
-    options.output = "many.png";
+  Png one = drawn(options, "one.png");
+  for (int threads : {2, 5}) {
     options.threads = threads;
-    drawDataBase(options, none);
-    Png many("many.png");
+    Png many = drawn(options, "many.png");
     ASSERT_EQ(many.height(), one.height());
-    // Each layer's pixels are rounded to 8 bits before they are laid.
-    Difference d = differenceOf(one, many);
-    EXPECT_LE(d.largest, 4) << threads << " threads";
-    EXPECT_LT(d.sharePast1, 0.01) << threads << " threads";
+    EXPECT_EQ(differenceOf(one, many).largest, 0) << threads << " threads";
   }
-}
-
-// The scene's marks painted by the painter on a white picture of pixels.
-void paintScene(const MapScene& scene, const PictureLayout& layout, PaintOptions options, const std::string& path) {
-  Surface surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, layout.width(), layout.height()));
-  Context cr(cairo_create(surface.get()));
-  cairo_set_source_rgb(cr.get(), 1, 1, 1);
-  cairo_paint(cr.get());
-  MapPainter painter(scene, layout, options);
-  painter.paintMarks(cr.get(), 0, painter.markCount());
-  cairo_surface_write_to_png(surface.get(), path.c_str());
-}
-
-TEST(Draw, SymbolsLaidAsSmallPicturesLookAsSymbolsDrawnOneByOne) {
-  kestrel::test::TempDir dir;
-  writeBusy("BUSY");
-  ReadOnlyDataBase dataBase(dataBasePaths("BUSY"));
-  Progress none(nullptr, "");
-  std::vector<float> symbols;  // the codes of single positions and position sets
-  for (int code = 100; code <= 399; ++code) symbols.push_back(float(code));
-  MapScene scene = readScene(dataBase, {symbols}, none);
-  ASSERT_GT(scene.map.marks.size(), 100u);
-  PictureLayout layout(mapFrame(scene.corners, nullptr), 800);
-  paintScene(scene, layout, {false, false}, "drawn.png");
-  paintScene(scene, layout, {false, true}, "laid.png");
-  Difference d = differenceOf(Png("drawn.png"), Png("laid.png"));
-  EXPECT_LE(d.largest, 2);
-  EXPECT_LT(d.sharePast1, 0.01);
 }
 
 TEST(Draw, OverlappingEntriesAreRefusedBeforeTheyCostMemory) {
