@@ -16,6 +16,21 @@ DataBasePaths pathsOfBase(const std::string& baseName) {
 
 }  // namespace
 
+bool fourDistinctFiles(const DataBaseFiles& in, const DataBaseFiles& out) {
+  if (in.index.recordLength() != kIndexRecordSize || out.index.recordLength() != kIndexRecordSize ||
+      in.coordinates.recordLength() != kCoordinateRecordSize ||
+      out.coordinates.recordLength() != kCoordinateRecordSize) {
+    return false;
+  }
+  const RandomFile* all[] = {&in.index, &in.coordinates, &out.index, &out.coordinates};
+  for (int i = 0; i < 4; ++i) {
+    for (int j = i + 1; j < 4; ++j) {
+      if (all[i]->sharesFileWith(*all[j])) return false;
+    }
+  }
+  return true;
+}
+
 DataBase::DataBase(SharedBlockFiles& shared, const DataBasePaths& paths, FileAccess access)
     : paths_(paths),
       index_(shared.open(paths.index, access), kIndexRecordSize),

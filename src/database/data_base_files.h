@@ -17,6 +17,12 @@ struct DataBaseFiles {
   RandomFile& coordinates;  // ".LSF", 8-byte records
 };
 
+// Whether the four files of an input and an output data base are four
+// different files on disk with the record lengths of an index and a
+// coordinate file: then no read or write of one can move another's blocks,
+// which the long runs' ways of reading and writing rely on.
+bool fourDistinctFiles(const DataBaseFiles& in, const DataBaseFiles& out);
+
 // A data base opened on its own, outside the numbered files of the menu: it
 // owns its files. Opens made through one SharedBlockFiles share the blocks of
 // a file on disk; a DataBase and its SharedBlockFiles belong to one thread at

@@ -19,17 +19,7 @@ constexpr std::size_t kCodeAndValues = 3;
 }  // namespace
 
 std::optional<EntryAppender> EntryAppender::open(const DataBaseFiles& in, const DataBaseFiles& out) {
-  if (in.index.recordLength() != kIndexRecordSize || out.index.recordLength() != kIndexRecordSize ||
-      in.coordinates.recordLength() != kCoordinateRecordSize ||
-      out.coordinates.recordLength() != kCoordinateRecordSize) {
-    return std::nullopt;
-  }
-  const RandomFile* all[] = {&in.index, &in.coordinates, &out.index, &out.coordinates};
-  for (int i = 0; i < 4; ++i) {
-    for (int j = i + 1; j < 4; ++j) {
-      if (all[i]->sharesFileWith(*all[j])) return std::nullopt;
-    }
-  }
+  if (!fourDistinctFiles(in, out)) return std::nullopt;
   return EntryAppender(in, out);
 }
 

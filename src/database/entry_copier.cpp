@@ -18,18 +18,7 @@ constexpr std::size_t kCodeAndValues = 3;  // the singles from kCodeOffset to th
 }  // namespace
 
 EntryCopier::EntryCopier(const DataBaseFiles& in, const DataBaseFiles& out) : in_(in), out_(out) {
-  if (in.index.recordLength() != kIndexRecordSize || out.index.recordLength() != kIndexRecordSize ||
-      in.coordinates.recordLength() != kCoordinateRecordSize ||
-      out.coordinates.recordLength() != kCoordinateRecordSize) {
-    return;
-  }
-  const RandomFile* all[] = {&in.index, &in.coordinates, &out.index, &out.coordinates};
-  for (int i = 0; i < 4; ++i) {
-    for (int j = i + 1; j < 4; ++j) {
-      if (all[i]->sharesFileWith(*all[j])) return;
-    }
-  }
-  files_.emplace(in, out);
+  if (fourDistinctFiles(in, out)) files_.emplace(in, out);
 }
 
 EntryRecord EntryCopier::readEntry(float k) {

@@ -24,9 +24,12 @@ void showAt(int row, int column, std::string_view text) {
   printItem(screenTarget(), text, Separator::kSemicolon);
 }
 
-// A label followed by a number turned to text, as one item with no blank after it.
-void showCount(int row, int column, std::string_view label, float value) {
-  showAt(row, column, std::string(label) + numberText(value));
+// A label followed by a number turned to text, as one item with no blank
+// after it; `text` keeps its memory from count to count.
+void showCount(int row, int column, std::string_view label, float value, std::string& text) {
+  text.assign(label);
+  text += numberText(value);
+  showAt(row, column, text);
 }
 
 // The digits of a whole number below 10^7 counted up one at a time.
@@ -99,12 +102,13 @@ void ConsoleReport::entryNumbers(std::uint32_t first, std::uint32_t last, bool h
 void ConsoleReport::placeEntryNumber() { moveCursor(kProgressRow, 1); }
 
 void ConsoleReport::trimming(float k) {
-  showAt(kProgressRow, 1, std::string(kProgressWidth, ' '));
-  showCount(kProgressRow, 1, "INPUT ENTRY = ", k);
+  static const std::string blank(kProgressWidth, ' ');
+  showAt(kProgressRow, 1, blank);
+  showCount(kProgressRow, 1, "INPUT ENTRY = ", k, count_);
 }
 
 void ConsoleReport::trimmed(float count, bool cutAtBorder) {
-  showCount(kProgressRow, kNewEntryColumn, cutAtBorder ? "NEW ENTRY = " : "NEW LINE= ", count);
+  showCount(kProgressRow, kNewEntryColumn, cutAtBorder ? "NEW ENTRY = " : "NEW LINE= ", count, count_);
 }
 
 void ConsoleReport::polygonNotTrimmed(float) { showAt(kPolygonMessageRow, 1, "CANNOT TRIM 400 POLYGONS"); }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "operations/operation_report.h"
 
@@ -17,6 +18,9 @@ class ConsoleReport : public OperationReport {
   void trimming(float k) override;
   void trimmed(float count, bool cutAtBorder) override;
   void polygonNotTrimmed(float k) override;
+
+ private:
+  std::string count_;  // the text of the count shown last
 };
 
 }  // namespace kestrel

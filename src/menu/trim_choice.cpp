@@ -25,7 +25,7 @@ void trimOnBorder(FileTable& files) {
     // The border data base is opened as files 5 and 6, by its name as typed:
     // an empty one opens ".NDX" and ".LSF".
     std::string name = askItem<std::string>("ENTER NAME OF DATA BASE CONTAINING BORDER: ");
-    trim.trimOn(openDataBase(files, kBorderIndexFile, kBorderCoordinateFile, name));
+    trim.trimOn(openDataBase(files, kBorderIndexFile, kBorderCoordinateFile, name), files.stop());
     files.close(kInputIndexFile);
     files.close(kInputCoordinateFile);
     files.close(kBorderIndexFile);

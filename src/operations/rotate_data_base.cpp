@@ -279,17 +279,6 @@ void setBuffers(const DataBaseFiles& in, const DataBaseFiles& out, const LastRec
   left.leaveIn(in, out);
 }
 
-bool distinctFiles(const DataBaseFiles& in, const DataBaseFiles& out) {
-  const RandomFile* all[] = {&in.index, &in.coordinates, &out.index, &out.coordinates};
-  for (int i = 0; i < 4; ++i) {
-    for (int j = i + 1; j < 4; ++j) {
-      if (all[i]->sharesFileWith(*all[j])) return false;
-    }
-  }
-  return in.index.recordLength() == kIndexRecordSize && in.coordinates.recordLength() == kCoordinateRecordSize &&
-         out.index.recordLength() == kIndexRecordSize && out.coordinates.recordLength() == kCoordinateRecordSize;
-}
-
 // The loop over the entries with the positions of runs of entries rotated on
 // several threads from the input read into their own memory and the entry
 // numbers shown on a thread of their own, the blocks of the output loaded
@@ -297,7 +286,7 @@ bool distinctFiles(const DataBaseFiles& in, const DataBaseFiles& out) {
 // nothing, where this cannot be used.
 bool rotateEntriesInRuns(const DataBaseFiles& in, const DataBaseFiles& out, float entryCount, const Turn& turn,
                          OperationReport& report, const StopToken& stop) {
-  if (!(entryCount < 16777214.0f) || !distinctFiles(in, out)) return false;
+  if (!(entryCount < 16777214.0f) || !fourDistinctFiles(in, out)) return false;
   auto passes = entryCount >= 1 ? static_cast<std::uint32_t>(entryCount) : 0u;
   if (passes == 0) return true;
   BlockFileReads entries = in.index.blocks().reads();

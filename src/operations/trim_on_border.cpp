@@ -1,21 +1,21 @@
 #include "operations/trim_on_border.h"
 
-#include <bit>
+#include <algorithm>
 #include <cstdint>
 #include <optional>
-#include <string>
-#include <string_view>
 #include <vector>
 
-#include "database/code_class.h"
 #include "database/coding.h"
 #include "database/coordinate_file_format.h"
+#include "database/entry_copier.h"
 #include "database/index_file_format.h"
+#include "database/parallel_work.h"
 #include "database/record_routines.h"
 #include "operations/border_polygon.h"
+#include "operations/entry_clipping.h"
 #include "operations/prepared_border.h"
-#include "operations/trim_crossing.h"
 #include "textio/files/random_file.h"
+#include "textio/files/windowed_reads.h"
 
 namespace kestrel {
 
@@ -27,15 +27,13 @@ constexpr std::size_t kMostPositions = 32767;
 
 }  // namespace
 
-// The work of one run: the border in hand, also prepared for its tests, the
-// input entry in hand with its positions, the run of positions collected for
-// the next output entry, and the output's header values, held here until the
-// finish writes them. The arrays are sized once for the largest entry, so no
-// entry is refused or cut.
+// The work of one trim: the border in hand, also prepared for its tests, the
+// input entry in hand with its positions and pieces, and the output's header
+// values, held here until the finish writes them. The arrays are sized once
+// for the largest entry, so no entry is refused or cut.
 struct TrimWork {
   TrimWork(const DataBaseFiles& in, const DataBaseFiles& out, OperationReport& report)
-      : in(in), out(out), report(report), entryX(kMostPositions), entryY(kMostPositions), runX(kMostPositions),
-        runY(kMostPositions) {
+      : in(in), out(out), report(report), entryPositions(kMostPositions) {
     border.borderX.resize(kMostPositions);
     border.borderY.resize(kMostPositions);
   }
@@ -45,140 +43,171 @@ struct TrimWork {
   OperationReport& report;
   BorderPolygon border;
   std::optional<PreparedBorder> prepared;  // of border, made whenever another border is loaded
-  EntryRecord entry;
-  float entryNumber = 0;       // of the entry in hand
-  std::int16_t positions = 0;  // of the entry in hand
-  std::vector<float> entryX, entryY;
-  std::vector<float> runX, runY;
-  std::int16_t runCount = 0;
+  std::optional<EntryClipper> clipper;     // for the entries trimmed on this thread
+  std::vector<Position> entryPositions;
+  ClippedPieces pieces;
   IndexHeader output{0, kTrimSecondValue, kLastHeadRecord};
-
-  Position entryPosition(int j) const { return {entryX[j - 1], entryY[j - 1]}; }
-  void append(Position p) {
-    runX[runCount] = p.x;
-    runY[runCount] = p.y;
-    ++runCount;
-  }
-  // borderTest of p, as the prepared border gives it. A position the same,
-  // bit for bit, as the one tested last against this border gets the same
-  // result without the work: the records past the end of a damaged coordinate
-  // file all read as (0, 0), and where the prepared border falls back on
-  // borderTest, a border of thousands of vertices would be followed for each.
-  int test(Position p) const {
-    auto xBits = std::bit_cast<std::uint32_t>(p.x), yBits = std::bit_cast<std::uint32_t>(p.y);
-    if (!lastTest.valid || lastTest.xBits != xBits || lastTest.yBits != yBits) {
-      lastTest = {true, xBits, yBits, prepared->test(p.x, p.y)};
-    }
-    return lastTest.result;
-  }
-  struct LastTest {
-    bool valid = false;
-    std::uint32_t xBits = 0, yBits = 0;
-    int result = 0;
-  };
-  mutable LastTest lastTest;  // forgotten whenever another border is loaded
-  bool outsideBox(Position p) const { return outsideBorderBox(border.box, p.x, p.y); }
 };
 
 namespace {
 
-// Writes the run as the output's next entry, with the code and values of the
-// input entry it comes from, and tells of it: a stretch the border cuts, or
-// what is left at the entry's end.
-void writeRun(TrimWork& work, bool cutAtBorder) {
+// Writes the pieces as the output's next entries, with the code and values
+// of the input entry they come from, and tells of each.
+void writePieces(TrimWork& work, const EntryRecord& from, const ClippedPieces::Piece* piece,
+                 const ClippedPieces::Piece* end, const Position* positions) {
   IndexHeader& out = work.output;
-  float first = out.lastUsedRecord + 1.0f;
-  for (int i = 1; i <= work.runCount; ++i) {
-    writePosition(work.out, first + float(i) - 1.0f, {work.runX[i - 1], work.runY[i - 1]});
-  }
-  float last = float(work.runCount) + out.lastUsedRecord;
-  out.lastUsedRecord = last;
-  out.entryCount = out.entryCount + 1.0f;
-  const EntryRecord& from = work.entry;
-  writeEntry(work.out, out.entryCount, {first, last, from.code, from.valueA, from.valueB});
-  work.report.trimmed(out.entryCount, cutAtBorder);
-  work.runCount = 0;
-}
-
-// Only the positions are classified, never the segments between them: every
-// inside stretch becomes an output entry, with the crossing points found where
-// the line enters and leaves. A stretch still open at the end stays in the run.
-void clipLine(TrimWork& work) {
-  int prev = work.test(work.entryPosition(1));
-  if (prev >= 0) work.append(work.entryPosition(1));
-  for (int j = 2; j <= work.positions; ++j) {
-    Position a = work.entryPosition(j - 1);
-    Position b = work.entryPosition(j);
-    int cur = work.test(b);
-    if (prev >= 0 && cur >= 0) {
-      work.append(b);
-    } else if (prev < 0 && cur >= 0) {
-      work.runCount = 0;
-      work.append(findCrossing(*work.prepared, a, b, true));
-      work.append(b);
-    } else if (prev >= 0 && cur < 0) {
-      work.append(findCrossing(*work.prepared, a, b, false));
-      writeRun(work, true);
-    }
-    prev = cur;
+  for (; piece != end; ++piece) {
+    float first = out.lastUsedRecord + 1.0f;
+    for (int i = 1; i <= piece->count; ++i) writePosition(work.out, first + float(i) - 1.0f, positions[i - 1]);
+    positions += piece->count;
+    float last = float(piece->count) + out.lastUsedRecord;
+    out.lastUsedRecord = last;
+    out.entryCount = out.entryCount + 1.0f;
+    writeEntry(work.out, out.entryCount, {first, last, from.code, from.valueA, from.valueB});
+    work.report.trimmed(out.entryCount, piece->cutAtBorder);
   }
 }
 
-// The inside positions, up to the first position beyond the border's box.
-void filterPositions(TrimWork& work) {
-  for (int j = 1; j <= work.positions; ++j) {
-    Position p = work.entryPosition(j);
-    if (work.outsideBox(p)) return;
-    if (work.test(p) >= 0) work.append(p);
-  }
-}
-
-// Position 1 decides: inside or on the border, and within the box.
-bool firstPositionInside(const TrimWork& work) {
-  Position p = work.entryPosition(1);
-  return !work.outsideBox(p) && work.test(p) >= 0;
-}
-
-void collectRun(TrimWork& work) {
-  switch (codeClass(work.entry.code)) {
-    case CodeClass::kLine:
-      clipLine(work);
-      break;
-    case CodeClass::kSinglePosition:
-      if (firstPositionInside(work)) work.append(work.entryPosition(1));
-      break;
-    case CodeClass::kMultiPosition:
-      filterPositions(work);
-      break;
-    case CodeClass::kPolygon:
-      work.report.polygonNotTrimmed(work.entryNumber);
-      break;
-    case CodeClass::kText:
-      if (firstPositionInside(work)) {
-        for (int j = 1; j <= work.positions; ++j) work.append(work.entryPosition(j));
-      }
-      break;
-    case CodeClass::kNone:
-      break;
-  }
-}
-
+// Entry e through the record routines.
 void trimEntry(TrimWork& work, float e) {
-  work.entry = readEntry(work.in, e);
-  if (work.entry.firstRecord <= 0) return;
-  work.entryNumber = e;
+  EntryRecord entry = readEntry(work.in, e);
+  if (entry.firstRecord <= 0) return;
   work.report.trimming(e);
-  std::int16_t n = positionCount(work.entry);
-  work.positions = n < 1 ? std::int16_t{0} : n;  // a damaged entry may claim fewer than none
-  for (int j = 1; j <= work.positions; ++j) {
-    Position p = readPosition(work.in, work.entry.firstRecord + float(j) - 1.0f);
-    work.entryX[j - 1] = p.x;
-    work.entryY[j - 1] = p.y;
+  std::int16_t n = positionCount(entry);
+  int count = n < 1 ? 0 : n;  // a damaged entry may claim fewer than none
+  for (int j = 1; j <= count; ++j) {
+    work.entryPositions[j - 1] = readPosition(work.in, entry.firstRecord + float(j) - 1.0f);
   }
-  work.runCount = 0;
-  if (work.positions < 1) return;
-  collectRun(work);
-  if (work.runCount != 0) writeRun(work, false);
+  if (count < 1) return;
+  work.pieces.clear();
+  if (work.clipper->clip(entry.code, work.entryPositions.data(), count, work.pieces)) work.report.polygonNotTrimmed(e);
+  const ClippedPieces::Piece* first = work.pieces.pieces.data();
+  writePieces(work, entry, first, first + work.pieces.pieces.size(), work.pieces.positions.data());
+}
+
+// ---- Trimming in runs ----
+
+// Entries a run clips on a thread of its own, and the positions a run may
+// clip before the rest of it is clipped where it is written.
+constexpr std::uint32_t kEntriesPerRun = 512;
+constexpr std::size_t kRunPositionsLimit = 1 << 17;
+
+// What a worker made of input entries `begin` up to `end`: for each entry up
+// to where it stopped short (one that only the record routines can take, or
+// `full`: the positions grew past kRunPositionsLimit), whether it is in use,
+// its fields and its pieces.
+struct ClippedRun {
+  struct Entry {
+    bool inUse = false;
+    bool polygon = false;
+    EntryRecord from;
+    std::uint32_t pieces = 0;  // how many of the run's pieces are its own
+  };
+  std::vector<Entry> entries;
+  ClippedPieces pieces;
+  std::vector<Position> read;  // the positions of the entry being clipped
+  std::vector<std::uint8_t> entryWindow, positionWindow;
+  std::uint32_t end = 0;
+  bool full = false;
+};
+
+void clipRun(const BlockFileReads& entryFile, const BlockFileReads& positionFile, EntryClipper& clipper,
+             std::uint32_t begin, std::uint32_t end, ClippedRun& run) {
+  WindowedReads entries(entryFile, run.entryWindow, kEntryWindow);
+  WindowedReads positions(positionFile, run.positionWindow, kPositionWindow);
+  run.entries.clear();
+  run.pieces.clear();
+  run.full = false;
+  run.end = begin;
+  for (std::uint32_t e = begin; e < end; ++e) {
+    if (run.pieces.positions.size() > kRunPositionsLimit) {
+      run.full = true;
+      return;
+    }
+    const std::uint8_t* record = entries.at(std::uint64_t(e) * kIndexRecordSize, kIndexRecordSize);
+    if (!record) return;
+    ClippedRun::Entry entry;
+    entry.from = {decodeMbfSingle(record + kFirstRecordOffset), decodeMbfSingle(record + kLastRecordOffset),
+                  decodeMbfSingle(record + kCodeOffset), decodeMbfSingle(record + kValueAOffset),
+                  decodeMbfSingle(record + kValueBOffset)};
+    entry.inUse = entry.from.firstRecord > 0;
+    if (entry.inUse) {
+      std::optional<std::int16_t> held = positionCountIfHeld(entry.from);
+      if (!held) return;
+      int count = *held < 1 ? 0 : *held;
+      if (count > 0) {
+        if (!consecutiveRecords(entry.from.firstRecord, count)) return;
+        std::uint64_t at =
+            RandomFile::offsetOfRecord(static_cast<std::uint32_t>(entry.from.firstRecord), kCoordinateRecordSize);
+        const std::uint8_t* bytes = positions.at(at, std::size_t(count) * kCoordinateRecordSize);
+        if (!bytes) return;
+        run.read.resize(std::size_t(count));
+        for (int j = 0; j < count; ++j) run.read[std::size_t(j)] = decodePosition(bytes + j * kCoordinateRecordSize);
+        std::size_t before = run.pieces.pieces.size();
+        entry.polygon = clipper.clip(entry.from.code, run.read.data(), count, run.pieces);
+        entry.pieces = static_cast<std::uint32_t>(run.pieces.pieces.size() - before);
+      }
+    }
+    run.entries.push_back(entry);
+    run.end = e + 1;
+  }
+}
+
+// The entries of a run written and told in order.
+void writeRun(TrimWork& work, std::uint32_t begin, const ClippedRun& run) {
+  const ClippedPieces::Piece* piece = run.pieces.pieces.data();
+  const Position* positions = run.pieces.positions.data();
+  for (std::uint32_t e = begin; e < run.end; ++e) {
+    const ClippedRun::Entry& entry = run.entries[e - begin];
+    if (!entry.inUse) continue;
+    work.report.trimming(float(e));
+    if (entry.polygon) work.report.polygonNotTrimmed(float(e));
+    writePieces(work, entry.from, piece, piece + entry.pieces, positions);
+    for (std::uint32_t i = 0; i < entry.pieces; ++i) positions += piece[i].count;
+    piece += entry.pieces;
+  }
+}
+
+// The loop over the input's entries against the border in hand, with runs
+// of entries clipped on several threads from the input read into their own
+// memory and written here in order, each record through the record routines
+// as the loop writes it. False, having done nothing, where this cannot be used.
+bool trimEntriesInRuns(TrimWork& work, float bound, const StopToken& stop) {
+  if (!(bound < 16777214.0f) || !fourDistinctFiles(work.in, work.out)) return false;
+  auto passes = bound >= 1 ? static_cast<std::uint32_t>(bound) : 0u;
+  BlockFileReads entries = work.in.index.blocks().reads();
+  BlockFileReads positions = work.in.coordinates.blocks().reads();
+  std::size_t runs = (std::size_t(passes) + kEntriesPerRun - 1) / kEntriesPerRun;
+  auto runBegin = [](std::size_t run) { return static_cast<std::uint32_t>(1 + run * kEntriesPerRun); };
+  auto runEnd = [&](std::size_t run) { return std::min<std::uint32_t>(runBegin(run) + kEntriesPerRun, passes + 1); };
+  int workers = partsFor(passes, kEntriesPerRun);
+  // A clipper for each slot, since each keeps the position it tested last.
+  std::vector<EntryClipper> clippers(2 * std::size_t(workers), EntryClipper(*work.prepared, work.border.box));
+  ClippedRun rest;
+  runInOrder<ClippedRun>(
+      runs, workers, clippers.size(),
+      [&](std::size_t run, ClippedRun& clipped) {
+        clipRun(entries, positions, clippers[run % clippers.size()], runBegin(run), runEnd(run), clipped);
+      },
+      [&](std::size_t run, ClippedRun& clipped) {
+        stop.check();  // as loading the input's blocks would, every so often
+        writeRun(work, runBegin(run), clipped);
+        std::uint32_t end = runEnd(run);
+        // A run that clipped too many positions goes on here, in parts.
+        for (std::uint32_t at = clipped.end; clipped.full && at < end; at = rest.end) {
+          clipRun(entries, positions, *work.clipper, at, end, rest);
+          writeRun(work, at, rest);
+          if (!rest.full) {
+            for (std::uint32_t e = rest.end; e < end; ++e) trimEntry(work, float(e));
+            return true;
+          }
+        }
+        if (!clipped.full) {
+          for (std::uint32_t e = clipped.end; e < end; ++e) trimEntry(work, float(e));
+        }
+        return true;
+      });
+  return true;
 }
 
 float singleIn(RandomFile& file, std::size_t offset) { return decodeMbfSingle(file.buffer().data() + offset); }
@@ -194,7 +223,6 @@ bool loadBorder(TrimWork& work, const DataBaseFiles& borders, float k) {
   std::int16_t n = positionCount(entry);
   BorderPolygon& border = work.border;
   border.box = BorderBox{};
-  work.lastTest = {};
   RandomFile& coordinates = borders.coordinates;
   for (int i = 1; i <= n; ++i) {
     coordinates.get(entry.firstRecord + float(i) - 1.0f);
@@ -204,7 +232,9 @@ bool loadBorder(TrimWork& work, const DataBaseFiles& borders, float k) {
     foldIntoBorderBox(border.box, vertex.x, vertex.y);
   }
   border.vertexCount = n;
+  work.clipper.reset();
   work.prepared.emplace(border);
+  work.clipper.emplace(*work.prepared, border.box);
   return true;
 }
 
@@ -224,7 +254,17 @@ Trim::Trim(const DataBaseFiles& input, const DataBaseFiles& output, OperationRep
 
 Trim::~Trim() = default;
 
-void Trim::trimOn(const DataBaseFiles& borders) {
+void Trim::trimOn(const DataBaseFiles& borders, StopToken stop) {
+  TrimWork& work = *work_;
+  forEachUpTo(borderEntries(borders), [&](float k) {
+    if (!loadBorder(work, borders, k)) return;
+    float bound = lastHeldEntry(work.in, head_.header.entryCount);
+    if (!trimEntriesInRuns(work, bound, stop)) forEachUpTo(bound, [&](float e) { trimEntry(work, e); });
+  });
+  writeHeader(work.out, work.output, HeaderPart::kWithTitleAndCorners, head_.title, head_.corners);
+}
+
+void Trim::trimOnRecordByRecord(const DataBaseFiles& borders) {
   TrimWork& work = *work_;
   forEachUpTo(borderEntries(borders), [&](float k) {
     if (!loadBorder(work, borders, k)) return;

@@ -10,6 +10,7 @@
 #include "database/node_file.h"
 #include "database/record_routines.h"
 #include "operations/operation_report.h"
+#include "textio/errors/stop_token.h"
 
 namespace kestrel {
 
@@ -26,7 +27,10 @@ class Trim {
 
   // Trims the whole input against every border of `borders` in turn, then
   // writes the output's header again.
-  void trimOn(const DataBaseFiles& borders);
+  void trimOn(const DataBaseFiles& borders, StopToken stop);
+  // trimOn with every entry through the record routines, one after the
+  // other: what the trimming in runs must match.
+  void trimOnRecordByRecord(const DataBaseFiles& borders);
   // The node table of the entries written, once trimOn is done.
   std::vector<NodeRecord> nodeTable() const;
   float entryCount() const;

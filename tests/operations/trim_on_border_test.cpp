@@ -2,13 +2,17 @@
 
 #include <cmath>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "database/data_base.h"
-#include "operations/border_polygon.h"
 #include "menu/menu_choices.h"
+#include "operations/border_polygon.h"
 #include "operations/trim_crossing.h"
+#include "operations/trim_on_border.h"
+#include "support/size_limit.h"
+#include "textio/files/random_file.h"
 #include "support/data_base_files.h"
 #include "support/menu_run.h"
 #include "support/raised_error.h"
@@ -305,6 +309,97 @@ TEST(TrimCrossing, AFirstHalvingBelowTheToleranceGivesTheMidpointUntested) {
   EXPECT_NEAR(c.x, -0.0003, 1e-7);
   EXPECT_LT(c.x, 0);  // outside the border, and not tested again
   EXPECT_EQ(c.y, 5);
+}
+
+TestEntry storedAs(float code, float firstRecord, float lastRecord) {
+  TestEntry entry{code, {}};
+  entry.explicitRecords = true;
+  entry.firstRecord = firstRecord;
+  entry.lastRecord = lastRecord;
+  return entry;
+}
+
+// What a trim told and left: every report in order, the error it ended
+// with, and the output's files as closed after it.
+struct TrimOutcome {
+  std::vector<std::string> told;
+  int error = 0;
+  std::vector<unsigned char> index, coordinates;
+  bool operator==(const TrimOutcome&) const = default;
+};
+
+class TellingReport : public OperationReport {
+ public:
+  explicit TellingReport(std::vector<std::string>& told) : told_(told) {}
+  void entryNumber(float k) override { told_.push_back("rotate " + std::to_string(k)); }
+  void entryNumbers(std::uint32_t, std::uint32_t, bool) override { told_.push_back("rotate numbers"); }
+  void placeEntryNumber() override { told_.push_back("rotate place"); }
+  void trimming(float k) override { told_.push_back("entry " + std::to_string(k)); }
+  void trimmed(float count, bool cut) override { told_.push_back((cut ? "cut " : "left ") + std::to_string(count)); }
+  void polygonNotTrimmed(float k) override { told_.push_back("polygon " + std::to_string(k)); }
+
+ private:
+  std::vector<std::string>& told_;
+};
+
+TrimOutcome trimUnder(bool inRuns, rlim_t limit) {
+  std::filesystem::remove("OUT.NDX");
+  std::filesystem::remove("OUT.LSF");
+  TrimOutcome outcome;
+  TellingReport report(outcome.told);
+  FileTable files;
+  DataBaseFiles in{openRandomFile(files, 1, "IN.NDX", 20), openRandomFile(files, 2, "IN.LSF", 8)};
+  DataBaseFiles out{openRandomFile(files, 3, "OUT.NDX", 20), openRandomFile(files, 4, "OUT.LSF", 8)};
+  DataBaseFiles borders{openRandomFile(files, 5, "BORDER.NDX", 20), openRandomFile(files, 6, "BORDER.LSF", 8)};
+  outcome.error = test::withSizeLimit(limit, [&] {
+    Trim trim(in, out, report);
+    if (inRuns) {
+      trim.trimOn(borders, StopToken{});
+    } else {
+      trim.trimOnRecordByRecord(borders);
+    }
+  });
+  int closing = test::withSizeLimit(limit, [&] { files.closeAll(); });
+  if (outcome.error == 0) outcome.error = closing;
+  outcome.index = test::readBytes("OUT.NDX");
+  outcome.coordinates = test::readBytes("OUT.LSF");
+  return outcome;
+}
+
+// Trimming in runs on several threads tells and writes what trimming entry
+// by entry through the record routines does: every class, entries far
+// larger than a run holds, damaged entries that only the record routines
+// can take, two borders, and size limits that stop it part way.
+TEST(TrimInRuns, TellsAndWritesWhatTrimmingEntryByEntryDoes) {
+  test::TempDir dir;
+  std::mt19937 random(11);
+  TestDataBase db;
+  for (int k = 0; k < 12000; ++k) {
+    float codes[] = {10, 150, 310, 410, 520, 800};
+    int count = k % 997 == 0 ? 9000 : int(random() % 40);
+    std::vector<Position> positions;
+    for (int j = 0; j < count; ++j) positions.push_back({float(random() % 1000) / 10, float(random() % 900) / 10});
+    db.entries.push_back({codes[random() % 6], positions, float(k % 13), 2.5f});
+  }
+  db.entries[1000] = storedAs(10, 30, 25);        // a count below zero
+  db.entries[11990] = storedAs(10, 10.5f, 12.5f);  // records that are no whole numbers
+  db.entries[5000] = storedAs(10, 0, 3);          // not in use
+  db.entries[7000] = storedAs(10, 5e6f, 5e6f);    // records past the end of the file
+  test::writeDataBase("IN", db);
+  TestDataBase border;
+  border.entries = {{400, {{10, 10}, {90, 12}, {80, 80}, {20, 70}, {10, 10}}},
+                    {400, {{40, 40}, {60, 40}, {50, 60}, {40, 40}}}};
+  test::writeDataBase("BORDER", border);
+  int stopped = 0;
+  for (rlim_t limit : {rlim_t(0), rlim_t(30000), rlim_t(300000), rlim_t(1300000)}) {
+    TrimOutcome plain = trimUnder(false, limit);
+    TrimOutcome inRuns = trimUnder(true, limit);
+    stopped += plain.error == kDiskFull;
+    EXPECT_EQ(inRuns.error, plain.error) << limit;
+    EXPECT_EQ(inRuns.told, plain.told) << limit;
+    EXPECT_TRUE(inRuns.index == plain.index && inRuns.coordinates == plain.coordinates) << limit;
+  }
+  EXPECT_GE(stopped, 2);
 }
 
 TEST(TrimScript, WritesTheExpectedBytesThroughTheRealProgram) {

@@ -11,10 +11,14 @@
 
 namespace kestrel {
 
+// The transcript of a long run comes in millions of small pieces (trim's
+// counts on row 25): they go into a large buffer, without taking the
+// stream's lock for each, since this console alone writes the stream.
 ScriptConsole::ScriptConsole(int inputFd, std::FILE* output)
     : inputFd_(inputFd),
       output_(output),
-      transcript_(screen_, [this](std::string_view text) { std::fwrite(text.data(), 1, text.size(), output_); }) {
+      transcript_(screen_, [this](std::string_view text) { fwrite_unlocked(text.data(), 1, text.size(), output_); }) {
+  std::setvbuf(output_, nullptr, _IOFBF, kOutputBuffer);
   screen_.setListener(&transcript_);
 }
 

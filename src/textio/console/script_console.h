@@ -26,6 +26,7 @@ class ScriptConsole : public Console {
   void present() override;
 
  private:
+  static constexpr std::size_t kOutputBuffer = 1 << 18;
   bool fill();      // false at the end of the input
   int nextByte();   // -1 at the end of the input
 
