@@ -384,7 +384,7 @@ TEST(TrimInRuns, TellsAndWritesWhatTrimmingEntryByEntryDoes) {
   db.entries[1000] = storedAs(10, 30, 25);        // a count below zero
   db.entries[11990] = storedAs(10, 10.5f, 12.5f);  // records that are no whole numbers
   db.entries[5000] = storedAs(10, 0, 3);          // not in use
-  db.entries[5001] = storedAs(10, 0, -5);         // not in use, nor of a count
+  db.entries[6000] = storedAs(10, 0, -5);         // not in use, nor of a count
   db.entries[7000] = storedAs(10, 5e6f, 5e6f);    // records past the end of the file
   test::writeDataBase("IN", db);
   TestDataBase border;
