@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "database/code_class.h"
+#include "database/polygon_outline.h"
 #include "support/data_base_files.h"
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
@@ -52,21 +53,30 @@ std::string pointsText(const std::vector<Position>& positions) {
   return text;
 }
 
+// The layers in the order listed; polygon entries are split between two by
+// whether they are closed outlines.
 struct Layer {
   const char* name;
   CodeClass codeClass;
+  bool pieces = false;
 };
-constexpr std::array<Layer, 6> kLayers = {{{"lines", CodeClass::kLine},
+constexpr std::array<Layer, 7> kLayers = {{{"lines", CodeClass::kLine},
                                            {"single_positions", CodeClass::kSinglePosition},
                                            {"position_sets", CodeClass::kMultiPosition},
                                            {"polygons", CodeClass::kPolygon},
+                                           {"polygon_pieces", CodeClass::kPolygon, true},
                                            {"texts", CodeClass::kText},
                                            {"unclassed", CodeClass::kNone}}};
 
-std::string geometryName(CodeClass codeClass, bool singlesHoldMore) {
-  switch (codeClass) {
+bool showsIn(const Layer& layer, const StoredEntry& entry) {
+  if (entry.record.firstRecord <= 0 || codeClass(entry.record.code) != layer.codeClass) return false;
+  return layer.codeClass != CodeClass::kPolygon || isOpenPolygonPiece(entry.positions) == layer.pieces;
+}
+
+std::string geometryName(const Layer& layer, bool singlesHoldMore) {
+  switch (layer.codeClass) {
     case CodeClass::kLine: return "Line String";
-    case CodeClass::kPolygon: return "Polygon";
+    case CodeClass::kPolygon: return layer.pieces ? "Line String" : "Polygon";
     case CodeClass::kSinglePosition: return singlesHoldMore ? "Multi Point" : "Point";
     default: return "Multi Point";
   }
@@ -75,12 +85,8 @@ std::string geometryName(CodeClass codeClass, bool singlesHoldMore) {
 std::string entryLine(int k, const StoredEntry& entry, bool polygon) {
   std::string line = "F " + std::to_string(k) + " entry=" + std::to_string(k) + " code=" + bits(entry.record.code) +
                      " value_a=" + bits(entry.record.valueA) + " value_b=" + bits(entry.record.valueB);
-  std::vector<Position> points = entry.positions;
-  if (polygon) {
-    bool closed = points.size() >= 2 && points.back() == points.front();
-    line += closed ? " closed=1" : " closed=0";
-    if (!closed && !points.empty()) points.push_back(points.front());
-  }
+  const std::vector<Position>& points = entry.positions;
+  if (polygon) line += points.size() >= 2 && points.back() == points.front() ? " closed=1" : " closed=0";
   return line + " | " + pointsText(points) + "\n";
 }
 
@@ -143,14 +149,16 @@ std::string expectedDump(const std::string& base) {
     int count = 0;
     for (std::size_t k = 1; k <= db.entries.size(); ++k) {
       const StoredEntry& entry = db.entries[k - 1];
-      if (entry.record.firstRecord <= 0 || codeClass(entry.record.code) != layer.codeClass) continue;
+      if (!showsIn(layer, entry)) continue;
       features += entryLine(int(k), entry, layer.codeClass == CodeClass::kPolygon);
       ++count;
     }
-    dump += std::string("LAYER ") + layer.name + " " + geometryName(layer.codeClass, singlesHoldMore) + " " +
+    if (count == 0) continue;  // only the layers a data base holds are listed
+    dump += std::string("LAYER ") + layer.name + " " + geometryName(layer, singlesHoldMore) + " " +
             std::to_string(count) + "\n" + features;
   }
   std::vector<NodeRecord> nodes = kestrel::test::readNodes(base);
+  if (nodes.empty()) return dump;
   dump += "LAYER nodes Point " + std::to_string(nodes.size()) + "\n";
   for (std::size_t i = 0; i < nodes.size(); ++i) {
     std::string k = std::to_string(i + 1);

@@ -31,8 +31,8 @@ void importWithProgram(const std::string& asciiFile, const std::string& base);
 void copySample(const std::string& relativePath);
 
 // A data base as dump_data_base.py prints it, from the bytes of its files:
-// the entries of each layer (firstRecord above 0) in entry order, polygon
-// rings closed, and the nodes of its node file.
+// the layers it holds, each with its entries (firstRecord above 0) in entry
+// order, the polygons' open pieces as lines, and the nodes of its node file.
 std::string expectedDump(const std::string& base);
 // What dump_data_base.py prints for a data source.
 CommandRun pythonDump(const std::string& path);
