@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "gis/entry_catalogue.h"
 #include "gis/entry_reader.h"
 #include "gis/error_boundary.h"
+#include "gis/fresh_memory.h"
 #include "gis/layer_schema.h"
 
 namespace kestrel::gis {
@@ -22,9 +24,13 @@ namespace kestrel::gis {
 struct EntryBox {
   std::uint32_t entry;
   float minX, minY, maxX, maxY;
-  bool meets(const OGREnvelope& area) const {
-    return double(maxX) >= area.MinX && double(minX) <= area.MaxX && double(maxY) >= area.MinY &&
-           double(minY) <= area.MaxY;
+  // The box of an entry without positions meets nothing.
+  static EntryBox empty(std::uint32_t k) { return {k, INFINITY, INFINITY, -INFINITY, -INFINITY}; }
+  bool isEmpty() const { return minX > maxX; }
+  // `area` as singles rounded outwards: a box that meets the area meets it
+  // too (it may meet it and not the area, which the exact test then drops).
+  bool meets(const EntryBox& area) const {
+    return (maxX >= area.minX) & (minX <= area.maxX) & (maxY >= area.minY) & (minY <= area.maxY);
   }
 };
 
@@ -33,11 +39,12 @@ struct EntryBox {
 using LayerExtents = std::array<std::optional<OGREnvelope>, kEntryLayerCount>;
 LayerExtents layerExtents(const DataBaseSource& source, const EntryCatalogue& catalogue, Place& place);
 
-// By layer index: the boxes of its entries that hold positions, in entry order.
-using EntryBoxes = std::array<std::vector<EntryBox>, kEntryLayerCount>;
-EntryBoxes entryBoxes(const DataBaseSource& source, const EntryCatalogue& catalogue, Place& place);
+// The boxes of the entries of one layer, in entry order, made for the layer
+// a spatial filter is first set on (a layer is most often filtered alone).
+using EntryBoxes = FreshTable<EntryBox>;
+EntryBoxes entryBoxes(const DataBaseSource& source, const EntryCatalogue& catalogue, EntryLayer layer, Place& place);
 
-// The entries of `boxes` whose box meets `area`, in entry order, into `out`.
-void entriesMeeting(const std::vector<EntryBox>& boxes, const OGREnvelope& area, std::vector<std::uint32_t>& out);
+// The entries whose box meets `area`, in entry order, into `out`.
+void entriesMeeting(const EntryBoxes& boxes, const OGREnvelope& area, std::vector<std::uint32_t>& out);
 
 }  // namespace kestrel::gis

@@ -84,9 +84,9 @@ void EntryLayerReader::ResetReading() {
 
 bool EntryLayerReader::findCandidates() {
   if (candidatesFound_) return true;
-  const EntryBoxes* boxes = dataset_.boxes();
+  const EntryBoxes* boxes = dataset_.boxes(layer_);
   if (boxes == nullptr) return false;
-  entriesMeeting((*boxes)[std::size_t(layerIndex(layer_))], m_sFilterEnvelope, candidates_);
+  entriesMeeting(*boxes, m_sFilterEnvelope, candidates_);
   candidatesFound_ = true;
   nextCandidate_ = 0;
   return true;

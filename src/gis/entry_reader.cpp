@@ -36,6 +36,15 @@ DataBaseSource readSource(const DataBasePaths& paths) {
 }
 
 const std::uint8_t* RecordWindow::records(std::uint64_t n, std::size_t count) {
+  if (const std::uint8_t* mapped = file_.at((n - 1) * recordSize_, count * recordSize_)) {
+    // A window of a mapped file is its pages mapped ahead of the reads.
+    if (windowRecords_ > 1 && (n + count > mappedTo_ || n < mappedFrom_)) {
+      mappedFrom_ = n;
+      mappedTo_ = n + std::max(count, windowRecords_);
+      file_.mapAhead((n - 1) * recordSize_, (mappedTo_ - n) * recordSize_);
+    }
+    return mapped;
+  }
   if (n >= first_ && n + count <= first_ + held_) return bytes_.data() + (n - first_) * recordSize_;
   std::size_t wanted = std::max(count, windowRecords_);
   if (bytes_.size() < wanted * recordSize_) bytes_.resize(wanted * recordSize_);
@@ -52,13 +61,19 @@ EntryReader::EntryReader(const DataBaseSource& source, Reach reach)
       coordinates_(VirtualFile::openForReading(source.paths.coordinates), kCoordinateRecordSize,
                    reach == Reach::kLongRuns ? kCoordinateWindow : 1) {}
 
+const std::uint8_t* EntryReader::consecutiveRecords(const EntryRecord& entry, std::int16_t count) {
+  // Records firstRecord + j - 1 for j = 1 to count, each rounded: for a whole
+  // first record low enough that every sum is exact, simply the next ones.
+  if (count == 0 || !isWholeRecordNumber(entry.firstRecord) || entry.firstRecord + float(count) > 16777216.0f) {
+    return nullptr;
+  }
+  return coordinates_.records(std::uint64_t(entry.firstRecord), std::size_t(count));
+}
+
 void EntryReader::positions(const EntryRecord& entry, std::int16_t count, std::vector<Position>& out) {
   out.resize(std::size_t(count));
   if (count == 0) return;
-  // Records firstRecord + j - 1 for j = 1 to count, each rounded: for a whole
-  // first record low enough that every sum is exact, simply the next ones.
-  if (isWholeRecordNumber(entry.firstRecord) && entry.firstRecord + float(count) <= 16777216.0f) {
-    const std::uint8_t* records = coordinates_.records(std::uint64_t(entry.firstRecord), std::size_t(count));
+  if (const std::uint8_t* records = consecutiveRecords(entry, count)) {
     for (std::size_t j = 0; j < out.size(); ++j) out[j] = decodePosition(records + j * kCoordinateRecordSize);
     return;
   }

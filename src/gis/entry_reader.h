@@ -50,6 +50,9 @@ class RecordWindow {
   std::vector<std::uint8_t> bytes_;
   std::uint64_t first_ = 0;  // records first_ to first_ + held_ - 1 are in bytes_
   std::uint64_t held_ = 0;
+  // In a mapped file, records mappedFrom_ to mappedTo_ - 1 were mapped ahead.
+  std::uint64_t mappedFrom_ = 0;
+  std::uint64_t mappedTo_ = 0;
 };
 
 class EntryReader {
@@ -63,6 +66,10 @@ class EntryReader {
   // The `count` positions of an entry that passed its check into `out`,
   // whose memory is used again.
   void positions(const EntryRecord& entry, std::int16_t count, std::vector<Position>& out);
+  // The coordinate records of such an entry in place, where they are the
+  // consecutive records from its first on (whole record numbers below 2^24:
+  // the common case); nullptr where positions() must round each number.
+  const std::uint8_t* consecutiveRecords(const EntryRecord& entry, std::int16_t count);
 
  private:
   const DataBaseSource& source_;

@@ -67,13 +67,14 @@ const LayerExtents* ReadDataSet::extents() {
   return extents_ ? &*extents_ : nullptr;
 }
 
-const EntryBoxes* ReadDataSet::boxes() {
+const EntryBoxes* ReadDataSet::boxes(EntryLayer layer) {
   const EntryCatalogue* entries = catalogue();
-  if (entries != nullptr && !boxes_) {
+  std::optional<EntryBoxes>& boxes = boxes_[std::size_t(layerIndex(layer))];
+  if (entries != nullptr && !boxes) {
     Place place{source_.paths.coordinates};
-    runGuarded(place, [&] { boxes_ = entryBoxes(source_, *entries, place); });
+    runGuarded(place, [&] { boxes = entryBoxes(source_, *entries, layer, place); });
   }
-  return boxes_ ? &*boxes_ : nullptr;
+  return boxes ? &*boxes : nullptr;
 }
 
 void ReadDataSet::makeLayers() {

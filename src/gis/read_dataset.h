@@ -40,7 +40,7 @@ class ReadDataSet final : public GDALDataset {
   const EntryCatalogue* catalogue();
   const LayerExtents* extents();
   bool extentsKnown() const { return extents_.has_value(); }
-  const EntryBoxes* boxes();
+  const EntryBoxes* boxes(EntryLayer layer);
   OGRSpatialReference* spatialReference() const { return spatialReference_; }
   // Reports that a data base is not changed in place; the OGR error to return.
   OGRErr refuseChange() const;
@@ -56,7 +56,7 @@ class ReadDataSet final : public GDALDataset {
   std::optional<EntryCatalogue> catalogue_;
   bool catalogueFailed_ = false;
   std::optional<LayerExtents> extents_;
-  std::optional<EntryBoxes> boxes_;
+  std::array<std::optional<EntryBoxes>, kEntryLayerCount> boxes_;
   long nodeCount_ = 0;
   OGRSpatialReference* spatialReference_ = nullptr;
   std::vector<std::unique_ptr<OGRLayer>> layers_;

@@ -1,11 +1,13 @@
 #include "gis/virtual_files.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include <cpl_string.h>
@@ -44,7 +46,12 @@ VirtualFile VirtualFile::openForReading(const std::string& path) {
       ::close(descriptor);
       raiseError(kPathFileAccessError);
     }
-    return VirtualFile(path, nullptr, descriptor, std::uint64_t(status.st_size));
+    std::uint64_t size = std::uint64_t(status.st_size);
+    void* mapping = size == 0 ? nullptr : ::mmap(nullptr, size, PROT_READ, MAP_SHARED, descriptor, 0);
+    int error = errno;
+    ::close(descriptor);
+    if (mapping == MAP_FAILED) raiseError(transferErrorNumber(error));
+    return VirtualFile(path, nullptr, static_cast<const std::uint8_t*>(mapping), size);
   }
   VSILFILE* file = VSIFOpenL(path.c_str(), "rb");
   if (file == nullptr) refuseOpen(path);
@@ -53,29 +60,33 @@ VirtualFile VirtualFile::openForReading(const std::string& path) {
     raiseError(kDeviceIOError);
   }
   std::uint64_t size = VSIFTellL(file);
-  return VirtualFile(path, file, -1, size);
+  return VirtualFile(path, file, nullptr, size);
 }
 
 VirtualFile::~VirtualFile() {
   if (file_ != nullptr) VSIFCloseL(file_);
-  if (descriptor_ >= 0) ::close(descriptor_);
+  if (mapping_ != nullptr) ::munmap(const_cast<std::uint8_t*>(mapping_), size_);
 }
 
 void VirtualFile::read(std::uint64_t offset, std::span<std::uint8_t> out) {
   std::size_t inFile = offset >= size_ ? 0 : static_cast<std::size_t>(std::min<std::uint64_t>(out.size(), size_ - offset));
-  if (descriptor_ >= 0) {
-    for (std::size_t done = 0; done < inFile;) {
-      ssize_t got = ::pread(descriptor_, out.data() + done, inFile - done, off_t(offset + done));
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) raiseError(got < 0 ? transferErrorNumber(errno) : kDeviceIOError);
-      done += std::size_t(got);
-    }
-  } else if (inFile > 0) {
+  if (mapping_ != nullptr) {
+    std::memcpy(out.data(), mapping_ + offset, inFile);
+  } else if (inFile > 0 && file_ != nullptr) {
     if (VSIFSeekL(file_, offset, SEEK_SET) != 0 || VSIFReadL(out.data(), 1, inFile, file_) != inFile) {
       raiseError(kDeviceIOError);
     }
   }
   std::fill(out.begin() + std::ptrdiff_t(inFile), out.end(), std::uint8_t{0});
+}
+
+void VirtualFile::mapAhead(std::uint64_t offset, std::size_t length) const {
+  if (mapping_ == nullptr || offset >= size_) return;
+  std::uint64_t page = std::uint64_t(::sysconf(_SC_PAGESIZE));
+  std::uint64_t begin = offset / page * page;
+  std::uint64_t end = std::min<std::uint64_t>(offset + length, size_);
+  // Only a help: a kernel without MADV_POPULATE_READ faults the pages in as they are read.
+  (void)::madvise(const_cast<std::uint8_t*>(mapping_) + begin, std::size_t(end - begin), MADV_POPULATE_READ);
 }
 
 bool isVirtualFile(const std::string& path) {
