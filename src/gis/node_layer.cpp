@@ -94,7 +94,11 @@ OGRErr NodeLayerReader::GetExtent(int geometryField, OGREnvelope* extent, int fo
 }
 
 int NodeLayerReader::TestCapability(const char* capability) {
-  if (EQUAL(capability, OLCRandomRead) || EQUAL(capability, OLCFastGetExtent)) return TRUE;
+  // The nodes are held in memory once read: a spatial filter tests them there.
+  if (EQUAL(capability, OLCRandomRead) || EQUAL(capability, OLCFastGetExtent) ||
+      EQUAL(capability, OLCFastSpatialFilter)) {
+    return TRUE;
+  }
   if (EQUAL(capability, OLCFastFeatureCount) || EQUAL(capability, OLCFastSetNextByIndex)) return !filtered();
   return FALSE;
 }
