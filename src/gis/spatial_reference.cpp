@@ -33,6 +33,12 @@ OGRSpatialReference* readSpatialReference(const std::string& path) {
   return reference;
 }
 
+bool isUndefinedReference(const OGRSpatialReference& reference) {
+  const char* name = reference.GetName();
+  return name != nullptr && reference.GetAuthorityCode(nullptr) == nullptr &&
+         (EQUAL(name, "Undefined geographic SRS") || EQUAL(name, "Undefined cartesian SRS"));
+}
+
 void writeSpatialReference(const std::string& path, const OGRSpatialReference& reference) {
   char* text = nullptr;
   const char* const wkt1[] = {"FORMAT=WKT1", nullptr};

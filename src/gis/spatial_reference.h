@@ -14,6 +14,12 @@ namespace kestrel::gis {
 // understands. Raises the error of a failed read.
 OGRSpatialReference* readSpatialReference(const std::string& path);
 
+// Whether a layer's reference says there is none: a GeoPackage gives layers
+// written without one the two references of its specification for no
+// reference ("Undefined geographic SRS", "Undefined cartesian SRS"), which
+// a data base read back from it must not take for one.
+bool isUndefinedReference(const OGRSpatialReference& reference);
+
 // Writes the reference as well-known text: WKT 1, as most programs that read
 // such files take it, or WKT 2 where WKT 1 cannot say it. Raises the error of
 // a failed write.

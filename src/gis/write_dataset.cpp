@@ -247,7 +247,7 @@ char** WriteDataSet::GetFileList() {
 
 OGRLayer* WriteDataSet::ICreateLayer(const char* name, OGRSpatialReference* spatialReference, OGRwkbGeometryType type,
                                      char**) {
-  if (spatialReference != nullptr) {
+  if (spatialReference != nullptr && !isUndefinedReference(*spatialReference)) {
     if (spatialReference_ == nullptr) {
       spatialReference_ = spatialReference->Clone();
     } else if (!spatialReference_->IsSame(spatialReference)) {

@@ -119,6 +119,11 @@ std::string pythonScript(const std::string& script) {
   return "/usr/bin/python3 " + quoted(std::string(KESTREL_GIS_TEST_DIR) + "/" + script);
 }
 
+CommandRun runPython(const std::string& code) {
+  kestrel::test::writeText("script.py", code);
+  return runWithPlugin("/usr/bin/python3 script.py");
+}
+
 void importWithProgram(const std::string& asciiFile, const std::string& base) {
   kestrel::test::ScriptRun run = kestrel::test::runScript("5\n" + asciiFile + "\n" + base + "\n8\n");
   ASSERT_EQ(run.status, 0) << run.transcript << run.errors;

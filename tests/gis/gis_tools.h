@@ -24,6 +24,8 @@ bool haveSystemPythonGdal();  // /usr/bin/python3 with osgeo
 
 // The command that runs the system's Python on a script of this folder.
 std::string pythonScript(const std::string& script);
+// Runs the system's Python on `code`, with the plugin on GDAL_DRIVER_PATH.
+CommandRun runPython(const std::string& code);
 
 // Imports an ASCII interchange file with the program (menu choice 5).
 void importWithProgram(const std::string& asciiFile, const std::string& base);

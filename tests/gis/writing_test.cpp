@@ -10,11 +10,6 @@
 namespace kestrel::gis::testing {
 namespace {
 
-CommandRun runPython(const std::string& code) {
-  kestrel::test::writeText("script.py", code);
-  return runWithPlugin("/usr/bin/python3 script.py");
-}
-
 void expectSameFiles(const std::string& original, const std::string& copy) {
   for (const char* extension : {".NDX", ".LSF", ".NOD"}) {
     EXPECT_EQ(fileBytes(copy + extension), fileBytes(original + extension)) << copy << extension;
