@@ -12,7 +12,6 @@ void setPoints(OGRSimpleCurve& curve, std::span<const Position> positions, std::
 
 std::unique_ptr<OGRGeometry> polygonOf(std::span<const Position> positions, std::vector<OGRRawPoint>& scratch) {
   auto polygon = std::make_unique<OGRPolygon>();
-  if (positions.empty()) return polygon;
   auto ring = std::make_unique<OGRLinearRing>();
   setPoints(*ring, positions, scratch);
   // Only closed outlines reach this layer; a ring is closed for OGR all the same.
@@ -28,7 +27,6 @@ std::unique_ptr<OGRGeometry> multiPointOf(std::span<const Position> positions) {
 }
 
 std::unique_ptr<OGRGeometry> pointOf(std::span<const Position> positions) {
-  if (positions.empty()) return std::make_unique<OGRPoint>();  // POINT EMPTY
   return std::make_unique<OGRPoint>(positions[0].x, positions[0].y);
 }
 
@@ -45,6 +43,7 @@ std::unique_ptr<OGRGeometry> entryGeometry(EntryLayer layer, OGRwkbGeometryType 
     case EntryLayer::kPolygonPieces: {
       auto line = std::make_unique<OGRLineString>();
       setPoints(*line, positions, scratch);
+      if (positions.size() == 1) line->addPoint(positions[0].x, positions[0].y);
       return line;
     }
     case EntryLayer::kPolygons: return polygonOf(positions, scratch);

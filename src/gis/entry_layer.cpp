@@ -71,6 +71,9 @@ OGRFeature* EntryLayerReader::featureOf(std::uint32_t k, EntryReader& reader) {
   feature->SetField(kValueAIndex, double(record.valueA));
   feature->SetField(kValueBIndex, double(record.valueB));
   if (hasClosedField(layer_)) feature->SetField(kClosedIndex, repeatsFirstPosition(positions_) ? 1 : 0);
+  // An entry without positions has no geometry: an empty point or line is
+  // one that not every reader takes.
+  if (positions_.empty()) return feature.release();
   std::unique_ptr<OGRGeometry> geometry = entryGeometry(layer_, definition_->GetGeomType(), positions_, points_);
   geometry->assignSpatialReference(dataset_.spatialReference());
   feature->SetGeometryDirectly(geometry.release());

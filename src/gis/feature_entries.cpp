@@ -80,7 +80,7 @@ class PartReader {
   bool read(const OGRGeometry& geometry) {
     switch (wkbFlatten(geometry.getGeometryType())) {
       case wkbPoint: return point(*geometry.toPoint());
-      case wkbLineString: return curve(*geometry.toLineString(), false);
+      case wkbLineString: return curve(*geometry.toLineString());
       case wkbPolygon: return polygon(*geometry.toPolygon());
       case wkbMultiPoint: return points(*geometry.toMultiPoint());
       default: return collection(*geometry.toGeometryCollection());  // multi-lines and multi-polygons
@@ -115,10 +115,11 @@ class PartReader {
     }
     return true;
   }
-  bool curve(const OGRSimpleCurve& curve, bool isRing) {
+  bool curve(const OGRSimpleCurve& curve) {
     int count = curve.getNumPoints();
-    // A ring whose entry did not repeat its first position was closed for OGR.
-    if (isRing && dropClosingPosition_ && count >= 2 && curve.getX(0) == curve.getX(count - 1) &&
+    // A ring whose entry did not repeat its first position was closed for
+    // OGR, and a line of one position given it twice.
+    if (dropClosingPosition_ && count >= 2 && curve.getX(0) == curve.getX(count - 1) &&
         curve.getY(0) == curve.getY(count - 1)) {
       --count;
     }
@@ -142,7 +143,7 @@ class PartReader {
       parts_.emplace_back();
       return true;
     }
-    return curve(*polygon.getExteriorRing(), true);
+    return curve(*polygon.getExteriorRing());
   }
   bool collection(const OGRGeometryCollection& collection) {
     for (const OGRGeometry* part : collection) {

@@ -41,15 +41,18 @@ OGRwkbGeometryType layerGeometryType(EntryLayer layer, bool singlePositionsHoldM
 
 inline constexpr char kNodesLayerName[] = "nodes";
 
-// Fields of the entry layers; `closed` only on polygons and their pieces:
-// whether the stored entry repeats its first position as its last.
+// Fields of the entry layers; `closed` only on the layers of line-work:
+// whether the stored entry repeats its first position as its last. An entry
+// of line-work of one position is served as a line of that position twice
+// (a line string of one position is one no reader takes), with `closed` 0,
+// so that it is written back as the one position.
 inline constexpr char kEntryField[] = "entry";
 inline constexpr char kCodeField[] = "code";
 inline constexpr char kValueAField[] = "value_a";
 inline constexpr char kValueBField[] = "value_b";
 inline constexpr char kClosedField[] = "closed";
 inline bool hasClosedField(EntryLayer layer) {
-  return layer == EntryLayer::kPolygons || layer == EntryLayer::kPolygonPieces;
+  return layer == EntryLayer::kLines || layer == EntryLayer::kPolygons || layer == EntryLayer::kPolygonPieces;
 }
 // Fields of the nodes layer.
 inline constexpr char kNodeField[] = "node";

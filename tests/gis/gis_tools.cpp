@@ -82,11 +82,15 @@ std::string geometryName(const Layer& layer, bool singlesHoldMore) {
   }
 }
 
-std::string entryLine(int k, const StoredEntry& entry, bool polygon) {
+// Line-work carries `closed`; a line string of one position shows it twice.
+std::string entryLine(int k, const StoredEntry& entry, const Layer& layer) {
   std::string line = "F " + std::to_string(k) + " entry=" + std::to_string(k) + " code=" + bits(entry.record.code) +
                      " value_a=" + bits(entry.record.valueA) + " value_b=" + bits(entry.record.valueB);
-  const std::vector<Position>& points = entry.positions;
-  if (polygon) line += points.size() >= 2 && points.back() == points.front() ? " closed=1" : " closed=0";
+  std::vector<Position> points = entry.positions;
+  bool lineWork = layer.codeClass == CodeClass::kLine || layer.codeClass == CodeClass::kPolygon;
+  if (lineWork) line += points.size() >= 2 && points.back() == points.front() ? " closed=1" : " closed=0";
+  bool lineString = layer.codeClass == CodeClass::kLine || layer.pieces;
+  if (lineString && points.size() == 1) points.push_back(points.front());
   return line + " | " + pointsText(points) + "\n";
 }
 
@@ -155,7 +159,7 @@ std::string expectedDump(const std::string& base) {
     for (std::size_t k = 1; k <= db.entries.size(); ++k) {
       const StoredEntry& entry = db.entries[k - 1];
       if (!showsIn(layer, entry)) continue;
-      features += entryLine(int(k), entry, layer.codeClass == CodeClass::kPolygon);
+      features += entryLine(int(k), entry, layer);
       ++count;
     }
     if (count == 0) continue;  // only the layers a data base holds are listed

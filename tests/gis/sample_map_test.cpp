@@ -27,7 +27,7 @@ TEST(SampleMap, OgrinfoListsTheLayersCountsAndValuesOfTheTour) {
            "Layer name: nodes\nGeometry: Point\nFeature Count: 8\n",
            // The coast, passing through the end of the northern road.
            "OGRFeature(lines):4\n  entry (Integer) = 4\n  code (Real) = 20\n  value_a (Real) = 0\n"
-           "  value_b (Real) = 0\n  LINESTRING (0 50,30 60,60 70,90 75,120 80)\n",
+           "  value_b (Real) = 0\n  closed (Integer(Boolean)) = 0\n  LINESTRING (0 50,30 60,60 70,90 75,120 80)\n",
            "OGRFeature(single_positions):6\n  entry (Integer) = 6\n  code (Real) = 150\n",
            "  POINT (110 82)\n",
            "OGRFeature(position_sets):8\n  entry (Integer) = 8\n  code (Real) = 310\n",
