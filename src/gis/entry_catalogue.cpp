@@ -2,6 +2,7 @@
 
 #include <cpl_error.h>
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <limits>
@@ -31,6 +32,7 @@ struct Damage {
 struct PartResult {
   std::array<std::uint64_t, kEntryLayerCount> counts{};
   bool singlePositionsHoldMore = false;
+  LayerExtents extents;
   Damage damage;
   std::exception_ptr failure;
   std::uint32_t failedAt = 0;
@@ -81,6 +83,7 @@ void cataloguePart(const DataBaseSource& source, Share share, EntryCatalogue& ca
       std::uint8_t& layerOf = catalogue.layerOf[k - 1];
       if (check.fault != EntryFault::kNone) {
         layerOf = EntryCatalogue::kPassedOver;
+        catalogue.boxes.data()[k - 1] = EntryBox::empty();
         if (result.damage.named.size() < kNamedDamage) {
           result.damage.named.emplace_back(k, faultText(check.fault, entry, source.coordinateRecords));
         } else {
@@ -89,13 +92,21 @@ void cataloguePart(const DataBaseSource& source, Share share, EntryCatalogue& ca
         continue;
       }
       EntryLayer layer = entryLayerOf(codeClass(entry.code));
-      if (layer == EntryLayer::kPolygons) {
+      const std::uint8_t* records = reader.consecutiveRecords(entry, check.count);
+      EntryBox box;
+      if (layer == EntryLayer::kPolygons || records == nullptr) {
         reader.positions(entry, check.count, positions);
-        if (isOpenPolygonPiece(positions)) layer = EntryLayer::kPolygonPieces;
+        if (layer == EntryLayer::kPolygons && isOpenPolygonPiece(positions)) layer = EntryLayer::kPolygonPieces;
+        box = boxOfPositions(positions);
+      } else {
+        box = boxOfRecords(records, std::size_t(check.count));
       }
+      catalogue.boxes.data()[k - 1] = box;
       if (layer == EntryLayer::kSinglePositions && check.count > 1) result.singlePositionsHoldMore = true;
       layerOf = std::uint8_t(layer);
-      ++result.counts[std::size_t(layerIndex(layer))];
+      std::size_t index = std::size_t(layerIndex(layer));
+      ++result.counts[index];
+      widen(result.extents[index], box);
     }
   } catch (...) {
     result.failure = std::current_exception();
@@ -115,6 +126,7 @@ EntryCatalogue catalogueEntries(const DataBaseSource& source, Place& place) {
   EntryCatalogue catalogue;
   std::uint32_t entries = entriesUpTo(source.entryBound);
   catalogue.layerOf.resize(entries);
+  catalogue.boxes = FreshTable<EntryBox>(entries);
   int parts = source.parallel ? partsFor(entries, kEntriesPerPart) : 1;
   std::vector<PartResult> results(static_cast<std::size_t>(parts));
   place.file = source.paths.index;
@@ -129,10 +141,34 @@ EntryCatalogue catalogueEntries(const DataBaseSource& source, Place& place) {
   }
   warnOfDamage(source.paths.index, results);
   for (const PartResult& result : results) {
-    for (std::size_t i = 0; i < catalogue.counts.size(); ++i) catalogue.counts[i] += result.counts[i];
+    for (std::size_t i = 0; i < catalogue.counts.size(); ++i) {
+      catalogue.counts[i] += result.counts[i];
+      if (result.extents[i]) widen(catalogue.extents[i], *result.extents[i]);
+    }
     catalogue.singlePositionsHoldMore = catalogue.singlePositionsHoldMore || result.singlePositionsHoldMore;
   }
   return catalogue;
+}
+
+void entriesMeeting(const EntryCatalogue& catalogue, EntryLayer layer, const OGREnvelope& area,
+                    std::vector<std::uint32_t>& out) {
+  out.clear();
+  EntryBox outwards = outwardsOf(area);
+  auto shown = std::uint8_t(layerIndex(layer));
+  std::span<const EntryBox> boxes = catalogue.boxes.all();
+  // Each entry of a block is written whether or not it is kept: no branch to
+  // mispredict on a million boxes, and no memory touched beyond what is kept.
+  constexpr std::size_t kBlock = 1024;
+  std::array<std::uint32_t, kBlock> block;
+  for (std::size_t start = 0; start < boxes.size(); start += kBlock) {
+    std::size_t end = std::min(boxes.size(), start + kBlock);
+    std::size_t kept = 0;
+    for (std::size_t i = start; i < end; ++i) {
+      block[kept] = std::uint32_t(i + 1);
+      kept += (catalogue.layerOf[i] == shown) & boxes[i].meets(outwards) ? 1 : 0;
+    }
+    out.insert(out.end(), block.begin(), block.begin() + std::ptrdiff_t(kept));
+  }
 }
 
 }  // namespace kestrel::gis

@@ -22,7 +22,7 @@ void addField(OGRFeatureDefn& definition, const char* name, OGRFieldType type,
 }  // namespace
 
 EntryLayerReader::EntryLayerReader(ReadDataSet& dataset, EntryLayer layer, OGRwkbGeometryType geometryType)
-    : dataset_(dataset), layer_(layer), definition_(new OGRFeatureDefn(layerName(layer))) {
+    : ReadLayer(dataset), layer_(layer), definition_(new OGRFeatureDefn(layerName(layer))) {
   definition_->Reference();
   definition_->SetGeomType(geometryType);
   definition_->GetGeomFieldDefn(0)->SetSpatialRef(dataset.spatialReference());
@@ -35,8 +35,6 @@ EntryLayerReader::EntryLayerReader(ReadDataSet& dataset, EntryLayer layer, OGRwk
 }
 
 EntryLayerReader::~EntryLayerReader() { definition_->Release(); }
-
-GDALDataset* EntryLayerReader::GetDataset() { return &dataset_; }
 
 EntryReader* EntryLayerReader::readerOf(std::unique_ptr<EntryReader>& reader, EntryReader::Reach reach) {
   if (!reader) {
@@ -87,9 +85,9 @@ void EntryLayerReader::ResetReading() {
 
 bool EntryLayerReader::findCandidates() {
   if (candidatesFound_) return true;
-  const EntryBoxes* boxes = dataset_.boxes(layer_);
-  if (boxes == nullptr) return false;
-  entriesMeeting(*boxes, m_sFilterEnvelope, candidates_);
+  const EntryCatalogue* catalogue = dataset_.catalogue();
+  if (catalogue == nullptr) return false;
+  entriesMeeting(*catalogue, layer_, m_sFilterEnvelope, candidates_);
   candidatesFound_ = true;
   nextCandidate_ = 0;
   return true;
@@ -144,11 +142,10 @@ GIntBig EntryLayerReader::GetFeatureCount(int force) {
   return static_cast<GIntBig>(catalogue->counts[std::size_t(layerIndex(layer_))]);
 }
 
-OGRErr EntryLayerReader::GetExtent(OGREnvelope* extent, int force) {
-  if (!force && !dataset_.extentsKnown()) return OGRERR_FAILURE;
-  const LayerExtents* extents = dataset_.extents();
-  if (extents == nullptr) return OGRERR_FAILURE;
-  const std::optional<OGREnvelope>& mine = (*extents)[std::size_t(layerIndex(layer_))];
+OGRErr EntryLayerReader::GetExtent(OGREnvelope* extent, int) {
+  const EntryCatalogue* catalogue = dataset_.catalogue();
+  if (catalogue == nullptr) return OGRERR_FAILURE;
+  const std::optional<OGREnvelope>& mine = catalogue->extents[std::size_t(layerIndex(layer_))];
   if (!mine) return OGRERR_FAILURE;
   *extent = *mine;
   return OGRERR_NONE;
@@ -174,13 +171,8 @@ void EntryLayerReader::SetSpatialFilter(int geometryField, OGRGeometry* filter) 
 int EntryLayerReader::TestCapability(const char* capability) {
   if (EQUAL(capability, OLCRandomRead) || EQUAL(capability, OLCFastSpatialFilter)) return TRUE;
   if (EQUAL(capability, OLCFastFeatureCount) || EQUAL(capability, OLCFastSetNextByIndex)) return !filtered();
-  if (EQUAL(capability, OLCFastGetExtent)) return dataset_.extentsKnown();
+  if (EQUAL(capability, OLCFastGetExtent)) return TRUE;  // worked out with the layer list
   return FALSE;
 }
-
-OGRErr EntryLayerReader::CreateField(OGRFieldDefn*, int) { return dataset_.refuseChange(); }
-OGRErr EntryLayerReader::DeleteFeature(GIntBig) { return dataset_.refuseChange(); }
-OGRErr EntryLayerReader::ICreateFeature(OGRFeature*) { return dataset_.refuseChange(); }
-OGRErr EntryLayerReader::ISetFeature(OGRFeature*) { return dataset_.refuseChange(); }
 
 }  // namespace kestrel::gis

@@ -11,6 +11,8 @@
 
 #include <ogrsf_frmts.h>
 
+#include "gis/read_layer.h"
+
 #include "gis/entry_reader.h"
 #include "gis/error_boundary.h"
 #include "gis/layer_schema.h"
@@ -19,7 +21,7 @@ namespace kestrel::gis {
 
 class ReadDataSet;
 
-class EntryLayerReader final : public OGRLayer, public OGRGetNextFeatureThroughRaw<EntryLayerReader> {
+class EntryLayerReader final : public ReadLayer, public OGRGetNextFeatureThroughRaw<EntryLayerReader> {
   DEFINE_GET_NEXT_FEATURE_THROUGH_RAW(EntryLayerReader)
 
  public:
@@ -37,25 +39,15 @@ class EntryLayerReader final : public OGRLayer, public OGRGetNextFeatureThroughR
   void SetSpatialFilter(OGRGeometry* filter) override;
   void SetSpatialFilter(int geometryField, OGRGeometry* filter) override;
   int TestCapability(const char* capability) override;
-  GDALDataset* GetDataset() override;
-
-  // Every change is refused: a data base is never changed in place.
-  OGRErr CreateField(OGRFieldDefn*, int) override;
-  OGRErr DeleteFeature(GIntBig) override;
-
- protected:
-  OGRErr ICreateFeature(OGRFeature*) override;
-  OGRErr ISetFeature(OGRFeature*) override;
 
  private:
   bool filtered() const { return m_poFilterGeom != nullptr || m_poAttrQuery != nullptr; }
   // The entries whose box meets the spatial filter, when it is set; false
-  // when the spatial index cannot be made (the error is reported).
+  // when the data base could not be catalogued (the error is reported).
   bool findCandidates();
   OGRFeature* featureOf(std::uint32_t k, EntryReader& reader);
   EntryReader* readerOf(std::unique_ptr<EntryReader>& reader, EntryReader::Reach reach);
 
-  ReadDataSet& dataset_;
   EntryLayer layer_;
   OGRFeatureDefn* definition_;
   std::uint32_t next_ = 1;  // the entry number a sequential read looks at next

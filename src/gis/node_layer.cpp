@@ -19,7 +19,7 @@ enum FieldIndex { kNodeIndex, kEndCountIndex };
 }  // namespace
 
 NodeLayerReader::NodeLayerReader(ReadDataSet& dataset, const std::string& path, long count)
-    : dataset_(dataset), path_(path), count_(count), definition_(new OGRFeatureDefn(kNodesLayerName)) {
+    : ReadLayer(dataset), path_(path), count_(count), definition_(new OGRFeatureDefn(kNodesLayerName)) {
   definition_->Reference();
   definition_->SetGeomType(wkbPoint);
   definition_->GetGeomFieldDefn(0)->SetSpatialRef(dataset.spatialReference());
@@ -31,8 +31,6 @@ NodeLayerReader::NodeLayerReader(ReadDataSet& dataset, const std::string& path, 
 }
 
 NodeLayerReader::~NodeLayerReader() { definition_->Release(); }
-
-GDALDataset* NodeLayerReader::GetDataset() { return &dataset_; }
 
 const std::vector<NodeRecord>* NodeLayerReader::nodes() {
   if (!nodes_ && !failed_) {
@@ -102,11 +100,6 @@ int NodeLayerReader::TestCapability(const char* capability) {
   if (EQUAL(capability, OLCFastFeatureCount) || EQUAL(capability, OLCFastSetNextByIndex)) return !filtered();
   return FALSE;
 }
-
-OGRErr NodeLayerReader::CreateField(OGRFieldDefn*, int) { return dataset_.refuseChange(); }
-OGRErr NodeLayerReader::DeleteFeature(GIntBig) { return dataset_.refuseChange(); }
-OGRErr NodeLayerReader::ICreateFeature(OGRFeature*) { return dataset_.refuseChange(); }
-OGRErr NodeLayerReader::ISetFeature(OGRFeature*) { return dataset_.refuseChange(); }
 
 long heldNodeCount(const std::string& path) {
   VirtualFile file = VirtualFile::openForReading(path);

@@ -10,13 +10,15 @@
 
 #include <ogrsf_frmts.h>
 
+#include "gis/read_layer.h"
+
 #include "database/node_file.h"
 
 namespace kestrel::gis {
 
 class ReadDataSet;
 
-class NodeLayerReader final : public OGRLayer, public OGRGetNextFeatureThroughRaw<NodeLayerReader> {
+class NodeLayerReader final : public ReadLayer, public OGRGetNextFeatureThroughRaw<NodeLayerReader> {
   DEFINE_GET_NEXT_FEATURE_THROUGH_RAW(NodeLayerReader)
 
  public:
@@ -32,14 +34,6 @@ class NodeLayerReader final : public OGRLayer, public OGRGetNextFeatureThroughRa
   OGRErr GetExtent(OGREnvelope* extent, int force) override;
   OGRErr GetExtent(int geometryField, OGREnvelope* extent, int force) override;
   int TestCapability(const char* capability) override;
-  GDALDataset* GetDataset() override;
-
-  OGRErr CreateField(OGRFieldDefn*, int) override;
-  OGRErr DeleteFeature(GIntBig) override;
-
- protected:
-  OGRErr ICreateFeature(OGRFeature*) override;
-  OGRErr ISetFeature(OGRFeature*) override;
 
  private:
   bool filtered() const { return m_poFilterGeom != nullptr || m_poAttrQuery != nullptr; }
@@ -47,7 +41,6 @@ class NodeLayerReader final : public OGRLayer, public OGRGetNextFeatureThroughRa
   const std::vector<NodeRecord>* nodes();
   OGRFeature* featureOf(std::size_t index);
 
-  ReadDataSet& dataset_;
   std::string path_;
   long count_;
   std::optional<std::vector<NodeRecord>> nodes_;

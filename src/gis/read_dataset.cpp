@@ -4,6 +4,7 @@
 #include "gis/entry_layer.h"
 #include "gis/header_text.h"
 #include "gis/node_layer.h"
+#include "gis/read_layer.h"
 #include "gis/spatial_reference.h"
 #include "gis/virtual_files.h"
 
@@ -58,25 +59,6 @@ const EntryCatalogue* ReadDataSet::catalogue() {
   return catalogue_ ? &*catalogue_ : nullptr;
 }
 
-const LayerExtents* ReadDataSet::extents() {
-  const EntryCatalogue* entries = catalogue();
-  if (entries != nullptr && !extents_) {
-    Place place{source_.paths.coordinates};
-    runGuarded(place, [&] { extents_ = layerExtents(source_, *entries, place); });
-  }
-  return extents_ ? &*extents_ : nullptr;
-}
-
-const EntryBoxes* ReadDataSet::boxes(EntryLayer layer) {
-  const EntryCatalogue* entries = catalogue();
-  std::optional<EntryBoxes>& boxes = boxes_[std::size_t(layerIndex(layer))];
-  if (entries != nullptr && !boxes) {
-    Place place{source_.paths.coordinates};
-    runGuarded(place, [&] { boxes = entryBoxes(source_, *entries, layer, place); });
-  }
-  return boxes ? &*boxes : nullptr;
-}
-
 void ReadDataSet::makeLayers() {
   const EntryCatalogue* entries = catalogue();
   if (entries == nullptr) return;
@@ -125,5 +107,12 @@ char** ReadDataSet::GetFileList() {
   }
   return files.StealList();
 }
+
+
+GDALDataset* ReadLayer::GetDataset() { return &dataset_; }
+OGRErr ReadLayer::CreateField(OGRFieldDefn*, int) { return dataset_.refuseChange(); }
+OGRErr ReadLayer::DeleteFeature(GIntBig) { return dataset_.refuseChange(); }
+OGRErr ReadLayer::ICreateFeature(OGRFeature*) { return dataset_.refuseChange(); }
+OGRErr ReadLayer::ISetFeature(OGRFeature*) { return dataset_.refuseChange(); }
 
 }  // namespace kestrel::gis

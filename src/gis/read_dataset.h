@@ -2,8 +2,8 @@
 // metadata, a layer for each class of entries it holds, the open pieces of
 // polygon outlines, the nodes of its node file, and the spatial reference of
 // its .PRJ file. Opening reads the head and the node count only; which entry
-// shows in which layer is worked out when the layers are first asked for,
-// their extents and their spatial index when first needed. It is never
+// shows in which layer, the layers' extents and the spatial index are worked
+// out when the layers are first asked for. It is never
 // changed in place: opened for update (as QGIS and ogr2ogr -update do), it
 // refuses each change when the change is asked for.
 #pragma once
@@ -15,7 +15,6 @@
 
 #include <gdal_priv.h>
 
-#include "gis/entry_boxes.h"
 #include "gis/entry_catalogue.h"
 #include "gis/entry_reader.h"
 
@@ -38,9 +37,6 @@ class ReadDataSet final : public GDALDataset {
   // For the layers. Each made once, on first use; none after reporting a failure.
   const DataBaseSource& source() const { return source_; }
   const EntryCatalogue* catalogue();
-  const LayerExtents* extents();
-  bool extentsKnown() const { return extents_.has_value(); }
-  const EntryBoxes* boxes(EntryLayer layer);
   OGRSpatialReference* spatialReference() const { return spatialReference_; }
   // Reports that a data base is not changed in place; the OGR error to return.
   OGRErr refuseChange() const;
@@ -55,8 +51,6 @@ class ReadDataSet final : public GDALDataset {
   DataBaseSource source_;
   std::optional<EntryCatalogue> catalogue_;
   bool catalogueFailed_ = false;
-  std::optional<LayerExtents> extents_;
-  std::array<std::optional<EntryBoxes>, kEntryLayerCount> boxes_;
   long nodeCount_ = 0;
   OGRSpatialReference* spatialReference_ = nullptr;
   std::vector<std::unique_ptr<OGRLayer>> layers_;

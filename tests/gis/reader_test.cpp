@@ -128,8 +128,11 @@ TEST(Reading, CountsFastUntilFilteredAndFiltersAsOgrDoes) {
   GDALDatasetUniquePtr dataset = openWithDriver("MAP.NDX");
   ASSERT_TRUE(dataset);
   OGRLayer* lines = dataset->GetLayerByName("lines");
+  // Counts and extents come with the layer list, the spatial index is made
+  // in memory on the first filter.
   EXPECT_TRUE(lines->TestCapability(OLCFastFeatureCount));
-  EXPECT_FALSE(lines->TestCapability(OLCFastGetExtent));
+  EXPECT_TRUE(lines->TestCapability(OLCFastGetExtent));
+  EXPECT_TRUE(lines->TestCapability(OLCFastSpatialFilter));
   EXPECT_FALSE(lines->TestCapability(OLCSequentialWrite));
   EXPECT_EQ(lines->GetFeatureCount(), 2);
   OGREnvelope extent;
