@@ -97,6 +97,12 @@ TEST(Clients, GeopandasReadsEveryLayerOfEveryOperationsOutput) {
 
 TEST(Clients, QgisLoadsReadsAndRendersEveryLayerWithNothingInItsLog) {
   if (!pythonImports("qgis.core")) GTEST_SKIP() << "python3-qgis is not installed";
+#ifdef KESTREL_SANITIZER_RUNTIME
+  // Python is no program of the sanitizers: with their runtime loaded first
+  // for the plugin, the exceptions PROJ throws inside QGIS's rendering find
+  // no C++ runtime to throw through. The ordinary build runs this test.
+  GTEST_SKIP() << "PyQGIS does not run with the sanitizers' runtime loaded first";
+#endif
   kestrel::test::TempDir dir;
   writeOperationOutputs();
   CommandRun run = runWithPlugin("QT_QPA_PLATFORM=offscreen " + pythonScript("load_in_qgis.py") + indexFiles());
