@@ -24,7 +24,8 @@ struct EntryBox {
   // `area` as singles rounded outwards: a box that meets the area meets it
   // too (it may meet it and not the area, which the exact test then drops).
   bool meets(const EntryBox& area) const {
-    return (maxX >= area.minX) & (minX <= area.maxX) & (maxY >= area.minY) & (minY <= area.maxY);
+    // Without a branch between the four tests: they are made of a million boxes at once.
+    return (int(maxX >= area.minX) & int(minX <= area.maxX) & int(maxY >= area.minY) & int(minY <= area.maxY)) != 0;
   }
 };
 

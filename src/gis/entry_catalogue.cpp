@@ -165,7 +165,7 @@ void entriesMeeting(const EntryCatalogue& catalogue, EntryLayer layer, const OGR
     std::size_t kept = 0;
     for (std::size_t i = start; i < end; ++i) {
       block[kept] = std::uint32_t(i + 1);
-      kept += (catalogue.layerOf[i] == shown) & boxes[i].meets(outwards) ? 1 : 0;
+      kept += std::size_t(catalogue.layerOf[i] == shown) & std::size_t(boxes[i].meets(outwards));
     }
     out.insert(out.end(), block.begin(), block.begin() + std::ptrdiff_t(kept));
   }
