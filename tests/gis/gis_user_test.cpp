@@ -84,6 +84,18 @@ TEST(Names, ADataBaseWrittenByThePathOfItsIndexFileOpensInTheMenuByItsBaseName) 
   EXPECT_NE(again.output.find("Feature Count: 5"), std::string::npos) << again.output;
 }
 
+// Only the classes a data base holds are layers: the border's first layer is
+// its polygon, which -clipsrc takes without -clipsrclayer.
+TEST(Layers, ABorderDataBaseIsAClipSourceAsItIs) {
+  SKIP_WITHOUT_GDAL_TOOLS();
+  kestrel::test::TempDir dir;
+  importSampleMap();
+  CommandRun run = runWithPlugin("ogr2ogr -f GPKG clipped.gpkg HARBOUR.NDX lines -clipsrc BORDER.NDX");
+  ASSERT_EQ(run.status, 0) << run.output;
+  CommandRun info = runWithPlugin("ogrinfo -so clipped.gpkg lines");
+  EXPECT_NE(info.output.find("Feature Count: 4"), std::string::npos) << info.output;
+}
+
 TEST(Titles, GivenOnesArePaddedWithBlanksAndLongOnesCutWithAWarning) {
   SKIP_WITHOUT_GDAL_TOOLS();
   kestrel::test::TempDir dir;
