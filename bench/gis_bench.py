@@ -1,11 +1,20 @@
 #!/usr/bin/env python3
-"""Speed of the GIS driver, measured as a user would: whole ogr2ogr processes
-on the 1,000,000-entry data base of the select benchmark (8 positions an
-entry, codes k % 700, line ends on a small grid), each beside the same
-command on GDAL's own Shapefile driver holding the same features.
+"""Speed of the GIS driver, measured as a user would: whole ogrinfo and
+ogr2ogr processes on the 1,000,000-entry data base of the select benchmark
+(8 positions an entry, codes k % 700, line ends on a small grid), each beside
+the same command on another of GDAL's drivers holding the same features.
 
-  reading: ogr2ogr -f FlatGeobuf from the data base   / from the Shapefile
-  writing: ogr2ogr -f KESTREL from a FlatGeobuf        / -f "ESRI Shapefile"
+  open:     ogrinfo -so -al of the data base               / of a FlatGeobuf of it
+  to fgb:   ogr2ogr -f FlatGeobuf from the data base      / from that FlatGeobuf
+  to fgb, same order: the same                            / from a FlatGeobuf in entry order
+  reading:  ogr2ogr -f FlatGeobuf from the data base      / from a Shapefile
+  writing:  ogr2ogr -f KESTREL from a FlatGeobuf           / -f "ESRI Shapefile"
+
+ogr2ogr writes FlatGeobuf with a spatial index, for which it sorts the
+features along a Hilbert curve: a source whose features come in that order
+already (a FlatGeobuf with its index) spares the writer much of that work.
+The "same order" pair takes a FlatGeobuf written without an index, whose
+features come in entry order, as the data base's do.
 
 The data base is made by the program itself, importing a generated ASCII
 interchange file (menu choice 5). The commands run in alternating rounds, so
@@ -69,8 +78,14 @@ def main():
     os.remove("big.txt")
     run("ogr2ogr -f 'ESRI Shapefile' big_shp BIG.NDX", environment)
     run("ogr2ogr -f FlatGeobuf big_fgb BIG.NDX", environment)
+    run("ogr2ogr -f FlatGeobuf big_fgb_plain BIG.NDX -lco SPATIAL_INDEX=NO", environment)
 
     pairs = {
+        "open": (("ogrinfo -so -al BIG.NDX", []), ("ogrinfo -so -al big_fgb", [])),
+        "to fgb": (("ogr2ogr -f FlatGeobuf out_k BIG.NDX", ["out_k"]),
+                   ("ogr2ogr -f FlatGeobuf out_f big_fgb", ["out_f"])),
+        "to fgb, same order": (("ogr2ogr -f FlatGeobuf out_k BIG.NDX", ["out_k"]),
+                               ("ogr2ogr -f FlatGeobuf out_p big_fgb_plain", ["out_p"])),
         "reading": (("ogr2ogr -f FlatGeobuf out_k BIG.NDX", ["out_k"]),
                     ("ogr2ogr -f FlatGeobuf out_s big_shp", ["out_s"])),
         "writing": (("ogr2ogr -f KESTREL OUT.NDX big_fgb", ["OUT.NDX", "OUT.LSF", "OUT.NOD"]),
@@ -86,10 +101,11 @@ def main():
                 times[name][side].append(timed(command, environment, outputs))
         print("round %d done" % (round_number + 1), flush=True)
 
-    for name, (kestrel, shapefile) in times.items():
-        k, s = statistics.median(kestrel), statistics.median(shapefile)
-        print("%s: KESTREL %.2f s, Shapefile %.2f s, ratio %.2f (medians of %d alternating rounds)"
-              % (name, k, s, k / s, rounds))
+    for name, (kestrel, other) in times.items():
+        k, o = statistics.median(kestrel), statistics.median(other)
+        print("%s: KESTREL %.3f s, other %.3f s, ratio %.2f (medians of %d alternating rounds; ratios %.2f to %.2f)"
+              % (name, k, o, k / o, rounds, min(a / b for a, b in zip(kestrel, other)),
+                 max(a / b for a, b in zip(kestrel, other))))
 
 
 main()

@@ -4,7 +4,7 @@
 // coordinate part, the node file the rest), so that target's corpus seeds
 // this one. The data base is opened through GDAL with the KESTREL driver
 // alone, and everything a GIS asks of it is read: each layer's count and
-// extent, every feature, random reads at and past the ends. What must never
+// extent, every feature, random reads at and past the ends, a spatial filter. What must never
 // happen is a crash, a sanitizer report, a hang, runaway memory, or a change
 // to the files read.
 #include <cstdint>
@@ -47,6 +47,13 @@ void readLayer(OGRLayer& layer) {
     OGRFeatureUniquePtr feature(layer.GetFeature(fid));
   }
   if (layer.SetNextByIndex(count / 2) == OGRERR_NONE) OGRFeatureUniquePtr(layer.GetNextFeature());
+  // Through the spatial index: a filter on the lower left quarter of the extent.
+  if (layer.GetExtent(&extent, TRUE) == OGRERR_NONE) {
+    layer.SetSpatialFilterRect(extent.MinX, extent.MinY, (extent.MinX + extent.MaxX) / 2,
+                               (extent.MinY + extent.MaxY) / 2);
+    for (const auto& feature : layer) (void)feature->GetGeometryRef();
+    layer.SetSpatialFilter(nullptr);
+  }
 }
 
 }  // namespace

@@ -20,6 +20,8 @@ inline constexpr std::size_t kTitleLength = 8;
 inline constexpr int kCornerCount = 4;
 // The last record of the title and corners: an empty data base's lastUsedRecord.
 inline constexpr float kLastHeadRecord = 5;
+// The bytes of records 1 to 5.
+inline constexpr std::size_t kHeadRecordsSize = 5 * kCoordinateRecordSize;
 
 inline constexpr std::size_t kXOffset = 0;
 inline constexpr std::size_t kYOffset = 4;

@@ -5,6 +5,11 @@
 #include <filesystem>
 #include <system_error>
 
+#include "database/coordinate_file_format.h"
+#include "database/index_file_format.h"
+#include "database/node_file_format.h"
+#include "database/spatial_reference_file.h"
+
 namespace kestrel {
 
 namespace {
@@ -30,31 +35,39 @@ std::string inCaseOf(const std::string& model, const std::string& extension) {
   return result;
 }
 
-bool isRegularFile(const std::string& path) {
-  std::error_code error;
-  return std::filesystem::is_regular_file(path, error);
-}
-
 // The sibling of `indexPath` with `extension` that exists, or an empty string.
-std::string existingSibling(const std::string& indexPath, const std::string& extension) {
+std::string existingSibling(const std::string& indexPath, const std::string& extension, const FileLookup& lookup) {
   std::string base = indexPath.substr(0, indexPath.size() - kExtensionLength);
   std::string indexExtension = indexPath.substr(indexPath.size() - kExtensionLength);
   for (const std::string& candidate : {inCaseOf(indexExtension, extension), upper(extension), lower(extension)}) {
-    if (isRegularFile(base + candidate)) return base + candidate;
+    if (lookup.isFile(base + candidate)) return base + candidate;
   }
   std::filesystem::path basePath(base);
-  std::filesystem::path folder = basePath.parent_path().empty() ? "." : basePath.parent_path();
+  std::string folder = basePath.parent_path().empty() ? "." : basePath.parent_path().string();
   std::string wanted = upper(basePath.filename().string() + extension);
-  std::error_code error;
-  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-    if (upper(it->path().filename().string()) == wanted && isRegularFile(it->path().string())) {
-      return (basePath.parent_path() / it->path().filename()).string();
-    }
+  for (const std::string& name : lookup.namesIn(folder)) {
+    std::string path = (basePath.parent_path() / name).string();
+    if (upper(name) == wanted && lookup.isFile(path)) return path;
   }
   return {};
 }
 
 }  // namespace
+
+FileLookup localFileLookup() {
+  return {[](const std::string& path) {
+            std::error_code error;
+            return std::filesystem::is_regular_file(path, error);
+          },
+          [](const std::string& folder) {
+            std::vector<std::string> names;
+            std::error_code error;
+            for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+              names.push_back(it->path().filename().string());
+            }
+            return names;
+          }};
+}
 
 bool hasIndexExtension(const std::string& path) {
   return path.size() > kExtensionLength && upper(path.substr(path.size() - kExtensionLength)) == ".NDX";
@@ -63,21 +76,33 @@ bool hasIndexExtension(const std::string& path) {
 DataBasePaths newDataBasePaths(const std::string& indexPath) {
   std::string base = indexPath.substr(0, indexPath.size() - kExtensionLength);
   std::string extension = indexPath.substr(indexPath.size() - kExtensionLength);
-  return {indexPath, base + inCaseOf(extension, ".LSF"), base + inCaseOf(extension, ".NOD")};
+  return {indexPath, base + inCaseOf(extension, kCoordinateExtension), base + inCaseOf(extension, kNodeExtension),
+          base + inCaseOf(extension, kProjectionExtension)};
 }
 
-std::optional<DataBasePaths> existingDataBasePaths(const std::string& indexPath) {
-  std::string coordinates = existingSibling(indexPath, ".LSF");
+std::string indexPathOpenedByBaseName(const std::string& indexPath) {
+  return indexPath.substr(0, indexPath.size() - kExtensionLength) + kIndexExtension;
+}
+
+std::optional<DataBasePaths> existingDataBasePaths(const std::string& indexPath, const FileLookup& lookup) {
+  std::string coordinates = existingSibling(indexPath, kCoordinateExtension, lookup);
   if (coordinates.empty()) return std::nullopt;
-  return DataBasePaths{indexPath, coordinates, existingSibling(indexPath, ".NOD")};
+  return DataBasePaths{indexPath, coordinates, existingSibling(indexPath, kNodeExtension, lookup),
+                       existingSibling(indexPath, kProjectionExtension, lookup)};
 }
 
 DataBasePaths dataBasePathsOf(const std::string& name) {
-  if (!hasIndexExtension(name)) return {name + ".NDX", name + ".LSF", name + ".NOD"};
+  FileLookup local = localFileLookup();
+  if (!hasIndexExtension(name)) {
+    std::string projection = name + kProjectionExtension;
+    return {name + kIndexExtension, name + kCoordinateExtension, name + kNodeExtension,
+            local.isFile(projection) ? projection : std::string()};
+  }
   DataBasePaths spelt = newDataBasePaths(name);
-  std::string coordinates = existingSibling(name, ".LSF");
-  std::string nodes = existingSibling(name, ".NOD");
-  return {name, coordinates.empty() ? spelt.coordinates : coordinates, nodes.empty() ? spelt.nodes : nodes};
+  std::string coordinates = existingSibling(name, kCoordinateExtension, local);
+  std::string nodes = existingSibling(name, kNodeExtension, local);
+  return {name, coordinates.empty() ? spelt.coordinates : coordinates, nodes.empty() ? spelt.nodes : nodes,
+          existingSibling(name, kProjectionExtension, local)};
 }
 
 }  // namespace kestrel

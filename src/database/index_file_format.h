@@ -3,6 +3,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+
+#include "database/coding.h"
+#include "database/data_base.h"
 
 namespace kestrel {
 
@@ -20,5 +24,12 @@ inline constexpr std::size_t kLastRecordOffset = 4;
 inline constexpr std::size_t kCodeOffset = 8;
 inline constexpr std::size_t kValueAOffset = 12;
 inline constexpr std::size_t kValueBOffset = 16;
+
+// The entry a 20-byte index record holds.
+inline EntryRecord decodeEntry(const std::uint8_t* record) {
+  return {decodeMbfSingle(record + kFirstRecordOffset), decodeMbfSingle(record + kLastRecordOffset),
+          decodeMbfSingle(record + kCodeOffset), decodeMbfSingle(record + kValueAOffset),
+          decodeMbfSingle(record + kValueBOffset)};
+}
 
 }  // namespace kestrel

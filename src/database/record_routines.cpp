@@ -1,6 +1,7 @@
 #include "database/record_routines.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "database/coding.h"
@@ -25,10 +26,6 @@ std::int16_t positionCount(const EntryRecord& entry) {
 
 namespace {
 
-float singleAt(std::span<const std::uint8_t> buffer, std::size_t offset) {
-  return decodeMbfSingle(buffer.data() + offset);
-}
-
 void putSingle(std::span<std::uint8_t> buffer, std::size_t offset, float value) {
   encodeMbfSingle(value, buffer.data() + offset);
 }
@@ -41,37 +38,46 @@ void putPosition(RandomFile& file, float n, Position position) {
 
 }  // namespace
 
-DataBaseHead readHeader(const DataBaseFiles& in) {
+DataBaseHead decodeHead(const std::uint8_t* indexHeader, const std::uint8_t* titleAndCorners) {
   DataBaseHead head;
-  RandomFile& index = in.index;
-  index.get(1);
-  head.header.entryCount = singleAt(index.buffer(), kEntryCountOffset);
-  head.header.secondValue = std::fabs(singleAt(index.buffer(), kSecondValueOffset));
-  head.header.lastUsedRecord = std::fabs(singleAt(index.buffer(), kLastUsedRecordOffset));
-
-  RandomFile& coordinates = in.coordinates;
-  coordinates.get(kTitleRecord);
-  head.title.assign(coordinates.buffer().begin(), coordinates.buffer().begin() + kTitleLength);
+  head.header.entryCount = decodeMbfSingle(indexHeader + kEntryCountOffset);
+  head.header.secondValue = std::fabs(decodeMbfSingle(indexHeader + kSecondValueOffset));
+  head.header.lastUsedRecord = std::fabs(decodeMbfSingle(indexHeader + kLastUsedRecordOffset));
+  head.title.assign(titleAndCorners, titleAndCorners + kTitleLength);
   for (int i = 0; i < kCornerCount; ++i) {
-    coordinates.get(kFirstCornerRecord + float(i));
-    head.corners[static_cast<std::size_t>(i)] = decodePosition(coordinates.buffer().data());
+    head.corners[static_cast<std::size_t>(i)] =
+        decodePosition(titleAndCorners + kCoordinateRecordSize * static_cast<std::size_t>(i + 1));
   }
   return head;
+}
+
+DataBaseHead readHeader(const DataBaseFiles& in) {
+  std::array<std::uint8_t, kIndexRecordSize> indexHeader;
+  std::array<std::uint8_t, kHeadRecordsSize> titleAndCorners;
+  RandomFile& index = in.index;
+  index.get(1);
+  std::copy_n(index.buffer().begin(), kIndexRecordSize, indexHeader.begin());
+  RandomFile& coordinates = in.coordinates;
+  for (int n = 1; n <= int(kLastHeadRecord); ++n) {
+    coordinates.get(float(n));
+    std::copy_n(coordinates.buffer().begin(), kCoordinateRecordSize,
+                titleAndCorners.begin() + kCoordinateRecordSize * static_cast<std::size_t>(n - 1));
+  }
+  return decodeHead(indexHeader.data(), titleAndCorners.data());
 }
 
 EntryRecord readEntry(const DataBaseFiles& in, float k) {
   RandomFile& index = in.index;
   index.get(k + 1.0f);
-  auto buffer = index.buffer();
-  return {singleAt(buffer, kFirstRecordOffset), singleAt(buffer, kLastRecordOffset), singleAt(buffer, kCodeOffset),
-          singleAt(buffer, kValueAOffset), singleAt(buffer, kValueBOffset)};
+  return decodeEntry(index.buffer().data());
 }
 
-float lastHeldEntry(RandomFile& index, float entryCount) {
-  std::uint64_t records = index.recordsHeld();
-  float held = records > 1 ? float(records - 1) : 0.0f;
+float lastHeldEntry(std::uint64_t indexRecordsHeld, float entryCount) {
+  float held = indexRecordsHeld > 1 ? float(indexRecordsHeld - 1) : 0.0f;
   return held < entryCount ? held : entryCount;
 }
+
+float lastHeldEntry(RandomFile& index, float entryCount) { return lastHeldEntry(index.recordsHeld(), entryCount); }
 
 Position readPosition(const DataBaseFiles& in, float n) {
   RandomFile& coordinates = in.coordinates;

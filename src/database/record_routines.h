@@ -12,6 +12,9 @@ namespace kestrel {
 // Index record 1 (entryCount as stored, secondValue and lastUsedRecord as
 // absolute values), then coordinate records 1 to 5: the title and the corners.
 DataBaseHead readHeader(const DataBaseFiles& in);
+// What readHeader gives from the bytes of index record 1 and of coordinate
+// records 1 to 5 (kHeadRecordsSize bytes), for readers of the files' bytes.
+DataBaseHead decodeHead(const std::uint8_t* indexHeader, const std::uint8_t* titleAndCorners);
 // Index record k + 1.
 EntryRecord readEntry(const DataBaseFiles& in, float k);
 // The bound of a loop over the entries 1 to entryCount of an index file that
@@ -20,6 +23,9 @@ EntryRecord readEntry(const DataBaseFiles& in, float k);
 // holds. Thus a damaged header claiming 10^30 entries costs no more than the
 // file on disk.
 float lastHeldEntry(RandomFile& index, float entryCount);
+// The same for an index file of `indexRecordsHeld` records, a last partial
+// record included.
+float lastHeldEntry(std::uint64_t indexRecordsHeld, float entryCount);
 inline float lastHeldEntry(const DataBaseFiles& in, float entryCount) { return lastHeldEntry(in.index, entryCount); }
 // Coordinate record n.
 Position readPosition(const DataBaseFiles& in, float n);

@@ -1,7 +1,11 @@
 #include "gis/driver.h"
 
+#include <mutex>
+#include <thread>
+
 #include "database/data_base_paths.h"
 #include "gis/read_dataset.h"
+#include "gis/virtual_files.h"
 #include "gis/write_dataset.h"
 
 namespace kestrel::gis {
@@ -25,9 +29,48 @@ constexpr char kCreationOptions[] =
     "without a code field'/>"
     "<Option name='POLYGON_CODE' type='float' default='400' description='Code of polygon features without a "
     "code field'/>"
+    "<Option name='HOLES' type='string-select' default='REFUSE' description='A polygon with holes: refused, or "
+    "written as its outer ring with a warning'>"
+    "<Value>REFUSE</Value><Value>OUTER</Value></Option>"
     "<Option name='OVERWRITE' type='boolean' default='NO' description='Replace an existing data base of the "
     "same name'/>"
     "</CreationOptionList>";
+
+// GDAL deletes a dataset of the same name before it creates one (its
+// QuietDelete: an identification of the name, then Delete). A data base is
+// instead kept unless its replacement is asked for (OVERWRITE=YES, which the
+// creation itself carries out), so that deletion is refused; an explicit
+// Delete removes the files. The driver tells the two apart by the
+// identification that comes right before GDAL's own deletion on the same
+// thread.
+class KestrelDriver final : public GDALDriver {
+ public:
+  void noteIdentified(const std::string& path) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    identifiedBy_ = std::this_thread::get_id();
+    identified_ = path;
+  }
+  // Whether the deletion of `path` is the one GDAL makes before a creation.
+  bool takeDeletionBeforeCreation(const std::string& path) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    bool before = identifiedBy_ == std::this_thread::get_id() && identified_ == path;
+    identified_.clear();
+    return before;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::thread::id identifiedBy_;
+  std::string identified_;
+};
+
+int identifyAs(GDALDriver* driver, GDALOpenInfo* info) {
+  int found = identifyDataBase(info);
+  // A call that opens nothing (GDALIdentifyDriver, as GDAL's deletion before
+  // a creation makes it) has no open flags.
+  if (found && info->nOpenFlags == 0) static_cast<KestrelDriver*>(driver)->noteIdentified(info->pszFilename);
+  return found;
+}
 
 GDALDataset* openDataBase(GDALOpenInfo* info) { return ReadDataSet::open(info); }
 
@@ -36,7 +79,7 @@ GDALDataset* createDataBase(const char* name, int, int, int bands, GDALDataType,
     CPLError(CE_Failure, CPLE_NotSupported, "KESTREL: a data base holds vector data only, no raster bands");
     return nullptr;
   }
-  if (!hasIndexExtension(name) || STARTS_WITH(name, "/vsi")) {
+  if (!hasIndexExtension(name)) {
     CPLError(CE_Failure, CPLE_AppDefined,
              "KESTREL: %s: a data base is created by the path of its index file, ending in .NDX", name);
     return nullptr;
@@ -44,33 +87,58 @@ GDALDataset* createDataBase(const char* name, int, int, int bands, GDALDataType,
   return WriteDataSet::create(name, options);
 }
 
-// GDAL deletes a dataset of the same name before it creates one; a data base
-// is instead kept unless its replacement is asked for (OVERWRITE=YES, which
-// the creation itself carries out), so nothing is deleted here. The refusal
-// is no error message: every creation over an existing data base comes here
-// first, and the creation says what it does.
-CPLErr refuseDeletion(const char* name) {
-  CPLDebug(kDriverName, "%s: a data base is not deleted through GDAL", name);
-  return CE_Failure;
+CPLErr deleteDataBase(GDALDriver* driver, const char* name) {
+  if (static_cast<KestrelDriver*>(driver)->takeDeletionBeforeCreation(name)) {
+    CPLDebug(kDriverName, "%s: kept: a data base is replaced only with OVERWRITE=YES", name);
+    return CE_Failure;
+  }
+  std::optional<DataBasePaths> paths;
+  if (hasIndexExtension(name)) paths = existingDataBasePaths(foundIndexPath(name), virtualFileLookup());
+  if (!paths) {
+    CPLError(CE_Failure, CPLE_AppDefined,
+             "KESTREL: %s: not deleted: no data base there (an index file with its coordinate file beside it)",
+             name);
+    return CE_Failure;
+  }
+  CPLErr result = CE_None;
+  for (const std::string* path : {&paths->index, &paths->coordinates, &paths->nodes, &paths->projection}) {
+    if (path->empty() || VSIUnlink(path->c_str()) == 0) continue;
+    CPLError(CE_Failure, CPLE_FileIO, "KESTREL: %s: cannot be deleted: %s", path->c_str(), VSIStrerror(errno));
+    result = CE_Failure;
+  }
+  return result;
 }
 
 }  // namespace
 
+std::string foundIndexPath(const std::string& path) {
+  if (isVirtualFile(path)) return path;
+  std::string written = indexPathOpenedByBaseName(path);
+  return isVirtualFile(written) ? written : path;
+}
+
 int identifyDataBase(GDALOpenInfo* info) {
-  if (info->bIsDirectory || info->nHeaderBytes < kHeaderBytes || STARTS_WITH(info->pszFilename, "/vsi")) {
-    return FALSE;
+  if (info->bIsDirectory || !hasIndexExtension(info->pszFilename)) return FALSE;
+  std::string path = info->pszFilename;
+  if (info->nHeaderBytes < kHeaderBytes) {
+    if (info->bStatOK) return FALSE;
+    path = foundIndexPath(path);
+    VSIStatBufL stat;
+    if (path == info->pszFilename || VSIStatL(path.c_str(), &stat) != 0 || stat.st_size < kHeaderBytes) {
+      return FALSE;
+    }
   }
-  if (!hasIndexExtension(info->pszFilename)) return FALSE;
-  return existingDataBasePaths(info->pszFilename).has_value();
+  return existingDataBasePaths(path, virtualFileLookup()).has_value();
 }
 
 void registerKestrelDriver() {
   if (!GDAL_CHECK_VERSION(kDriverName) || GDALGetDriverByName(kDriverName) != nullptr) return;
-  auto* driver = new GDALDriver();
+  auto* driver = new KestrelDriver();
   driver->SetDescription(kDriverName);
   driver->SetMetadataItem(GDAL_DCAP_VECTOR, "YES");
   driver->SetMetadataItem(GDAL_DMD_LONGNAME, "KESTREL map data base (.NDX, .LSF and .NOD files)");
   driver->SetMetadataItem(GDAL_DMD_EXTENSION, "ndx");
+  driver->SetMetadataItem(GDAL_DCAP_VIRTUALIO, "YES");
   driver->SetMetadataItem(GDAL_DCAP_CREATE, "YES");
   driver->SetMetadataItem(GDAL_DCAP_CREATE_LAYER, "YES");
   driver->SetMetadataItem(GDAL_DCAP_CREATE_FIELD, "YES");
@@ -78,10 +146,10 @@ void registerKestrelDriver() {
   driver->SetMetadataItem(GDAL_DMD_CREATIONFIELDDATATYPES, "Integer Integer64 Real String Date Time DateTime");
   driver->SetMetadataItem(GDAL_DMD_CREATIONOPTIONLIST, kCreationOptions);
   driver->SetMetadataItem(GDAL_DS_LAYER_CREATIONOPTIONLIST, "<LayerCreationOptionList/>");
-  driver->pfnIdentify = identifyDataBase;
+  driver->pfnIdentifyEx = identifyAs;
   driver->pfnOpen = openDataBase;
   driver->pfnCreate = createDataBase;
-  driver->pfnDelete = refuseDeletion;
+  driver->pfnDeleteDataSource = deleteDataBase;
   GetGDALDriverManager()->RegisterDriver(driver);
 }
 

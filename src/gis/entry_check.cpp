@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "database/record_routines.h"
+#include "textio/files/random_file.h"
 
 namespace kestrel::gis {
 
@@ -20,6 +21,12 @@ std::string number(float value) {
 }  // namespace
 
 EntryCheck checkEntry(const EntryRecord& entry, std::uint64_t coordinateRecords) {
+  // The common case, whole record numbers below 2^24 in order, needs no rounding.
+  if (isWholeRecordNumber(entry.firstRecord) && isWholeRecordNumber(entry.lastRecord) &&
+      entry.lastRecord >= entry.firstRecord && entry.lastRecord - entry.firstRecord < float(kMostPositions)) {
+    if (double(entry.lastRecord) > double(coordinateRecords)) return {EntryFault::kPastEnd};
+    return {EntryFault::kNone, static_cast<std::int16_t>(entry.lastRecord - entry.firstRecord + 1.0f)};
+  }
   if (!(entry.firstRecord > 0)) return {EntryFault::kPassedOver};
   // lastRecord - firstRecord + 1 as positionCount computes it, in singles,
   // so that the check and the count agree on every stored value.

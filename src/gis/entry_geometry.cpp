@@ -1,22 +1,21 @@
 #include "gis/entry_geometry.h"
 
-
 namespace kestrel::gis {
 
 namespace {
 
-void setPoints(OGRSimpleCurve& curve, std::span<const Position> positions, bool closeRing) {
-  int count = static_cast<int>(positions.size());
-  curve.setNumPoints(count + (closeRing ? 1 : 0), FALSE);
-  for (int i = 0; i < count; ++i) curve.setPoint(i, positions[std::size_t(i)].x, positions[std::size_t(i)].y);
-  if (closeRing) curve.setPoint(count, positions[0].x, positions[0].y);
+void setPoints(OGRSimpleCurve& curve, std::span<const Position> positions, std::vector<OGRRawPoint>& scratch) {
+  scratch.resize(positions.size());
+  for (std::size_t i = 0; i < positions.size(); ++i) scratch[i] = {positions[i].x, positions[i].y};
+  curve.setPoints(static_cast<int>(scratch.size()), scratch.data());
 }
 
-std::unique_ptr<OGRGeometry> polygonOf(std::span<const Position> positions) {
+std::unique_ptr<OGRGeometry> polygonOf(std::span<const Position> positions, std::vector<OGRRawPoint>& scratch) {
   auto polygon = std::make_unique<OGRPolygon>();
-  if (positions.empty()) return polygon;
   auto ring = std::make_unique<OGRLinearRing>();
-  setPoints(*ring, positions, !repeatsFirstPosition(positions));
+  setPoints(*ring, positions, scratch);
+  // Only closed outlines reach this layer; a ring is closed for OGR all the same.
+  if (!repeatsFirstPosition(positions)) ring->closeRings();
   polygon->addRingDirectly(ring.release());
   return polygon;
 }
@@ -28,7 +27,6 @@ std::unique_ptr<OGRGeometry> multiPointOf(std::span<const Position> positions) {
 }
 
 std::unique_ptr<OGRGeometry> pointOf(std::span<const Position> positions) {
-  if (positions.empty()) return std::make_unique<OGRPoint>();  // POINT EMPTY
   return std::make_unique<OGRPoint>(positions[0].x, positions[0].y);
 }
 
@@ -39,14 +37,16 @@ bool repeatsFirstPosition(std::span<const Position> positions) {
 }
 
 std::unique_ptr<OGRGeometry> entryGeometry(EntryLayer layer, OGRwkbGeometryType geometryType,
-                                           std::span<const Position> positions) {
+                                           std::span<const Position> positions, std::vector<OGRRawPoint>& scratch) {
   switch (layer) {
-    case EntryLayer::kLines: {
+    case EntryLayer::kLines:
+    case EntryLayer::kPolygonPieces: {
       auto line = std::make_unique<OGRLineString>();
-      setPoints(*line, positions, false);
+      setPoints(*line, positions, scratch);
+      if (positions.size() == 1) line->addPoint(positions[0].x, positions[0].y);
       return line;
     }
-    case EntryLayer::kPolygons: return polygonOf(positions);
+    case EntryLayer::kPolygons: return polygonOf(positions, scratch);
     case EntryLayer::kSinglePositions:
       if (geometryType == wkbPoint) return pointOf(positions);
       return multiPointOf(positions);

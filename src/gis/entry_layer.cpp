@@ -1,16 +1,16 @@
 #include "gis/entry_layer.h"
 
-#include <algorithm>
-
-#include "database/record_routines.h"
-#include "gis/entry_check.h"
 #include "gis/entry_geometry.h"
+#include "gis/read_dataset.h"
 
 namespace kestrel::gis {
 
 namespace {
 
 enum FieldIndex { kEntryIndex, kCodeIndex, kValueAIndex, kValueBIndex, kClosedIndex };
+
+// A filter that leaves fewer than one entry in this many is read entry by entry.
+constexpr std::uint64_t kSparseCandidates = 16;
 
 void addField(OGRFeatureDefn& definition, const char* name, OGRFieldType type,
               OGRFieldSubType subType = OFSTNone) {
@@ -21,91 +21,133 @@ void addField(OGRFeatureDefn& definition, const char* name, OGRFieldType type,
 
 }  // namespace
 
-EntryLayerReader::EntryLayerReader(GDALDataset& dataset, DataBase& db, EntryLayer layer,
-                                   OGRwkbGeometryType geometryType, const std::vector<std::uint32_t>& entries)
-    : dataset_(dataset), db_(db), layer_(layer), entries_(entries), definition_(new OGRFeatureDefn(layerName(layer))) {
+EntryLayerReader::EntryLayerReader(ReadDataSet& dataset, EntryLayer layer, OGRwkbGeometryType geometryType)
+    : ReadLayer(dataset), layer_(layer), definition_(new OGRFeatureDefn(layerName(layer))) {
   definition_->Reference();
   definition_->SetGeomType(geometryType);
+  definition_->GetGeomFieldDefn(0)->SetSpatialRef(dataset.spatialReference());
   addField(*definition_, kEntryField, OFTInteger);
   addField(*definition_, kCodeField, OFTReal);
   addField(*definition_, kValueAField, OFTReal);
   addField(*definition_, kValueBField, OFTReal);
-  if (layer == EntryLayer::kPolygons) addField(*definition_, kClosedField, OFTInteger, OFSTBoolean);
+  if (hasClosedField(layer)) addField(*definition_, kClosedField, OFTInteger, OFSTBoolean);
   SetDescription(definition_->GetName());
 }
 
 EntryLayerReader::~EntryLayerReader() { definition_->Release(); }
 
-bool EntryLayerReader::readEntryAndPositions(std::uint32_t k) {
-  bool read = false;
-  place_ = {db_.paths().index, long(k)};
-  bool completed = runGuarded(place_, [&] {
-    DataBaseFiles files = db_.files();
-    record_ = readEntry(files, float(k));
-    EntryCheck check = checkEntry(record_, db_.files().coordinates.wholeRecords());
-    if (check.fault != EntryFault::kNone) {
-      CPLError(CE_Warning, CPLE_AppDefined, "KESTREL: %s: entry %u: %s", place_.file.c_str(), k,
-               faultText(check.fault, record_, db_.files().coordinates.wholeRecords()).c_str());
-      return;
-    }
-    place_.file = db_.paths().coordinates;
-    positions_.resize(std::size_t(check.count));
-    for (int j = 1; j <= check.count; ++j) {
-      positions_[std::size_t(j - 1)] = readPosition(files, (record_.firstRecord + float(j)) - 1.0f);
-    }
-    read = true;
-  });
-  return completed && read;
+EntryReader* EntryLayerReader::readerOf(std::unique_ptr<EntryReader>& reader, EntryReader::Reach reach) {
+  if (!reader) {
+    Place place{dataset_.source().paths.index};
+    runGuarded(place, [&] { reader = std::make_unique<EntryReader>(dataset_.source(), reach); });
+  }
+  return reader.get();
 }
 
-OGRFeature* EntryLayerReader::featureOf(std::uint32_t k) {
-  if (!readEntryAndPositions(k)) return nullptr;
+OGRFeature* EntryLayerReader::featureOf(std::uint32_t k, EntryReader& reader) {
+  const DataBaseSource& source = dataset_.source();
+  place_ = {source.paths.index, long(k)};
+  EntryRecord record;
+  bool read = false;
+  bool completed = runGuarded(place_, [&] {
+    record = reader.entry(k);
+    EntryCheck check = reader.check(record);
+    if (check.fault != EntryFault::kNone) {
+      CPLError(CE_Warning, CPLE_AppDefined, "KESTREL: %s: entry %u: %s", place_.file.c_str(), k,
+               faultText(check.fault, record, source.coordinateRecords).c_str());
+      return;
+    }
+    place_.file = source.paths.coordinates;
+    reader.positions(record, check.count, positions_);
+    read = true;
+  });
+  if (!completed || !read) return nullptr;
   auto feature = std::make_unique<OGRFeature>(definition_);
   feature->SetFID(k);
   feature->SetField(kEntryIndex, static_cast<int>(k));
-  feature->SetField(kCodeIndex, double(record_.code));
-  feature->SetField(kValueAIndex, double(record_.valueA));
-  feature->SetField(kValueBIndex, double(record_.valueB));
-  if (layer_ == EntryLayer::kPolygons) feature->SetField(kClosedIndex, repeatsFirstPosition(positions_) ? 1 : 0);
-  feature->SetGeometryDirectly(entryGeometry(layer_, definition_->GetGeomType(), positions_).release());
+  feature->SetField(kCodeIndex, double(record.code));
+  feature->SetField(kValueAIndex, double(record.valueA));
+  feature->SetField(kValueBIndex, double(record.valueB));
+  if (hasClosedField(layer_)) feature->SetField(kClosedIndex, repeatsFirstPosition(positions_) ? 1 : 0);
+  // An entry without positions has no geometry: an empty point or line is
+  // one that not every reader takes.
+  if (positions_.empty()) return feature.release();
+  std::unique_ptr<OGRGeometry> geometry = entryGeometry(layer_, definition_->GetGeomType(), positions_, points_);
+  geometry->assignSpatialReference(dataset_.spatialReference());
+  feature->SetGeometryDirectly(geometry.release());
   return feature.release();
 }
 
+void EntryLayerReader::ResetReading() {
+  next_ = 1;
+  nextCandidate_ = 0;
+}
+
+bool EntryLayerReader::findCandidates() {
+  if (candidatesFound_) return true;
+  const EntryCatalogue* catalogue = dataset_.catalogue();
+  if (catalogue == nullptr) return false;
+  entriesMeeting(*catalogue, layer_, m_sFilterEnvelope, candidates_);
+  candidatesFound_ = true;
+  nextCandidate_ = 0;
+  return true;
+}
+
 OGRFeature* EntryLayerReader::GetNextRawFeature() {
-  while (next_ < entries_.size()) {
-    if (OGRFeature* feature = featureOf(entries_[next_++])) return feature;
+  const EntryCatalogue* catalogue = dataset_.catalogue();
+  EntryReader* reader = readerOf(sequential_, EntryReader::Reach::kLongRuns);
+  if (catalogue == nullptr || reader == nullptr) return nullptr;
+  if (m_poFilterGeom != nullptr) {
+    if (!findCandidates()) return nullptr;
+    // Few entries scattered through the files are read one by one; many, in
+    // the long pieces of a sequential read.
+    std::uint64_t shown = catalogue->counts[std::size_t(layerIndex(layer_))];
+    if (candidates_.size() * kSparseCandidates < shown) reader = readerOf(single_, EntryReader::Reach::kSingleEntries);
+    if (reader == nullptr) return nullptr;
+    while (nextCandidate_ < candidates_.size()) {
+      if (OGRFeature* feature = featureOf(candidates_[nextCandidate_++], *reader)) return feature;
+    }
+    return nullptr;
+  }
+  while (next_ <= catalogue->entries()) {
+    std::uint32_t k = next_++;
+    if (!catalogue->shows(layer_, k)) continue;
+    if (OGRFeature* feature = featureOf(k, *reader)) return feature;
   }
   return nullptr;
 }
 
 OGRFeature* EntryLayerReader::GetFeature(GIntBig fid) {
-  if (!std::binary_search(entries_.begin(), entries_.end(), fid)) return nullptr;
-  return featureOf(static_cast<std::uint32_t>(fid));
+  const EntryCatalogue* catalogue = dataset_.catalogue();
+  if (catalogue == nullptr || !catalogue->shows(layer_, fid)) return nullptr;
+  EntryReader* reader = readerOf(single_, EntryReader::Reach::kSingleEntries);
+  return reader == nullptr ? nullptr : featureOf(static_cast<std::uint32_t>(fid), *reader);
 }
 
 OGRErr EntryLayerReader::SetNextByIndex(GIntBig index) {
-  if (filtered()) return OGRLayer::SetNextByIndex(index);
-  if (index < 0 || std::uint64_t(index) > entries_.size()) return OGRERR_FAILURE;
-  next_ = std::size_t(index);
+  const EntryCatalogue* catalogue = dataset_.catalogue();
+  if (filtered() || catalogue == nullptr) return OGRLayer::SetNextByIndex(index);
+  if (index < 0 || std::uint64_t(index) > catalogue->counts[std::size_t(layerIndex(layer_))]) return OGRERR_FAILURE;
+  std::uint32_t k = 1;
+  for (GIntBig passed = 0; k <= catalogue->entries(); ++k) {
+    if (catalogue->shows(layer_, k) && passed++ == index) break;
+  }
+  next_ = k;
   return OGRERR_NONE;
 }
 
 GIntBig EntryLayerReader::GetFeatureCount(int force) {
-  if (filtered()) return OGRLayer::GetFeatureCount(force);
-  return static_cast<GIntBig>(entries_.size());
+  const EntryCatalogue* catalogue = dataset_.catalogue();
+  if (filtered() || catalogue == nullptr) return OGRLayer::GetFeatureCount(force);
+  return static_cast<GIntBig>(catalogue->counts[std::size_t(layerIndex(layer_))]);
 }
 
-OGRErr EntryLayerReader::GetExtent(OGREnvelope* extent, int force) {
-  if (!force) return OGRERR_FAILURE;
-  OGREnvelope all;
-  bool any = false;
-  for (std::uint32_t k : entries_) {
-    if (!readEntryAndPositions(k)) continue;
-    for (Position p : positions_) all.Merge(p.x, p.y);
-    any = any || !positions_.empty();
-  }
-  if (!any) return OGRERR_FAILURE;
-  *extent = all;
+OGRErr EntryLayerReader::GetExtent(OGREnvelope* extent, int) {
+  const EntryCatalogue* catalogue = dataset_.catalogue();
+  if (catalogue == nullptr) return OGRERR_FAILURE;
+  const std::optional<OGREnvelope>& mine = catalogue->extents[std::size_t(layerIndex(layer_))];
+  if (!mine) return OGRERR_FAILURE;
+  *extent = *mine;
   return OGRERR_NONE;
 }
 
@@ -114,9 +156,22 @@ OGRErr EntryLayerReader::GetExtent(int geometryField, OGREnvelope* extent, int f
   return OGRLayer::GetExtent(geometryField, extent, force);
 }
 
+void EntryLayerReader::SetSpatialFilter(OGRGeometry* filter) {
+  OGRLayer::SetSpatialFilter(filter);
+  candidatesFound_ = false;
+  nextCandidate_ = 0;
+}
+
+void EntryLayerReader::SetSpatialFilter(int geometryField, OGRGeometry* filter) {
+  OGRLayer::SetSpatialFilter(geometryField, filter);
+  candidatesFound_ = false;
+  nextCandidate_ = 0;
+}
+
 int EntryLayerReader::TestCapability(const char* capability) {
-  if (EQUAL(capability, OLCRandomRead)) return TRUE;
+  if (EQUAL(capability, OLCRandomRead) || EQUAL(capability, OLCFastSpatialFilter)) return TRUE;
   if (EQUAL(capability, OLCFastFeatureCount) || EQUAL(capability, OLCFastSetNextByIndex)) return !filtered();
+  if (EQUAL(capability, OLCFastGetExtent)) return TRUE;  // worked out with the layer list
   return FALSE;
 }
 

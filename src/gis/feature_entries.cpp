@@ -59,25 +59,28 @@ bool singleField(const OGRFeature& feature, int index, const char* name, float& 
   return true;
 }
 
-// Which geometry types a code class takes: line-work as line strings and
-// polygons (single or multi), everything else as points or multipoints.
+// Which geometry types a code class takes: lines as line strings, polygons as
+// polygons or as line strings (the open pieces of outlines), single or
+// multi; everything else as points or multipoints.
 bool suits(CodeClass codeClass, OGRwkbGeometryType type) {
+  bool lines = type == wkbLineString || type == wkbMultiLineString;
   switch (codeClass) {
-    case CodeClass::kLine: return type == wkbLineString || type == wkbMultiLineString;
-    case CodeClass::kPolygon: return type == wkbPolygon || type == wkbMultiPolygon;
+    case CodeClass::kLine: return lines;
+    case CodeClass::kPolygon: return lines || type == wkbPolygon || type == wkbMultiPolygon;
     default: return type == wkbPoint || type == wkbMultiPoint;
   }
 }
 
 class PartReader {
  public:
-  PartReader(bool dropClosingPosition, std::vector<std::vector<Position>>& parts, std::string& why)
-      : dropClosingPosition_(dropClosingPosition), parts_(parts), why_(why) {}
+  PartReader(bool dropClosingPosition, bool outerRings, std::vector<std::vector<Position>>& parts,
+             FeatureNotes& notes, std::string& why)
+      : dropClosingPosition_(dropClosingPosition), outerRings_(outerRings), parts_(parts), notes_(notes), why_(why) {}
 
   bool read(const OGRGeometry& geometry) {
     switch (wkbFlatten(geometry.getGeometryType())) {
       case wkbPoint: return point(*geometry.toPoint());
-      case wkbLineString: return curve(*geometry.toLineString(), false);
+      case wkbLineString: return curve(*geometry.toLineString());
       case wkbPolygon: return polygon(*geometry.toPolygon());
       case wkbMultiPoint: return points(*geometry.toMultiPoint());
       default: return collection(*geometry.toGeometryCollection());  // multi-lines and multi-polygons
@@ -112,10 +115,11 @@ class PartReader {
     }
     return true;
   }
-  bool curve(const OGRSimpleCurve& curve, bool isRing) {
+  bool curve(const OGRSimpleCurve& curve) {
     int count = curve.getNumPoints();
-    // A ring whose entry did not repeat its first position was closed for OGR.
-    if (isRing && dropClosingPosition_ && count >= 2 && curve.getX(0) == curve.getX(count - 1) &&
+    // A ring whose entry did not repeat its first position was closed for
+    // OGR, and a line of one position given it twice.
+    if (dropClosingPosition_ && count >= 2 && curve.getX(0) == curve.getX(count - 1) &&
         curve.getY(0) == curve.getY(count - 1)) {
       --count;
     }
@@ -129,14 +133,17 @@ class PartReader {
   }
   bool polygon(const OGRPolygon& polygon) {
     if (polygon.getNumInteriorRings() > 0) {
-      why_ = "a polygon with holes cannot be written: an entry holds one ring";
-      return false;
+      if (!outerRings_) {
+        why_ = "a polygon with holes cannot be written: an entry holds one ring (HOLES=OUTER keeps its outer ring)";
+        return false;
+      }
+      notes_.outerRingOnly = true;
     }
     if (polygon.getExteriorRing() == nullptr) {
       parts_.emplace_back();
       return true;
     }
-    return curve(*polygon.getExteriorRing(), true);
+    return curve(*polygon.getExteriorRing());
   }
   bool collection(const OGRGeometryCollection& collection) {
     for (const OGRGeometry* part : collection) {
@@ -146,7 +153,9 @@ class PartReader {
   }
 
   bool dropClosingPosition_;
+  bool outerRings_;
   std::vector<std::vector<Position>>& parts_;
+  FeatureNotes& notes_;
   std::string& why_;
 };
 
@@ -158,37 +167,46 @@ EntryFields entryFieldsOf(const OGRFeatureDefn& definition) {
           definition.GetFieldIndex(kClosedField)};
 }
 
-bool featureEntries(const OGRFeature& feature, const EntryFields& fields, const DefaultCodes& defaults,
-                    OGRwkbGeometryType layerType, FeatureEntries& entries, std::string& why) {
+FeatureOutcome featureEntries(const OGRFeature& feature, const EntryFields& fields, const DefaultCodes& defaults,
+                              OGRwkbGeometryType layerType, bool outerRings, FeatureEntries& entries,
+                              FeatureNotes& notes, std::string& why) {
   const OGRGeometry* geometry = feature.GetGeometryRef();
   OGRwkbGeometryType type = geometry ? wkbFlatten(geometry->getGeometryType()) : wkbNone;
-  if (fields.entry >= 0 && feature.IsFieldSetAndNotNull(fields.entry)) {
+  bool fromDataBase = fields.entry >= 0 && feature.IsFieldSetAndNotNull(fields.entry);
+  if (fromDataBase) {
     double number = feature.GetFieldAsDouble(fields.entry);
     if (std::isfinite(number)) entries.entryNumber = number;
   }
+  bool withoutGeometry = geometry == nullptr || geometry->IsEmpty();
+  if (withoutGeometry && !fromDataBase) {
+    notes.withoutGeometry = true;
+    return FeatureOutcome::kPassedOver;
+  }
   if (fields.code >= 0 && feature.IsFieldSetAndNotNull(fields.code)) {
-    if (!singleField(feature, fields.code, kCodeField, entries.code, why)) return false;
+    if (!singleField(feature, fields.code, kCodeField, entries.code, why)) return FeatureOutcome::kRefused;
   } else if (std::optional<float> code = defaultCode(geometry ? type : layerType, defaults)) {
     entries.code = *code;
   } else {
     why = geometry ? std::string("a ") + OGRGeometryTypeToName(type) + " cannot be written"
                    : "it has neither a code nor a geometry that gives one";
-    return false;
+    return FeatureOutcome::kRefused;
   }
   if (!singleField(feature, fields.valueA, kValueAField, entries.valueA, why) ||
       !singleField(feature, fields.valueB, kValueBField, entries.valueB, why)) {
-    return false;
+    return FeatureOutcome::kRefused;
   }
-  if (geometry == nullptr || geometry->IsEmpty()) return true;  // one entry of no position
+  if (withoutGeometry) return FeatureOutcome::kEntries;  // one entry of no position
   CodeClass kind = codeClass(entries.code);
   if (!suits(kind, type)) {
     why = std::string("a ") + OGRGeometryTypeToName(type) + " cannot be written with code " +
           number(entries.code) + ", " + className(kind);
-    return false;
+    return FeatureOutcome::kRefused;
   }
+  notes.zOrMDropped = geometry->Is3D() || geometry->IsMeasured();
   bool storedOpen = fields.closed >= 0 && feature.IsFieldSetAndNotNull(fields.closed) &&
                     feature.GetFieldAsInteger(fields.closed) == 0;
-  return PartReader(storedOpen, entries.parts, why).read(*geometry);
+  if (!PartReader(storedOpen, outerRings, entries.parts, notes, why).read(*geometry)) return FeatureOutcome::kRefused;
+  return FeatureOutcome::kEntries;
 }
 
 }  // namespace kestrel::gis

@@ -31,9 +31,27 @@ struct EntryFields {
 };
 EntryFields entryFieldsOf(const OGRFeatureDefn& definition);
 
-// The entries of `feature`, or false with why it cannot be written.
-// `layerType` gives the default code of a feature without geometry.
-bool featureEntries(const OGRFeature& feature, const EntryFields& fields, const DefaultCodes& defaults,
-                    OGRwkbGeometryType layerType, FeatureEntries& entries, std::string& why);
+enum class FeatureOutcome {
+  kEntries,     // `entries` holds what to write
+  kPassedOver,  // nothing to write: a feature without a geometry
+  kRefused,     // `why` says why it cannot be written
+};
+
+// What the feature lost on the way, for the layer's warnings.
+struct FeatureNotes {
+  bool withoutGeometry = false;
+  bool zOrMDropped = false;
+  bool outerRingOnly = false;
+};
+
+// The entries of `feature`. A feature without a geometry (null or empty) is
+// passed over, unless it carries an `entry` field: read from a data base, it
+// is an entry of no position there, and comes back as one, so that a round
+// trip gives the same files. `layerType` gives the default code of a feature
+// without geometry; a polygon with holes is refused unless `outerRings`
+// says to keep its outer ring.
+FeatureOutcome featureEntries(const OGRFeature& feature, const EntryFields& fields, const DefaultCodes& defaults,
+                              OGRwkbGeometryType layerType, bool outerRings, FeatureEntries& entries,
+                              FeatureNotes& notes, std::string& why);
 
 }  // namespace kestrel::gis

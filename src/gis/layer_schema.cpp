@@ -20,6 +20,7 @@ const char* layerName(EntryLayer layer) {
     case EntryLayer::kSinglePositions: return "single_positions";
     case EntryLayer::kPositionSets: return "position_sets";
     case EntryLayer::kPolygons: return "polygons";
+    case EntryLayer::kPolygonPieces: return "polygon_pieces";
     case EntryLayer::kTexts: return "texts";
     case EntryLayer::kUnclassed: break;
   }
@@ -28,7 +29,8 @@ const char* layerName(EntryLayer layer) {
 
 OGRwkbGeometryType layerGeometryType(EntryLayer layer, bool singlePositionsHoldMore) {
   switch (layer) {
-    case EntryLayer::kLines: return wkbLineString;
+    case EntryLayer::kLines:
+    case EntryLayer::kPolygonPieces: return wkbLineString;
     case EntryLayer::kSinglePositions: return singlePositionsHoldMore ? wkbMultiPoint : wkbPoint;
     case EntryLayer::kPolygons: return wkbPolygon;
     default: return wkbMultiPoint;

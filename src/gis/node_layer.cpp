@@ -1,8 +1,14 @@
 #include "gis/node_layer.h"
 
+#include <array>
 #include <memory>
 
+#include "database/coding.h"
+#include "database/node_file_format.h"
+#include "gis/error_boundary.h"
 #include "gis/layer_schema.h"
+#include "gis/read_dataset.h"
+#include "gis/virtual_files.h"
 
 namespace kestrel::gis {
 
@@ -12,10 +18,11 @@ enum FieldIndex { kNodeIndex, kEndCountIndex };
 
 }  // namespace
 
-NodeLayerReader::NodeLayerReader(GDALDataset& dataset, std::vector<NodeRecord> nodes)
-    : dataset_(dataset), nodes_(std::move(nodes)), definition_(new OGRFeatureDefn(kNodesLayerName)) {
+NodeLayerReader::NodeLayerReader(ReadDataSet& dataset, const std::string& path, long count)
+    : ReadLayer(dataset), path_(path), count_(count), definition_(new OGRFeatureDefn(kNodesLayerName)) {
   definition_->Reference();
   definition_->SetGeomType(wkbPoint);
+  definition_->GetGeomFieldDefn(0)->SetSpatialRef(dataset.spatialReference());
   OGRFieldDefn node(kNodeField, OFTInteger);
   OGRFieldDefn endCount(kEndCountField, OFTInteger);
   definition_->AddFieldDefn(&node);
@@ -25,44 +32,57 @@ NodeLayerReader::NodeLayerReader(GDALDataset& dataset, std::vector<NodeRecord> n
 
 NodeLayerReader::~NodeLayerReader() { definition_->Release(); }
 
-OGRFeature* NodeLayerReader::featureOf(std::size_t index) const {
-  const NodeRecord& node = nodes_[index];
+const std::vector<NodeRecord>* NodeLayerReader::nodes() {
+  if (!nodes_ && !failed_) {
+    Place place{path_};
+    failed_ = !runGuarded(place, [&] { nodes_ = readNodes(path_, count_); });
+  }
+  return nodes_ ? &*nodes_ : nullptr;
+}
+
+OGRFeature* NodeLayerReader::featureOf(std::size_t index) {
+  const NodeRecord& node = (*nodes())[index];
   auto feature = std::make_unique<OGRFeature>(definition_);
   auto number = static_cast<int>(index + 1);
   feature->SetFID(number);
   feature->SetField(kNodeIndex, number);
   feature->SetField(kEndCountIndex, int(node.endCount));
-  feature->SetGeometryDirectly(new OGRPoint(node.x, node.y));
+  auto point = std::make_unique<OGRPoint>(node.x, node.y);
+  point->assignSpatialReference(dataset_.spatialReference());
+  feature->SetGeometryDirectly(point.release());
   return feature.release();
 }
 
 OGRFeature* NodeLayerReader::GetNextRawFeature() {
-  if (next_ >= nodes_.size()) return nullptr;
+  const std::vector<NodeRecord>* all = nodes();
+  if (all == nullptr || next_ >= all->size()) return nullptr;
   return featureOf(next_++);
 }
 
 OGRFeature* NodeLayerReader::GetFeature(GIntBig fid) {
-  if (fid < 1 || std::uint64_t(fid) > nodes_.size()) return nullptr;
+  const std::vector<NodeRecord>* all = nodes();
+  if (all == nullptr || fid < 1 || std::uint64_t(fid) > all->size()) return nullptr;
   return featureOf(std::size_t(fid - 1));
 }
 
 OGRErr NodeLayerReader::SetNextByIndex(GIntBig index) {
   if (filtered()) return OGRLayer::SetNextByIndex(index);
-  if (index < 0 || std::uint64_t(index) > nodes_.size()) return OGRERR_FAILURE;
+  if (index < 0 || index > count_) return OGRERR_FAILURE;
   next_ = std::size_t(index);
   return OGRERR_NONE;
 }
 
 GIntBig NodeLayerReader::GetFeatureCount(int force) {
   if (filtered()) return OGRLayer::GetFeatureCount(force);
-  return static_cast<GIntBig>(nodes_.size());
+  return count_;
 }
 
 OGRErr NodeLayerReader::GetExtent(OGREnvelope* extent, int) {
-  if (nodes_.empty()) return OGRERR_FAILURE;
-  OGREnvelope all;
-  for (const NodeRecord& node : nodes_) all.Merge(node.x, node.y);
-  *extent = all;
+  const std::vector<NodeRecord>* all = nodes();
+  if (all == nullptr || all->empty()) return OGRERR_FAILURE;
+  OGREnvelope envelope;
+  for (const NodeRecord& node : *all) envelope.Merge(node.x, node.y);
+  *extent = envelope;
   return OGRERR_NONE;
 }
 
@@ -72,23 +92,45 @@ OGRErr NodeLayerReader::GetExtent(int geometryField, OGREnvelope* extent, int fo
 }
 
 int NodeLayerReader::TestCapability(const char* capability) {
-  if (EQUAL(capability, OLCRandomRead) || EQUAL(capability, OLCFastGetExtent)) return TRUE;
+  // The nodes are held in memory once read: a spatial filter tests them there.
+  if (EQUAL(capability, OLCRandomRead) || EQUAL(capability, OLCFastGetExtent) ||
+      EQUAL(capability, OLCFastSpatialFilter)) {
+    return TRUE;
+  }
   if (EQUAL(capability, OLCFastFeatureCount) || EQUAL(capability, OLCFastSetNextByIndex)) return !filtered();
   return FALSE;
 }
 
-std::vector<NodeRecord> readHeldNodes(RandomFile& file, std::uint64_t wholeRecords, const std::string& path) {
-  std::int16_t nodeCount = 0;
-  std::vector<NodeRecord> nodes = readNodeFile(file, nodeCount);
-  std::uint64_t held = wholeRecords > 0 ? wholeRecords - 1 : 0;
+long heldNodeCount(const std::string& path) {
+  VirtualFile file = VirtualFile::openForReading(path);
+  std::array<std::uint8_t, kNodeRecordSize> header;
+  file.read(0, header);
+  std::int16_t nodeCount = decodeFixed16(header.data() + kNodeCountOffset);
+  std::uint64_t whole = file.size() / kNodeRecordSize;
+  std::uint64_t held = whole > 0 ? whole - 1 : 0;
   if (nodeCount < 0) {
     CPLError(CE_Warning, CPLE_AppDefined, "KESTREL: %s: the node count is %d: no nodes are read", path.c_str(),
              int(nodeCount));
-  } else if (nodes.size() > held) {
+    return 0;
+  }
+  if (std::uint64_t(nodeCount) > held) {
     CPLError(CE_Warning, CPLE_AppDefined,
              "KESTREL: %s: the node count is %d, the file holds %llu: the rest are not read", path.c_str(),
              int(nodeCount), static_cast<unsigned long long>(held));
-    nodes.resize(held);
+    return long(held);
+  }
+  return nodeCount;
+}
+
+std::vector<NodeRecord> readNodes(const std::string& path, long count) {
+  VirtualFile file = VirtualFile::openForReading(path);
+  std::vector<std::uint8_t> bytes(std::size_t(count) * kNodeRecordSize);
+  file.read(kNodeRecordSize, bytes);
+  std::vector<NodeRecord> nodes(static_cast<std::size_t>(count));
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    const std::uint8_t* record = bytes.data() + i * kNodeRecordSize;
+    nodes[i] = {decodeMbfSingle(record + kNodeXOffset), decodeMbfSingle(record + kNodeYOffset),
+                decodeFixed16(record + kEndCountOffset)};
   }
   return nodes;
 }

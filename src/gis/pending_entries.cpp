@@ -63,7 +63,7 @@ void PendingEntries::countEnds(const FeatureEntries& feature) {
   forEachEnd(feature, [this](Position end) { ++endsAt_[exactPositionKey(end)]; });
 }
 
-bool PendingEntries::add(FeatureEntries feature, std::string& why) {
+bool PendingEntries::add(const FeatureEntries& feature, std::string& why) {
   std::size_t parts = std::max<std::size_t>(feature.parts.size(), 1);
   std::size_t positions = 0;
   for (const auto& part : feature.parts) positions += part.size();
@@ -78,7 +78,10 @@ bool PendingEntries::add(FeatureEntries feature, std::string& why) {
   if (!endsFit(feature, why)) return false;
   countEnds(feature);
   double order = feature.entryNumber.value_or(std::numeric_limits<double>::max());
-  if (feature.parts.empty()) feature.parts.emplace_back();  // an empty geometry: one entry of no position
+  if (feature.parts.empty()) {  // an entry of no position, as read from a data base
+    entries_.push_back({order, feature.code, feature.valueA, feature.valueB, positions_.size(), 0});
+    return true;
+  }
   for (const auto& part : feature.parts) {
     entries_.push_back({order, feature.code, feature.valueA, feature.valueB, positions_.size(),
                         static_cast<std::int16_t>(part.size())});

@@ -33,7 +33,8 @@ class PendingEntries {
   // (false, with why) what would pass the most entries or positions a data
   // base can number, or the nodes a node file can count, and then adds
   // nothing.
-  bool add(FeatureEntries feature, std::string& why);
+  bool add(const FeatureEntries& feature, std::string& why);
+  bool empty() const { return entries_.empty(); }
 
   // Entries with an entry number come first, in the order of their numbers,
   // then those without, each group in the order added; the parts of a

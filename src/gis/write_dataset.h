@@ -1,6 +1,11 @@
-// A new data base being written. The three files are created at once (an
-// existing data base is replaced only when the creation option OVERWRITE=YES
-// says so); the entries are written when the dataset is closed.
+// A new data base being written. Its place is cleared at once (an existing
+// data base is replaced only when the creation option OVERWRITE=YES says so);
+// the entries are written when the dataset is closed, under the index path
+// the menu opens the data base by (the base with ".NDX"), with the spatial
+// reference of its layers in a .PRJ file beside them. A data base on one of
+// GDAL's virtual file systems is written as a local one in a temporary folder
+// and then copied there. A data base that cannot be written whole is removed
+// again, so that nothing that looks like one is left.
 #pragma once
 
 #include <memory>
@@ -21,11 +26,14 @@ struct CreationSettings {
   std::optional<std::string> title;
   std::optional<CornerPositions> corners;
   DefaultCodes defaults;
+  bool outerRingsOfHoles = false;  // HOLES=OUTER
   bool overwrite = false;
 };
 
 // The creation options, or false after reporting which one is wrong.
 bool readCreationSettings(CSLConstList options, CreationSettings& settings);
+
+class WriteLayer;
 
 class WriteDataSet final : public GDALDataset {
  public:
@@ -43,18 +51,23 @@ class WriteDataSet final : public GDALDataset {
                          char** options) override;
 
  private:
-  WriteDataSet(const DataBasePaths& paths, CreationSettings settings);
+  WriteDataSet(const DataBasePaths& paths, const DataBasePaths& staged, CreationSettings settings);
   // The title and corners: the creation options', else the metadata's, else
   // the first layer's name and the extent of the data.
   DataBaseTitle titleToWrite();
   CornerPositions cornersToWrite();
   void finish();
+  void writeOut(Place& place);
+  void removeStaging();
+  void removeWritten();  // the staging folder too
 
-  DataBasePaths paths_;
+  DataBasePaths paths_;   // where the data base goes
+  DataBasePaths staged_;  // where it is written: paths_, or a temporary local folder
   CreationSettings settings_;
   std::optional<DataBase> db_;
   PendingEntries pending_;
-  std::vector<std::unique_ptr<OGRLayer>> layers_;
+  OGRSpatialReference* spatialReference_ = nullptr;
+  std::vector<std::unique_ptr<WriteLayer>> layers_;
 };
 
 }  // namespace kestrel::gis

@@ -1,8 +1,12 @@
 #include "tools/info_tool.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <iomanip>
+#include <optional>
+#include <sstream>
 
 #include <nlohmann/json.hpp>
 
@@ -53,6 +57,39 @@ std::string nodeText(const Survey& survey) {
                                                         : ", not what the node builder would write (see kestrel check)");
 }
 
+// The spatial reference file beside the data base, when there is one: its
+// well-known text, and the name that text gives first (PROJCS["name", ...]).
+struct SpatialReferenceFile {
+  bool readable = false;
+  std::string wkt;
+  std::string name;
+};
+
+std::optional<SpatialReferenceFile> spatialReferenceOf(const DataBasePaths& paths) {
+  if (paths.projection.empty()) return std::nullopt;
+  SpatialReferenceFile file;
+  std::ifstream in(paths.projection, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  file.readable = bool(in) || in.eof();
+  file.wkt = text.str();
+  while (!file.wkt.empty() && std::isspace(static_cast<unsigned char>(file.wkt.back()))) file.wkt.pop_back();
+  std::size_t open = file.wkt.find('[');
+  std::size_t quote = file.wkt.find_first_not_of(" \t\r\n", open == std::string::npos ? open : open + 1);
+  if (quote != std::string::npos && file.wkt[quote] == '"') {
+    std::size_t end = file.wkt.find('"', quote + 1);
+    if (end != std::string::npos) file.name = file.wkt.substr(quote + 1, end - quote - 1);
+  }
+  return file;
+}
+
+std::string spatialReferenceText(const DataBasePaths& paths) {
+  std::optional<SpatialReferenceFile> file = spatialReferenceOf(paths);
+  if (!file) return "none";
+  if (!file->readable) return paths.projection + " cannot be read";
+  return (file->name.empty() ? std::string("unnamed") : printableTitle(file->name)) + " (" + paths.projection + ")";
+}
+
 }  // namespace
 
 std::string printableTitle(const std::string& title) {
@@ -90,6 +127,7 @@ void printInfo(std::ostream& out, const DataBasePaths& paths, const Survey& surv
                           : "x " + plainNumber(e.minX) + " to " + plainNumber(e.maxX) + ", y " + plainNumber(e.minY) +
                                 " to " + plainNumber(e.maxY));
   line("nodes:", nodeText(survey));
+  line("spatial reference:", spatialReferenceText(paths));
 
   out << '\n' << std::left << std::setw(17) << "class" << std::right << std::setw(10) << "entries" << std::setw(11)
       << "positions" << '\n';
@@ -133,6 +171,10 @@ void printInfoJson(std::ostream& out, const DataBasePaths& paths, const Survey& 
                                               {"maxX", number(e.maxX)}, {"maxY", number(e.maxY)}};
   const NodeFileState& nodes = survey.nodes;
   json["nodes"] = {{"count", nodes.nodeCount ? Json(*nodes.nodeCount) : Json()}, {"asBuilt", nodes.asBuilt}};
+  std::optional<SpatialReferenceFile> reference = spatialReferenceOf(paths);
+  json["spatialReference"] = reference && reference->readable
+                                 ? Json{{"path", paths.projection}, {"name", reference->name}, {"wkt", reference->wkt}}
+                                 : Json();
   out << json.dump(2) << '\n';
 }
 

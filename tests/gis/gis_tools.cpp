@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "database/code_class.h"
+#include "database/polygon_ring.h"
 #include "support/data_base_files.h"
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
@@ -52,35 +53,44 @@ std::string pointsText(const std::vector<Position>& positions) {
   return text;
 }
 
+// The layers in the order listed; polygon entries are split between two by
+// whether they are closed outlines.
 struct Layer {
   const char* name;
   CodeClass codeClass;
+  bool pieces = false;
 };
-constexpr std::array<Layer, 6> kLayers = {{{"lines", CodeClass::kLine},
+constexpr std::array<Layer, 7> kLayers = {{{"lines", CodeClass::kLine},
                                            {"single_positions", CodeClass::kSinglePosition},
                                            {"position_sets", CodeClass::kMultiPosition},
                                            {"polygons", CodeClass::kPolygon},
+                                           {"polygon_pieces", CodeClass::kPolygon, true},
                                            {"texts", CodeClass::kText},
                                            {"unclassed", CodeClass::kNone}}};
 
-std::string geometryName(CodeClass codeClass, bool singlesHoldMore) {
-  switch (codeClass) {
+bool showsIn(const Layer& layer, const StoredEntry& entry) {
+  if (entry.record.firstRecord <= 0 || codeClass(entry.record.code) != layer.codeClass) return false;
+  return layer.codeClass != CodeClass::kPolygon || !isClosedRing(entry.positions) == layer.pieces;
+}
+
+std::string geometryName(const Layer& layer, bool singlesHoldMore) {
+  switch (layer.codeClass) {
     case CodeClass::kLine: return "Line String";
-    case CodeClass::kPolygon: return "Polygon";
+    case CodeClass::kPolygon: return layer.pieces ? "Line String" : "Polygon";
     case CodeClass::kSinglePosition: return singlesHoldMore ? "Multi Point" : "Point";
     default: return "Multi Point";
   }
 }
 
-std::string entryLine(int k, const StoredEntry& entry, bool polygon) {
+// Line-work carries `closed`; a line string of one position shows it twice.
+std::string entryLine(int k, const StoredEntry& entry, const Layer& layer) {
   std::string line = "F " + std::to_string(k) + " entry=" + std::to_string(k) + " code=" + bits(entry.record.code) +
                      " value_a=" + bits(entry.record.valueA) + " value_b=" + bits(entry.record.valueB);
   std::vector<Position> points = entry.positions;
-  if (polygon) {
-    bool closed = points.size() >= 2 && points.back() == points.front();
-    line += closed ? " closed=1" : " closed=0";
-    if (!closed && !points.empty()) points.push_back(points.front());
-  }
+  bool lineWork = layer.codeClass == CodeClass::kLine || layer.codeClass == CodeClass::kPolygon;
+  if (lineWork) line += points.size() >= 2 && points.back() == points.front() ? " closed=1" : " closed=0";
+  bool lineString = layer.codeClass == CodeClass::kLine || layer.pieces;
+  if (lineString && points.size() == 1) points.push_back(points.front());
   return line + " | " + pointsText(points) + "\n";
 }
 
@@ -113,6 +123,11 @@ std::string pythonScript(const std::string& script) {
   return "/usr/bin/python3 " + quoted(std::string(KESTREL_GIS_TEST_DIR) + "/" + script);
 }
 
+CommandRun runPython(const std::string& code) {
+  kestrel::test::writeText("script.py", code);
+  return runWithPlugin("/usr/bin/python3 script.py");
+}
+
 void importWithProgram(const std::string& asciiFile, const std::string& base) {
   kestrel::test::ScriptRun run = kestrel::test::runScript("5\n" + asciiFile + "\n" + base + "\n8\n");
   ASSERT_EQ(run.status, 0) << run.transcript << run.errors;
@@ -143,14 +158,16 @@ std::string expectedDump(const std::string& base) {
     int count = 0;
     for (std::size_t k = 1; k <= db.entries.size(); ++k) {
       const StoredEntry& entry = db.entries[k - 1];
-      if (entry.record.firstRecord <= 0 || codeClass(entry.record.code) != layer.codeClass) continue;
-      features += entryLine(int(k), entry, layer.codeClass == CodeClass::kPolygon);
+      if (!showsIn(layer, entry)) continue;
+      features += entryLine(int(k), entry, layer);
       ++count;
     }
-    dump += std::string("LAYER ") + layer.name + " " + geometryName(layer.codeClass, singlesHoldMore) + " " +
+    if (count == 0) continue;  // only the layers a data base holds are listed
+    dump += std::string("LAYER ") + layer.name + " " + geometryName(layer, singlesHoldMore) + " " +
             std::to_string(count) + "\n" + features;
   }
   std::vector<NodeRecord> nodes = kestrel::test::readNodes(base);
+  if (nodes.empty()) return dump;
   dump += "LAYER nodes Point " + std::to_string(nodes.size()) + "\n";
   for (std::size_t i = 0; i < nodes.size(); ++i) {
     std::string k = std::to_string(i + 1);

@@ -24,6 +24,8 @@ bool haveSystemPythonGdal();  // /usr/bin/python3 with osgeo
 
 // The command that runs the system's Python on a script of this folder.
 std::string pythonScript(const std::string& script);
+// Runs the system's Python on `code`, with the plugin on GDAL_DRIVER_PATH.
+CommandRun runPython(const std::string& code);
 
 // Imports an ASCII interchange file with the program (menu choice 5).
 void importWithProgram(const std::string& asciiFile, const std::string& base);
@@ -31,8 +33,8 @@ void importWithProgram(const std::string& asciiFile, const std::string& base);
 void copySample(const std::string& relativePath);
 
 // A data base as dump_data_base.py prints it, from the bytes of its files:
-// the entries of each layer (firstRecord above 0) in entry order, polygon
-// rings closed, and the nodes of its node file.
+// the layers it holds, each with its entries (firstRecord above 0) in entry
+// order, the polygons' open pieces as lines, and the nodes of its node file.
 std::string expectedDump(const std::string& base);
 // What dump_data_base.py prints for a data source.
 CommandRun pythonDump(const std::string& path);

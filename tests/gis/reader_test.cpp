@@ -12,7 +12,8 @@ namespace {
 
 using kestrel::test::TestDataBase;
 
-// Entries 1 and 3 lines, 2 an open polygon, 4 a single position, 5 a text.
+// Entries 1 and 3 lines, 2 an open piece of a polygon outline, 4 a single
+// position, 5 a text.
 void writeSmallDataBase(const std::string& base) {
   TestDataBase db;
   db.entries = {{10, {{0, 0}, {10, 0}}},
@@ -68,13 +69,36 @@ TEST(Identify, LeavesOtherFilesAlone) {
   }
 }
 
-TEST(Reading, NeverOpensForUpdate) {
+// QGIS and ogr2ogr -update open for update first: that opens without a word,
+// and each change is refused when it is asked for.
+TEST(Reading, OpensForUpdateQuietlyAndRefusesEachChange) {
   kestrel::test::TempDir dir;
   writeSmallDataBase("MAP");
+  std::string before = kestrel::test::readText("MAP.NDX") + kestrel::test::readText("MAP.LSF");
   CollectedMessages messages;
-  EXPECT_FALSE(openWithDriver("MAP.NDX", GDAL_OF_VECTOR | GDAL_OF_UPDATE));
-  EXPECT_NE(messages.text().find("MAP.NDX: a data base is never changed in place"), std::string::npos)
-      << messages.text();
+  GDALDatasetUniquePtr dataset = openWithDriver("MAP.NDX", GDAL_OF_VECTOR | GDAL_OF_UPDATE);
+  ASSERT_TRUE(dataset);
+  OGRLayer* lines = dataset->GetLayerByName("lines");
+  ASSERT_NE(lines, nullptr);
+  EXPECT_EQ(messages.text(), "");
+  EXPECT_FALSE(lines->TestCapability(OLCSequentialWrite));
+  EXPECT_FALSE(lines->TestCapability(OLCRandomWrite));
+  OGRFeatureUniquePtr first(lines->GetFeature(1));
+  ASSERT_TRUE(first);
+  OGRFieldDefn field("name", OFTString);
+  EXPECT_NE(lines->CreateFeature(first.get()), OGRERR_NONE);
+  EXPECT_NE(lines->SetFeature(first.get()), OGRERR_NONE);
+  EXPECT_NE(lines->DeleteFeature(1), OGRERR_NONE);
+  EXPECT_NE(lines->CreateField(&field), OGRERR_NONE);
+  EXPECT_EQ(dataset->CreateLayer("more"), nullptr);
+  std::string refusal = "Error: KESTREL: MAP.NDX: a data base is never changed in place";
+  std::size_t refusals = 0;
+  for (std::size_t at = messages.text().find(refusal); at != std::string::npos; at = messages.text().find(refusal, at + 1)) {
+    ++refusals;
+  }
+  EXPECT_EQ(refusals, 5u) << messages.text();
+  dataset.reset();
+  EXPECT_EQ(kestrel::test::readText("MAP.NDX") + kestrel::test::readText("MAP.LSF"), before);
 }
 
 TEST(Reading, ReadsAnEntryByItsNumberInItsOwnLayerOnly) {
@@ -91,10 +115,11 @@ TEST(Reading, ReadsAnEntryByItsNumberInItsOwnLayerOnly) {
   EXPECT_EQ(third->GetFieldAsDouble("code"), 605);
   EXPECT_STREQ(third->GetGeometryRef()->exportToWkt().c_str(), "LINESTRING (0 5,5 5,5 10)");
   for (GIntBig other : {0, 2, 4, 6, -1}) EXPECT_FALSE(OGRFeatureUniquePtr(lines->GetFeature(other))) << other;
-  OGRFeatureUniquePtr polygon(dataset->GetLayerByName("polygons")->GetFeature(2));
-  ASSERT_TRUE(polygon);
-  EXPECT_STREQ(polygon->GetGeometryRef()->exportToWkt().c_str(), "POLYGON ((20 20,30 20,30 30,20 20))");
-  EXPECT_EQ(polygon->GetFieldAsInteger("closed"), 0);
+  EXPECT_EQ(dataset->GetLayerByName("polygons"), nullptr);  // it holds no closed outline
+  OGRFeatureUniquePtr piece(dataset->GetLayerByName("polygon_pieces")->GetFeature(2));
+  ASSERT_TRUE(piece);
+  EXPECT_STREQ(piece->GetGeometryRef()->exportToWkt().c_str(), "LINESTRING (20 20,30 20,30 30)");
+  EXPECT_EQ(piece->GetFieldAsInteger("closed"), 0);
 }
 
 TEST(Reading, CountsFastUntilFilteredAndFiltersAsOgrDoes) {
@@ -103,8 +128,11 @@ TEST(Reading, CountsFastUntilFilteredAndFiltersAsOgrDoes) {
   GDALDatasetUniquePtr dataset = openWithDriver("MAP.NDX");
   ASSERT_TRUE(dataset);
   OGRLayer* lines = dataset->GetLayerByName("lines");
+  // Counts and extents come with the layer list, the spatial index is made
+  // in memory on the first filter.
   EXPECT_TRUE(lines->TestCapability(OLCFastFeatureCount));
-  EXPECT_FALSE(lines->TestCapability(OLCFastGetExtent));
+  EXPECT_TRUE(lines->TestCapability(OLCFastGetExtent));
+  EXPECT_TRUE(lines->TestCapability(OLCFastSpatialFilter));
   EXPECT_FALSE(lines->TestCapability(OLCSequentialWrite));
   EXPECT_EQ(lines->GetFeatureCount(), 2);
   OGREnvelope extent;

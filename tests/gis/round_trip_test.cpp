@@ -35,6 +35,19 @@ void expectSameFiles(const std::string& original, const std::string& copy) {
   }
 }
 
+// The same files but for the title: the import leaves the zero bytes of the
+// record after a short title, a title given by -dsco TITLE= is padded with
+// blanks.
+void expectSameFilesTitled(const std::string& original, const std::string& copy, const std::string& title) {
+  std::string coordinates = fileBytes(original + ".LSF");
+  ASSERT_EQ(title.size(), 8u);
+  coordinates.replace(0, 8, title);
+  EXPECT_EQ(fileBytes(copy + ".LSF"), coordinates);
+  for (const char* extension : {".NDX", ".NOD"}) {
+    EXPECT_EQ(fileBytes(copy + extension), fileBytes(original + extension)) << copy << extension;
+  }
+}
+
 class RoundTrip : public ::testing::TestWithParam<Sample> {};
 
 TEST_P(RoundTrip, ThroughGeoPackageGivesBackTheSameFilesByteForByte) {
@@ -64,7 +77,7 @@ TEST(RoundTripThrough, ShapefileGivesBackTheSameFiles) {
   ASSERT_EQ(runWithPlugin("ogr2ogr -f 'ESRI Shapefile' shapes EDGES.NDX").status, 0);
   CommandRun back = runWithPlugin(std::string("ogr2ogr -f KESTREL BACK.NDX shapes") + kHeadOptions);
   ASSERT_EQ(back.status, 0) << back.output;
-  expectSameFiles("EDGES", "BACK");
+  expectSameFilesTitled("EDGES", "BACK", "MAP 1   ");
 }
 
 TEST(RoundTripThrough, GeoJsonGivesBackTheSameFiles) {
@@ -73,7 +86,8 @@ TEST(RoundTripThrough, GeoJsonGivesBackTheSameFiles) {
   importSample(kSamples[1]);
   // One GeoJSON file a layer, gathered again by a virtual data source.
   std::string layers;
-  for (const char* layer : {"lines", "single_positions", "position_sets", "polygons", "texts", "unclassed", "nodes"}) {
+  for (const char* layer : {"lines", "single_positions", "position_sets", "polygons", "polygon_pieces", "texts",
+                            "unclassed", "nodes"}) {
     ASSERT_EQ(runWithPlugin(std::string("ogr2ogr -f GeoJSON ") + layer + ".geojson EDGES.NDX " + layer).status, 0);
     layers += std::string("<OGRVRTLayer name='") + layer + "'><SrcDataSource>" + layer +
               ".geojson</SrcDataSource></OGRVRTLayer>";
@@ -81,7 +95,7 @@ TEST(RoundTripThrough, GeoJsonGivesBackTheSameFiles) {
   kestrel::test::writeText("all.vrt", "<OGRVRTDataSource>" + layers + "</OGRVRTDataSource>");
   CommandRun back = runWithPlugin(std::string("ogr2ogr -f KESTREL BACK.NDX all.vrt") + kHeadOptions);
   ASSERT_EQ(back.status, 0) << back.output;
-  expectSameFiles("EDGES", "BACK");
+  expectSameFilesTitled("EDGES", "BACK", "MAP 1   ");
 }
 
 // Without the options or the metadata, the title is the first layer's name,

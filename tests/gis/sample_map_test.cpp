@@ -24,11 +24,10 @@ TEST(SampleMap, OgrinfoListsTheLayersCountsAndValuesOfTheTour) {
            "Layer name: position_sets\nGeometry: Multi Point\nFeature Count: 1\n",
            "Layer name: polygons\nGeometry: Polygon\nFeature Count: 1\n",
            "Layer name: texts\nGeometry: Multi Point\nFeature Count: 2\n",
-           "Layer name: unclassed\nGeometry: Multi Point\nFeature Count: 0\n",
            "Layer name: nodes\nGeometry: Point\nFeature Count: 8\n",
            // The coast, passing through the end of the northern road.
            "OGRFeature(lines):4\n  entry (Integer) = 4\n  code (Real) = 20\n  value_a (Real) = 0\n"
-           "  value_b (Real) = 0\n  LINESTRING (0 50,30 60,60 70,90 75,120 80)\n",
+           "  value_b (Real) = 0\n  closed (Integer(Boolean)) = 0\n  LINESTRING (0 50,30 60,60 70,90 75,120 80)\n",
            "OGRFeature(single_positions):6\n  entry (Integer) = 6\n  code (Real) = 150\n",
            "  POINT (110 82)\n",
            "OGRFeature(position_sets):8\n  entry (Integer) = 8\n  code (Real) = 310\n",
@@ -44,6 +43,9 @@ TEST(SampleMap, OgrinfoListsTheLayersCountsAndValuesOfTheTour) {
        }) {
     EXPECT_NE(out.find(expected), std::string::npos) << "missing:\n" << expected << "\nin:\n" << out;
   }
+  // Only the classes the map holds are listed.
+  EXPECT_EQ(out.find("Layer name: unclassed"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Layer name: polygon_pieces"), std::string::npos) << out;
   EXPECT_EQ(out.find("Warning"), std::string::npos) << out;
   EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
 }

@@ -10,11 +10,6 @@
 namespace kestrel::gis::testing {
 namespace {
 
-CommandRun runPython(const std::string& code) {
-  kestrel::test::writeText("script.py", code);
-  return runWithPlugin("/usr/bin/python3 script.py");
-}
-
 void expectSameFiles(const std::string& original, const std::string& copy) {
   for (const char* extension : {".NDX", ".LSF", ".NOD"}) {
     EXPECT_EQ(fileBytes(copy + extension), fileBytes(original + extension)) << copy << extension;
@@ -40,7 +35,7 @@ TEST(Writing, FromPythonAsTheImportWritesTheSameEntries) {
   kestrel::test::TempDir dir;
   CommandRun run = runPython(R"py(
 from osgeo import ogr
-source = ogr.GetDriverByName("KESTREL").CreateDataSource("PY.NDX", ["TITLE=ROADS", "CORNERS=0,0,100,0,100,50,0,50"])
+source = ogr.GetDriverByName("KESTREL").CreateDataSource("PY.NDX", ["TITLE=ROADSMAP", "CORNERS=0,0,100,0,100,50,0,50"])
 def add(layer, wkt, **fields):
     feature = ogr.Feature(layer.GetLayerDefn())
     feature.SetGeometry(ogr.CreateGeometryFromWkt(wkt))
@@ -67,19 +62,19 @@ source = None
 )py");
   ASSERT_EQ(run.status, 0) << run.output;
   EXPECT_NE(run.output.find("field 'name' of layer 'roads' is not written"), std::string::npos) << run.output;
-  EXPECT_NE(run.output.find("PY.NDX: layer 'roads', feature 4: a polygon with holes cannot be written"),
+  EXPECT_NE(run.output.find("PY.NDX: layer 'roads', feature 3: a polygon with holes cannot be written"),
             std::string::npos)
       << run.output;
-  EXPECT_NE(run.output.find("layer 'roads', feature 5: the coordinate (0, 1e+39) lies outside the range of a "
+  EXPECT_NE(run.output.find("layer 'roads', feature 4: the coordinate (0, 1e+39) lies outside the range of a "
                             "single"),
             std::string::npos)
       << run.output;
-  EXPECT_NE(run.output.find("layer 'wells', feature 2: a Point cannot be written with code 10, a line code"),
+  EXPECT_NE(run.output.find("layer 'wells', feature 1: a Point cannot be written with code 10, a line code"),
             std::string::npos)
       << run.output;
 
   kestrel::test::writeText("same.txt",
-                              "ROADS\n0 0\n100 0\n100 50\n0 50\n"
+                              "ROADSMAP\n0 0\n100 0\n100 50\n0 50\n"
                               "1 2 1 2.5 0\n0 0\n0.1 0.333\n"
                               "2 2 1 0 0\n10 0\n20 5\n"
                               "3 3 1 0 0\n20 5\n30 0\n40 1\n"
@@ -98,9 +93,9 @@ TEST(Writing, NoFeaturesMakeTheEmptyDataBaseTheImportMakes) {
   kestrel::test::TempDir dir;
   writeGeoJson("none.geojson", "");
   CommandRun run =
-      runWithPlugin("ogr2ogr -f KESTREL OUT.NDX none.geojson -dsco TITLE=EMPTY -dsco CORNERS=0,0,1,0,1,1,0,1");
+      runWithPlugin("ogr2ogr -f KESTREL OUT.NDX none.geojson -dsco TITLE=EMPTYMAP -dsco CORNERS=0,0,1,0,1,1,0,1");
   ASSERT_EQ(run.status, 0) << run.output;
-  kestrel::test::writeText("empty.txt", "EMPTY\n0 0\n1 0\n1 1\n0 1\n");
+  kestrel::test::writeText("empty.txt", "EMPTYMAP\n0 0\n1 0\n1 1\n0 1\n");
   importWithProgram("empty.txt", "EMPTY");
   expectSameFiles("EMPTY", "OUT");
 }
@@ -159,7 +154,8 @@ TEST(Writing, ARefusedFeatureLeavesAValidDataBaseOfTheOnesBefore) {
                                     feature("\"code\": 10", "LineString", "[[5, 5], [6, 6]]"));
   CommandRun run = runWithPlugin("ogr2ogr -f KESTREL OUT.NDX holes.geojson");
   EXPECT_NE(run.status, 0);
-  EXPECT_NE(run.output.find("OUT.NDX: layer 'holes', feature 2: a polygon with holes cannot be written"),
+  // Named as ogr2ogr names it: "Unable to write feature 1 from layer holes".
+  EXPECT_NE(run.output.find("OUT.NDX: layer 'holes', feature 1: a polygon with holes cannot be written"),
             std::string::npos)
       << run.output;
   kestrel::test::StoredDataBase db = kestrel::test::readDataBase("OUT");
@@ -190,11 +186,11 @@ write("MANY.NDX", lambda k: "LINESTRING (%d 0, %d 1)" % (k, k))
 write("MEET.NDX", lambda k: "LINESTRING (0 0, %d 1, 0 0)" % k)
 )py");
   ASSERT_EQ(run.status, 0) << run.output;
-  EXPECT_NE(run.output.find("MANY.NDX: layer 'lines', feature 16384: the node file would hold more nodes than it "
+  EXPECT_NE(run.output.find("MANY.NDX: layer 'lines', feature 16383: the node file would hold more nodes than it "
                             "can count (32767)\nrefused 16384\n"),
             std::string::npos)
       << run.output;
-  EXPECT_NE(run.output.find("MEET.NDX: layer 'lines', feature 16384: more line ends would meet at one position "
+  EXPECT_NE(run.output.find("MEET.NDX: layer 'lines', feature 16383: more line ends would meet at one position "
                             "than a node file counts (32767)\nrefused 16384\n"),
             std::string::npos)
       << run.output;
@@ -231,7 +227,9 @@ TEST(Writing, AnExistingDataBaseIsReplacedOnlyWithOverwrite) {
   EXPECT_EQ(fileBytes("HARBOUR.NDX") + fileBytes("HARBOUR.LSF") + fileBytes("HARBOUR.NOD"), before);
   EXPECT_EQ(fileBytes("NOTES.NDX"), "not a data base\n");
 
-  for (const char* option : {"-append", "-update"}) {
+  // Opening for update is no change yet: appending features and adding a
+  // layer are, and each is refused when ogr2ogr asks for it.
+  for (const char* option : {"-append", "-update -nln more_polygons"}) {
     CommandRun refused = runWithPlugin(std::string("ogr2ogr ") + option + " -f KESTREL HARBOUR.NDX BORDER.NDX");
     EXPECT_NE(refused.status, 0);
     EXPECT_NE(refused.output.find("HARBOUR.NDX: a data base is never changed in place"), std::string::npos)

@@ -98,6 +98,23 @@ TEST(Info, ADataBaseIsNamedByItsBaseNameOrItsIndexFileInAnyLetterCase) {
   EXPECT_EQ(runInProcess({"info", "HARBOUR.ndx"}).status, 2);
 }
 
+// The spatial reference file beside the three files, by the name its text
+// gives first; without one, none.
+TEST(Info, ShowsTheSpatialReferenceFileBesideTheDataBase) {
+  kestrel::test::TempDir dir;
+  test::makeSampleMap();
+  EXPECT_TRUE(contains(runInProcess({"info", "HARBOUR"}).out, "spatial reference: none\n"));
+  EXPECT_TRUE(nlohmann::json::parse(runInProcess({"info", "HARBOUR", "--json"}).out)["spatialReference"].is_null());
+  std::string wkt = "PROJCS[\"WGS 84 / UTM zone 32N\",GEOGCS[\"WGS 84\"],UNIT[\"metre\",1]]";
+  kestrel::test::writeText("HARBOUR.PRJ", wkt + "\n");
+  test::ToolRun text = runInProcess({"info", "HARBOUR"});
+  EXPECT_TRUE(contains(text.out, "spatial reference: WGS 84 / UTM zone 32N (HARBOUR.PRJ)\n")) << text.out;
+  nlohmann::json info = nlohmann::json::parse(runInProcess({"info", "HARBOUR", "--json"}).out);
+  EXPECT_EQ(info["spatialReference"]["path"], "HARBOUR.PRJ");
+  EXPECT_EQ(info["spatialReference"]["name"], "WGS 84 / UTM zone 32N");
+  EXPECT_EQ(info["spatialReference"]["wkt"], wkt);
+}
+
 TEST(Info, AnOddTitleAndAnEmptyDataBaseStillGiveValidJson) {
   kestrel::test::TempDir dir;
   kestrel::test::TestDataBase empty;

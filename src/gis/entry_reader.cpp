@@ -1,0 +1,86 @@
+#include "gis/entry_reader.h"
+
+#include <array>
+
+#include "database/coordinate_file_format.h"
+#include "database/index_file_format.h"
+#include "database/record_routines.h"
+#include "textio/files/random_file.h"
+
+namespace kestrel::gis {
+
+namespace {
+
+// Windows of about 256 KiB: long enough that a pass costs few system calls,
+// short enough to stay in the cache while its records are decoded.
+constexpr std::size_t kIndexWindow = 12800;
+constexpr std::size_t kCoordinateWindow = 32768;
+
+}  // namespace
+
+DataBaseSource readSource(const DataBasePaths& paths) {
+  DataBaseSource source;
+  source.paths = paths;
+  VirtualFile index = VirtualFile::openForReading(paths.index);
+  VirtualFile coordinates = VirtualFile::openForReading(paths.coordinates);
+  std::array<std::uint8_t, kIndexRecordSize> indexHeader;
+  std::array<std::uint8_t, kHeadRecordsSize> titleAndCorners;
+  index.read(0, indexHeader);
+  coordinates.read(0, titleAndCorners);
+  source.head = decodeHead(indexHeader.data(), titleAndCorners.data());
+  source.indexRecordsHeld = (index.size() + kIndexRecordSize - 1) / kIndexRecordSize;
+  source.coordinateRecords = coordinates.size() / kCoordinateRecordSize;
+  source.entryBound = lastHeldEntry(source.indexRecordsHeld, source.head.header.entryCount);
+  source.parallel = readsInParallel(paths.index) && readsInParallel(paths.coordinates);
+  return source;
+}
+
+const std::uint8_t* RecordWindow::records(std::uint64_t n, std::size_t count) {
+  if (const std::uint8_t* mapped = file_.at((n - 1) * recordSize_, count * recordSize_)) {
+    // A window of a mapped file is its pages mapped ahead of the reads.
+    if (windowRecords_ > 1 && (n + count > mappedTo_ || n < mappedFrom_)) {
+      mappedFrom_ = n;
+      mappedTo_ = n + std::max(count, windowRecords_);
+      file_.mapAhead((n - 1) * recordSize_, (mappedTo_ - n) * recordSize_);
+    }
+    return mapped;
+  }
+  if (n >= first_ && n + count <= first_ + held_) return bytes_.data() + (n - first_) * recordSize_;
+  std::size_t wanted = std::max(count, windowRecords_);
+  if (bytes_.size() < wanted * recordSize_) bytes_.resize(wanted * recordSize_);
+  file_.read((n - 1) * recordSize_, {bytes_.data(), wanted * recordSize_});
+  first_ = n;
+  held_ = wanted;
+  return bytes_.data();
+}
+
+EntryReader::EntryReader(const DataBaseSource& source, Reach reach)
+    : source_(source),
+      index_(VirtualFile::openForReading(source.paths.index), kIndexRecordSize,
+             reach == Reach::kLongRuns ? kIndexWindow : 1),
+      coordinates_(VirtualFile::openForReading(source.paths.coordinates), kCoordinateRecordSize,
+                   reach == Reach::kLongRuns ? kCoordinateWindow : 1) {}
+
+const std::uint8_t* EntryReader::consecutiveRecords(const EntryRecord& entry, std::int16_t count) {
+  // Records firstRecord + j - 1 for j = 1 to count, each rounded: for a whole
+  // first record low enough that every sum is exact, simply the next ones.
+  if (count == 0 || !isWholeRecordNumber(entry.firstRecord) || entry.firstRecord + float(count) > 16777216.0f) {
+    return nullptr;
+  }
+  return coordinates_.records(std::uint64_t(entry.firstRecord), std::size_t(count));
+}
+
+void EntryReader::positions(const EntryRecord& entry, std::int16_t count, std::vector<Position>& out) {
+  out.resize(std::size_t(count));
+  if (count == 0) return;
+  if (const std::uint8_t* records = consecutiveRecords(entry, count)) {
+    for (std::size_t j = 0; j < out.size(); ++j) out[j] = decodePosition(records + j * kCoordinateRecordSize);
+    return;
+  }
+  for (int j = 1; j <= count; ++j) {
+    std::uint32_t n = recordNumberOf((entry.firstRecord + float(j)) - 1.0f);
+    out[std::size_t(j - 1)] = decodePosition(coordinates_.records(n, 1));
+  }
+}
+
+}  // namespace kestrel::gis

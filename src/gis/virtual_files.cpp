@@ -1,0 +1,128 @@
+#include "gis/virtual_files.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include <cpl_string.h>
+
+#include "textio/errors/run_error.h"
+#include "textio/files/file_errors.h"
+
+namespace kestrel::gis {
+
+namespace {
+
+// A refusal of VSIFOpenL as the file errors the data base library raises.
+[[noreturn]] void refuseOpen(const std::string& path) {
+  VSIStatBufL stat;
+  if (VSIStatL(path.c_str(), &stat) == 0) {
+    raiseError(VSI_ISDIR(stat.st_mode) ? kPathFileAccessError : kPermissionDenied);
+  }
+  raiseError(kFileNotFound);
+}
+
+struct CloseOnExit {
+  VSILFILE* file;
+  ~CloseOnExit() {
+    if (file != nullptr) VSIFCloseL(file);
+  }
+};
+
+}  // namespace
+
+VirtualFile VirtualFile::openForReading(const std::string& path) {
+  if (!isVirtualPath(path)) {
+    int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) raiseError(openErrorNumber(errno, path));
+    struct stat status;
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+      ::close(descriptor);
+      raiseError(kPathFileAccessError);
+    }
+    std::uint64_t size = std::uint64_t(status.st_size);
+    void* mapping = size == 0 ? nullptr : ::mmap(nullptr, size, PROT_READ, MAP_SHARED, descriptor, 0);
+    int error = errno;
+    ::close(descriptor);
+    if (mapping == MAP_FAILED) raiseError(transferErrorNumber(error));
+    return VirtualFile(path, nullptr, static_cast<const std::uint8_t*>(mapping), size);
+  }
+  VSILFILE* file = VSIFOpenL(path.c_str(), "rb");
+  if (file == nullptr) refuseOpen(path);
+  if (VSIFSeekL(file, 0, SEEK_END) != 0) {
+    VSIFCloseL(file);
+    raiseError(kDeviceIOError);
+  }
+  std::uint64_t size = VSIFTellL(file);
+  return VirtualFile(path, file, nullptr, size);
+}
+
+VirtualFile::~VirtualFile() {
+  if (file_ != nullptr) VSIFCloseL(file_);
+  if (mapping_ != nullptr) ::munmap(const_cast<std::uint8_t*>(mapping_), size_);
+}
+
+void VirtualFile::read(std::uint64_t offset, std::span<std::uint8_t> out) {
+  std::size_t inFile = offset >= size_ ? 0 : static_cast<std::size_t>(std::min<std::uint64_t>(out.size(), size_ - offset));
+  if (mapping_ != nullptr) {
+    std::memcpy(out.data(), mapping_ + offset, inFile);
+  } else if (inFile > 0 && file_ != nullptr) {
+    if (VSIFSeekL(file_, offset, SEEK_SET) != 0 || VSIFReadL(out.data(), 1, inFile, file_) != inFile) {
+      raiseError(kDeviceIOError);
+    }
+  }
+  std::fill(out.begin() + std::ptrdiff_t(inFile), out.end(), std::uint8_t{0});
+}
+
+void VirtualFile::mapAhead(std::uint64_t offset, std::size_t length) const {
+  if (mapping_ == nullptr || offset >= size_) return;
+  std::uint64_t page = std::uint64_t(::sysconf(_SC_PAGESIZE));
+  std::uint64_t begin = offset / page * page;
+  std::uint64_t end = std::min<std::uint64_t>(offset + length, size_);
+  // Only a help: a kernel without MADV_POPULATE_READ faults the pages in as they are read.
+  (void)::madvise(const_cast<std::uint8_t*>(mapping_) + begin, std::size_t(end - begin), MADV_POPULATE_READ);
+}
+
+bool isVirtualFile(const std::string& path) {
+  VSIStatBufL stat;
+  return VSIStatExL(path.c_str(), &stat, VSI_STAT_EXISTS_FLAG | VSI_STAT_NATURE_FLAG) == 0 && VSI_ISREG(stat.st_mode);
+}
+
+FileLookup virtualFileLookup() {
+  return {isVirtualFile, [](const std::string& folder) {
+            std::vector<std::string> names;
+            CPLStringList listed(VSIReadDir(folder.c_str()));
+            for (int i = 0; i < listed.size(); ++i) names.emplace_back(listed[i]);
+            return names;
+          }};
+}
+
+// Reading one archive member through several handles decompresses it again for
+// each of them; only plain files of the file system are read so.
+bool readsInParallel(const std::string& path) { return !isVirtualPath(path); }
+
+bool isVirtualPath(const std::string& path) { return STARTS_WITH(path.c_str(), "/vsi"); }
+
+void copyVirtualFile(const std::string& from, const std::string& to) {
+  CloseOnExit in{VSIFOpenL(from.c_str(), "rb")};
+  if (in.file == nullptr) refuseOpen(from);
+  CloseOnExit out{VSIFOpenL(to.c_str(), "wb")};
+  if (out.file == nullptr) refuseOpen(to);
+  std::vector<std::uint8_t> block(1 << 20);
+  while (true) {
+    std::size_t got = VSIFReadL(block.data(), 1, block.size(), in.file);
+    if (got > 0 && VSIFWriteL(block.data(), 1, got, out.file) != got) raiseError(kDiskFull);
+    if (got < block.size()) break;
+  }
+  VSILFILE* written = out.file;
+  out.file = nullptr;
+  if (VSIFCloseL(written) != 0) raiseError(kDiskFull);
+}
+
+}  // namespace kestrel::gis
