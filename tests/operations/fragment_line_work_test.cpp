@@ -21,6 +21,7 @@ using test::readDataBase;
 using test::readNodes;
 using test::StoredDataBase;
 using test::TestDataBase;
+using test::storedAs;
 using test::TestEntry;
 using test::writeBytes;
 using test::writeDataBase;
@@ -71,15 +72,6 @@ void expectPieces(const StoredDataBase& out, const std::vector<Expected>& expect
 }
 
 TestEntry line(float code, Positions positions) { return {code, std::move(positions)}; }
-
-// An entry whose index record is written as given, with no positions of its own.
-TestEntry storedAs(float code, float firstRecord, float lastRecord) {
-  TestEntry entry{code, {}};
-  entry.explicitRecords = true;
-  entry.firstRecord = firstRecord;
-  entry.lastRecord = lastRecord;
-  return entry;
-}
 
 struct FragmentCase {
   const char* name;

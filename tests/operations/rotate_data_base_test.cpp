@@ -27,19 +27,12 @@ using test::readDataBase;
 using test::readNodes;
 using test::StoredDataBase;
 using test::TestDataBase;
+using test::storedAs;
 using test::TestEntry;
 using test::writeBytes;
 using test::writeDataBase;
 
 using Positions = std::vector<Position>;
-
-TestEntry storedAs(float code, float firstRecord, float lastRecord, Positions positions = {}) {
-  TestEntry entry{code, std::move(positions)};
-  entry.explicitRecords = true;
-  entry.firstRecord = firstRecord;
-  entry.lastRecord = lastRecord;
-  return entry;
-}
 
 // Coordinate record n of a data base, read byte by byte.
 Position coordinateRecord(const std::string& base, std::size_t n) {

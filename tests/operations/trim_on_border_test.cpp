@@ -26,6 +26,7 @@ namespace {
 using test::readDataBase;
 using test::StoredDataBase;
 using test::TestDataBase;
+using test::storedAs;
 using test::TestEntry;
 using Positions = std::vector<Position>;
 
@@ -309,14 +310,6 @@ TEST(TrimCrossing, AFirstHalvingBelowTheToleranceGivesTheMidpointUntested) {
   EXPECT_NEAR(c.x, -0.0003, 1e-7);
   EXPECT_LT(c.x, 0);  // outside the border, and not tested again
   EXPECT_EQ(c.y, 5);
-}
-
-TestEntry storedAs(float code, float firstRecord, float lastRecord) {
-  TestEntry entry{code, {}};
-  entry.explicitRecords = true;
-  entry.firstRecord = firstRecord;
-  entry.lastRecord = lastRecord;
-  return entry;
 }
 
 // What a trim told and left: every report in order, the error it ended

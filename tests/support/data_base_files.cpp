@@ -8,6 +8,14 @@
 
 namespace kestrel::test {
 
+TestEntry storedAs(float code, float firstRecord, float lastRecord, std::vector<Position> positions) {
+  TestEntry entry{code, std::move(positions)};
+  entry.explicitRecords = true;
+  entry.firstRecord = firstRecord;
+  entry.lastRecord = lastRecord;
+  return entry;
+}
+
 namespace {
 
 void putSingle(std::vector<unsigned char>& bytes, std::size_t offset, float value) {

@@ -31,6 +31,10 @@ struct TestDataBase {
   std::vector<TestEntry> entries;
 };
 
+// An entry whose index record is written with the record numbers given,
+// with `positions` from record |firstRecord| on.
+TestEntry storedAs(float code, float firstRecord, float lastRecord, std::vector<Position> positions = {});
+
 // Packs positions from record 6 on (unless an entry has explicit records),
 // sets entryCount and lastUsedRecord and writes base.NDX and base.LSF.
 // secondValue is written as given in header.secondValue.
