@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 
 #include "gis_tools.h"
 #include "in_process.h"
@@ -48,6 +49,9 @@ struct DamageCase {
   const char* features;  // as featureIds gives them
   const char* warning;   // a part of the warnings raised
 };
+
+// gtest shows a case by its name, not its bytes.
+void PrintTo(const DamageCase& damage, std::ostream* out) { *out << damage.name; }
 
 const DamageCase kCases[] = {
     {"EntryPastTheEndOfTheCoordinateFile", [] { writeThreeEntries(100, 103); }, "lines 1; single_positions 3",

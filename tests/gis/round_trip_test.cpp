@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include "gis_tools.h"
@@ -18,6 +19,9 @@ struct Sample {
   const char* file;  // an ASCII interchange file
   const char* base;
 };
+
+// gtest shows a sample by its name, not its bytes.
+void PrintTo(const Sample& sample, std::ostream* out) { *out << sample.base; }
 
 // The tour's map, and one with the edge cases: entries of no position, one
 // position and many, open and closed polygons, single positions with several

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "operations/border_polygon.h"
@@ -128,23 +129,24 @@ TEST(PreparedBorder, GivesBorderTestsResultsOnTheSquareAndOtherSmallCases) {
   EXPECT_EQ(PreparedBorder(empty).test(1, 1), kOutsideBorder);
 }
 
-TEST(PreparedBorder, AgreesWithBorderTestOnBordersOfOneToTwentyVertices) {
-  std::vector<int> counts;
-  for (int n = 1; n <= 20; ++n) counts.push_back(n);
-  Tally tally = compareOnShapes(counts, 6, 4000, 1);
-  expectEveryResult(tally);
-}
-
-TEST(PreparedBorder, AgreesWithBorderTestOnBordersOfAHundredVertices) {
-  expectEveryResult(compareOnShapes({100}, 8, 300000, 2));
-}
-
-TEST(PreparedBorder, AgreesWithBorderTestOnBordersOfAThousandVertices) {
-  expectEveryResult(compareOnShapes({1000}, 3, 1000000, 3));
-}
-
-TEST(PreparedBorder, AgreesWithBorderTestOnBordersOf8000And32767Vertices) {
-  expectEveryResult(compareOnShapes({8000, 32767}, 1, 1000000, 4));
+// Borders of every size the format holds, each case its vertex counts, how
+// many borders of each shape, how much testing each gets and its seed; every
+// result of borderTest turns up in each.
+TEST(PreparedBorder, AgreesWithBorderTestOnBordersOfEverySize) {
+  struct Case {
+    std::vector<int> vertexCounts;
+    int casesEach;
+    std::size_t vertexSteps;  // how much testing each case gets: positions times vertices
+    std::uint64_t seed;
+  };
+  std::vector<int> small;
+  for (int n = 1; n <= 20; ++n) small.push_back(n);
+  for (const Case& c : {Case{small, 6, 4000, 1}, Case{{100}, 8, 300000, 2}, Case{{1000}, 3, 1000000, 3},
+                        Case{{8000, 32767}, 1, 1000000, 4}}) {
+    SCOPED_TRACE("borders of " + std::to_string(c.vertexCounts.front()) + " vertices and more, seed " +
+                 std::to_string(c.seed));
+    expectEveryResult(compareOnShapes(c.vertexCounts, c.casesEach, c.vertexSteps, c.seed));
+  }
 }
 
 }  // namespace
