@@ -21,7 +21,9 @@ constexpr std::string_view kComma = ",";
 // a backslash field for more.
 std::string textField(std::size_t length) {
   if (length == 1) return "!";
-  return "\\" + std::string(length - 2, ' ') + "\\";
+  std::string field(length, ' ');
+  field.front() = field.back() = '\\';
+  return field;
 }
 
 void writeLine(TextFile& file, const std::string& format, std::initializer_list<FormatItem> items) {

@@ -47,7 +47,14 @@ const ClassTally& tallyOf(const Survey& survey, CodeClass kind) {
 
 float firstFreeRecord(const Survey& survey) { return survey.head.header.lastUsedRecord + 1.0f; }
 
-std::string point(Position p) { return "(" + plainNumber(p.x) + ", " + plainNumber(p.y) + ")"; }
+std::string point(Position p) {
+  std::string text = "(";
+  text += plainNumber(p.x);
+  text += ", ";
+  text += plainNumber(p.y);
+  text += ')';
+  return text;
+}
 
 std::string nodeText(const Survey& survey) {
   const NodeFileState& nodes = survey.nodes;
@@ -113,9 +120,15 @@ void printInfo(std::ostream& out, const DataBasePaths& paths, const Survey& surv
     out << std::left << std::setw(19) << label << text << '\n';
   };
   line("data base:", paths.name);
-  line("title:", "\"" + printableTitle(head.title) + "\"");
+  std::string title = "\"";
+  title += printableTitle(head.title);
+  title += '"';
+  line("title:", title);
   std::string corners;
-  for (Position corner : head.corners) corners += (corners.empty() ? "" : " ") + point(corner);
+  for (Position corner : head.corners) {
+    if (!corners.empty()) corners += ' ';
+    corners += point(corner);
+  }
   line("corners:", corners);
   line("entries:", plainNumber(head.header.entryCount));
   line("first free record:", plainNumber(firstFreeRecord(survey)));

@@ -224,11 +224,14 @@ std::string exponentialOverflow(const DigitField& field, bool negative, float ma
   text += negative ? '-' : ' ';
   text += digits.substr(0, static_cast<std::size_t>(wholeShown));
   if (field.hasPoint) text += '.' + digits.substr(static_cast<std::size_t>(wholeShown));
-  char exponentText[16];
-  auto end = std::to_chars(exponentText, exponentText + sizeof exponentText, std::abs(shown)).ptr;
-  std::string exponentDigits(exponentText, end);
-  if (exponentDigits.size() < 2) exponentDigits.insert(0, "0");
-  return text + 'E' + (shown < 0 ? '-' : '+') + exponentDigits;
+  // At least two digits: a leading 0 stands ready before them.
+  char exponentText[16] = {'0'};
+  char* exponentDigits = exponentText + 1;
+  char* end = std::to_chars(exponentDigits, exponentText + sizeof exponentText, std::abs(shown)).ptr;
+  text += 'E';
+  text += shown < 0 ? '-' : '+';
+  text.append(end - exponentDigits < 2 ? exponentText : exponentDigits, end);
+  return text;
 }
 
 // Appends the laid-out text of a digit field: `text` is the sign, the
