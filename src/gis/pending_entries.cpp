@@ -16,11 +16,15 @@ namespace {
 
 // The import writes this second header value.
 constexpr float kImportSecondValue = 1;
-// Record numbers are singles, exact up to 2^24: the index's last record
-// (entry n is record n + 1) and the coordinate file's may not pass it.
-constexpr std::size_t kLastExactRecord = 16777216;
-constexpr std::size_t kMostEntries = kLastExactRecord - 1;
-constexpr std::size_t kMostPositions = kLastExactRecord - 5;
+// Record numbers are singles, exact up to 2^24 (see appendedEntryFits),
+// whatever order the entries are written in: the index's last record (entry
+// n is record n + 1), the coordinate file's last (5 + the positions), and the
+// firstRecord of an entry of no positions, which may come last, one beyond.
+constexpr auto kLastRecord = static_cast<std::size_t>(kLastExactRecord);
+constexpr std::size_t kMostEntries = kLastRecord - 1;
+std::size_t mostPositions(bool anyEntryEmpty) {
+  return kLastRecord - static_cast<std::size_t>(kLastHeadRecord) - (anyEntryEmpty ? 1 : 0);
+}
 
 // The two ends of each part of line-work with positions, first then last.
 template <class Visit>
@@ -66,17 +70,23 @@ void PendingEntries::countEnds(const FeatureEntries& feature) {
 bool PendingEntries::add(FeatureEntries feature, std::string& why) {
   std::size_t parts = std::max<std::size_t>(feature.parts.size(), 1);
   std::size_t positions = 0;
-  for (const auto& part : feature.parts) positions += part.size();
+  bool empty = feature.parts.empty();
+  for (const auto& part : feature.parts) {
+    positions += part.size();
+    empty = empty || part.empty();
+  }
   if (entries_.size() + parts > kMostEntries) {
     why = "the data base is full: it numbers at most " + std::to_string(kMostEntries) + " entries";
     return false;
   }
-  if (positions_.size() + positions > kMostPositions) {
-    why = "the data base is full: it numbers at most " + std::to_string(kMostPositions) + " positions";
+  std::size_t most = mostPositions(anyEntryEmpty_ || empty);
+  if (positions_.size() + positions > most) {
+    why = "the data base is full: it numbers at most " + std::to_string(most) + " positions";
     return false;
   }
   if (!endsFit(feature, why)) return false;
   countEnds(feature);
+  anyEntryEmpty_ = anyEntryEmpty_ || empty;
   double order = feature.entryNumber.value_or(std::numeric_limits<double>::max());
   if (feature.parts.empty()) feature.parts.emplace_back();  // an empty geometry: one entry of no position
   for (const auto& part : feature.parts) {
@@ -101,6 +111,7 @@ void PendingEntries::writeTo(DataBase& db, const DataBaseTitle& title, const Cor
   for (std::size_t i : order) {
     const Entry& entry = entries_[i];
     place.entry = static_cast<long>(header.entryCount) + 1;
+    checkAppendedEntryFits(header.entryCount, header.lastUsedRecord, entry.count);
     float first = header.lastUsedRecord + 1.0f;
     for (int j = 1; j <= entry.count; ++j) {
       writePosition(out, (first + float(j)) - 1.0f, positions_[entry.firstPosition + std::size_t(j - 1)]);

@@ -7,6 +7,7 @@
 #include "gis/header_text.h"
 #include "gis/layer_schema.h"
 #include "gis/write_layer.h"
+#include "textio/files/file_opening.h"
 
 namespace kestrel::gis {
 
@@ -35,6 +36,12 @@ bool clearPlace(const DataBasePaths& paths, bool overwrite) {
   bool taken = false;
   for (const std::string* path : files) taken = taken || exists(*path);
   if (!taken) return true;
+  for (const std::string* path : files) {
+    if (writerLockRefusal(*path) != 0) {
+      CPLError(CE_Failure, CPLE_AppDefined, "KESTREL: %s: another run is writing this data base", path->c_str());
+      return false;
+    }
+  }
   if (!overwrite) {
     CPLError(CE_Failure, CPLE_AppDefined,
              "KESTREL: %s: a data base of that name exists (or one of its .NDX, .LSF and .NOD files); it is "

@@ -65,6 +65,7 @@ void importEntry(TextFile& file, const DataBaseFiles& out, IndexHeader& header) 
   float valueA = readField<float>(file);
   float valueB = readField<float>(file);
   if (count < 0) refuseNegativeCount(entryNumber);
+  checkAppendedEntryFits(header.entryCount, header.lastUsedRecord, count);
   float first = header.lastUsedRecord + 1.0f;
   for (int j = 1; j <= count; ++j) {  // wider than the count: 32767 ends the loop
     Position position;
@@ -333,6 +334,7 @@ void importAsciiReading(FileTable& files, EntryReading reading) {
     files.close(kInputIndexFile);
     return;
   }
+  emptyOutputDataBase(*output);
   const DataBaseFiles& out = output->files;
   IndexHeader header{0, kImportSecondValue, kLastHeadRecord};
   writeHeader(out, header, HeaderPart::kWithTitleAndCorners, head.title, head.corners);

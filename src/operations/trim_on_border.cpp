@@ -1,6 +1,7 @@
 // Menu choice 3: writes what of an input data base lies within each border of
 // a border data base to one output data base, cutting line-work where it
 // crosses the border.
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <optional>
@@ -110,6 +111,7 @@ void showInputEntry(const TrimWork& work, float e) {
 // input entry it comes from, and shows `label` with the new entry count.
 void writeRun(TrimWork& work, std::string_view label) {
   IndexHeader& out = work.output;
+  checkAppendedEntryFits(out.entryCount, out.lastUsedRecord, work.runCount);
   float first = out.lastUsedRecord + 1.0f;
   for (int i = 1; i <= work.runCount; ++i) {
     writePosition(work.out, first + float(i) - 1.0f, {work.runX[i - 1], work.runY[i - 1]});
@@ -205,6 +207,17 @@ void trimEntry(TrimWork& work, float e) {
 
 float singleIn(RandomFile& file, std::size_t offset) { return decodeMbfSingle(file.buffer().data() + offset); }
 
+// The border test multiplies distances from a position to the vertices: with
+// a coordinate whose square overflows a single, whatever lies near the
+// border would come out outside it.
+void refuseHugeBorder(const BorderPolygon& border, float k) {
+  for (int i = 0; i < border.vertexCount; ++i) {
+    if (std::max(mbfExponentOf(border.borderX[i]), mbfExponentOf(border.borderY[i])) >= kMbfSquareOverflowExponent) {
+      raiseError(kOverflow, "Overflow in border entry " + std::to_string(static_cast<std::uint32_t>(k)));
+    }
+  }
+}
+
 // Loads border entry k with its box. An entry whose firstRecord is 0 or less
 // is passed over, as every operation passes over such entries, so record 0 is
 // never asked for.
@@ -226,6 +239,7 @@ bool loadBorder(TrimWork& work, const DataBaseFiles& borders, float k) {
     foldIntoBorderBox(border.box, vertex.x, vertex.y);
   }
   border.vertexCount = n;
+  refuseHugeBorder(border, k);
   work.prepared.emplace(border);
   return true;
 }
@@ -239,13 +253,15 @@ float borderEntries(const DataBaseFiles& borders) {
 
 // Trims the whole input against every border in turn and writes the final
 // header; returns it. The work arrays live only while this runs. The border
-// data base is opened as files 5 and 6, by its name as typed: an empty one
-// opens ".NDX" and ".LSF".
+// data base is opened as files 5 and 6, by its name as typed (an empty one
+// opens ".NDX" and ".LSF"), for reading alone: a name that names no data base
+// reads as an empty one, with no border, and creates nothing.
 IndexHeader trimOnEveryBorder(FileTable& files, const DataBasePair& bases, const DataBaseHead& head) {
   TrimWork work(bases.input.files, bases.output.files);
   writeHeader(work.out, work.output, HeaderPart::kWithTitleAndCorners, head.title, head.corners);
   std::string name = askItem<std::string>("ENTER NAME OF DATA BASE CONTAINING BORDER: ");
-  DataBaseFiles borders = openDataBase(files, kBorderIndexFile, kBorderCoordinateFile, name);
+  DataBaseFiles borders =
+      openDataBase(files, kBorderIndexFile, kBorderCoordinateFile, name, FileAccess::kReadOnlyMissingEmpty);
   forEachUpTo(borderEntries(borders), [&](float k) {
     if (!loadBorder(work, borders, k)) return;
     forEachUpTo(lastHeldEntry(work.in, head.header.entryCount), [&](float e) { trimEntry(work, e); });

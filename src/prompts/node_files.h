@@ -18,7 +18,8 @@ namespace kestrel {
 // hand where they are complete (see buildNodeTable).
 void buildNodeFile(FileTable& table, const DataBaseFiles& data, const std::string& baseName, float entryCount,
                    const NodeEnds* inHand = nullptr);
-// baseName + ".NOD" (created empty when missing): its nodeCount and nodes.
+// baseName + ".NOD", read alone: its nodeCount and nodes. A missing node file
+// reads as an empty one, nodeCount 0, and is not created.
 std::vector<NodeRecord> readNodeFile(FileTable& table, const std::string& baseName, std::int16_t& nodeCount);
 void writeNodeFile(FileTable& table, const std::string& baseName, std::int16_t nodeCount,
                    std::span<const NodeRecord> nodes);

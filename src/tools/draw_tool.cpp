@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cctype>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <thread>
 
@@ -16,6 +17,7 @@
 #include "tools/cairo_handles.h"
 #include "tools/map_painter.h"
 #include "tools/map_scene.h"
+#include "tools/picture_file.h"
 #include "tools/read_only_data_base.h"
 
 namespace kestrel::tools {
@@ -28,6 +30,19 @@ constexpr std::size_t kMarksForThreads = 20000;
 constexpr unsigned kMostThreads = 8;
 // The layers of the threads together take at most this much memory.
 constexpr double kLayerBytes = 512.0 * 1024 * 1024;
+// The most rows a cairo image surface holds.
+constexpr int kMostImageRows = 32767;
+
+// The files of the data base and of the border: those a picture is drawn from.
+std::vector<std::string> picturedFiles(const DrawOptions& options) {
+  std::vector<std::string> files;
+  for (const std::string* name : {&options.dataBase, options.border ? &*options.border : nullptr}) {
+    if (name == nullptr) continue;
+    DataBasePaths paths = dataBasePaths(*name);
+    files.insert(files.end(), {paths.index, paths.coordinates, paths.nodes});
+  }
+  return files;
+}
 
 [[noreturn]] void cannotWrite(const std::string& path, cairo_status_t status) {
   raiseError(kDeviceIOError, "cannot write " + path + ": " + cairo_status_to_string(status));
@@ -137,16 +152,20 @@ void writePng(const std::string& path, const MapScene& scene, const PictureLayou
   painter.paintOverlay(cr.get());
   painter.paintDecorations(cr.get());
   progress.clear();
-  if (cairo_status_t status = cairo_surface_write_to_png(surface.get(), path.c_str()); status != CAIRO_STATUS_SUCCESS) {
+  PictureFile file(path);
+  if (cairo_status_t status = cairo_surface_write_to_png_stream(surface.get(), &PictureFile::write, &file);
+      status != CAIRO_STATUS_SUCCESS) {
     cannotWrite(path, status);
   }
+  file.close();
 }
 
 void writeVector(const std::string& path, PictureFormat format, const PictureLayout& layout,
                  const MapPainter& painter) {
+  PictureFile file(path);
   Surface surface(format == PictureFormat::kSvg
-                      ? cairo_svg_surface_create(path.c_str(), layout.width(), layout.height())
-                      : cairo_pdf_surface_create(path.c_str(), layout.width(), layout.height()));
+                      ? cairo_svg_surface_create_for_stream(&PictureFile::write, &file, layout.width(), layout.height())
+                      : cairo_pdf_surface_create_for_stream(&PictureFile::write, &file, layout.width(), layout.height()));
   checkSurface(surface.get(), path);
   {
     Context cr(cairo_create(surface.get()));
@@ -159,6 +178,7 @@ void writeVector(const std::string& path, PictureFormat format, const PictureLay
   }
   cairo_surface_finish(surface.get());
   checkSurface(surface.get(), path);
+  file.close();
 }
 
 }  // namespace
@@ -177,6 +197,7 @@ std::optional<PictureFormat> pictureFormatOf(const std::string& path) {
 void drawDataBase(const DrawOptions& options, Progress& progress) {
   std::optional<PictureFormat> format = pictureFormatOf(options.output);
   if (!format) raiseError(kBadFileName, "cannot write " + options.output + ": not a .png, .svg or .pdf name");
+  refuseInputAsOutput(options.output, picturedFiles(options));
   ReadOnlyDataBase dataBase(dataBasePaths(options.dataBase));
   MapScene scene = readScene(dataBase, {options.codes}, progress);
   if (options.nodes) scene.nodes = readNodes(dataBase);
@@ -184,7 +205,8 @@ void drawDataBase(const DrawOptions& options, Progress& progress) {
     ReadOnlyDataBase border(dataBasePaths(*options.border));
     scene.border = readMarks(border, {}, nullptr, progress);
   }
-  PictureLayout layout(mapFrame(scene.corners, scene.extent ? &*scene.extent : nullptr), options.width);
+  PictureLayout layout(mapFrame(scene.corners, scene.extent ? &*scene.extent : nullptr), options.width,
+                       *format == PictureFormat::kPng ? kMostImageRows : std::numeric_limits<int>::max());
   // Markers and dots are laid on a picture of pixels as small pictures
   // drawn once for each code, a fraction of the cost of drawing each anew.
   MapPainter painter(scene, layout, {options.nodes, *format == PictureFormat::kPng});

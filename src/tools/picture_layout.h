@@ -3,6 +3,8 @@
 // below for the scale bar and the legend.
 #pragma once
 
+#include <limits>
+
 #include "database/data_base.h"
 
 namespace kestrel::tools {
@@ -23,7 +25,8 @@ Box mapFrame(const CornerPositions& corners, const Box* positions);
 
 class PictureLayout {
  public:
-  PictureLayout(const Box& frame, int width);
+  // At most `mostHeight` rows: a taller map is narrowed to fit.
+  PictureLayout(const Box& frame, int width, int mostHeight = std::numeric_limits<int>::max());
 
   int width() const { return width_; }
   int height() const { return height_; }

@@ -54,12 +54,13 @@ add(roads, "LINESTRING (0 0, 0.1 0.333)", value_a=2.5, name="high street")
 add(roads, "MULTILINESTRING ((10 0, 20 5), (20 5, 30 0, 40 1))")
 add(roads, "LINESTRING Z (5 5 7, 6 6 8)")
 add(roads, "POLYGON ((0 0, 1 0, 1 1, 0 0), (0.2 0.1, 0.8 0.1, 0.8 0.7, 0.2 0.1))")
-add(roads, "LINESTRING (0 1e39, 1 1)")
+add(roads, "LINESTRING (0 1e38, 1 1)")
 wells = source.CreateLayer("wells", geom_type=ogr.wkbPoint)
 wells.CreateField(ogr.FieldDefn("code", ogr.OFTReal))
 add(wells, "POINT (45 20)")
 add(wells, "POINT (46 21)", code=10)
 add(wells, "POINT (47 22)", code=210)
+add(wells, "POINT (48 23)", code=-3e38)
 source.CreateLayer("soundings", geom_type=ogr.wkbMultiPoint)
 add(source.GetLayer(2), "MULTIPOINT ((80 45), (90 47.5))")
 add(source.CreateLayer("basins", geom_type=ogr.wkbPolygon), "POLYGON ((70 40, 100 40, 100 60, 70 40))")
@@ -70,9 +71,12 @@ source = None
   EXPECT_NE(run.output.find("PY.NDX: layer 'roads', feature 4: a polygon with holes cannot be written"),
             std::string::npos)
       << run.output;
-  EXPECT_NE(run.output.find("layer 'roads', feature 5: the coordinate (0, 1e+39) lies outside the range of a "
-                            "single"),
+  // Magnitudes from 2^125 on, which check calls faults, are refused.
+  EXPECT_NE(run.output.find("layer 'roads', feature 5: the coordinate (0, 1e+38) lies outside the magnitudes a data "
+                            "base works with (below 2^125)"),
             std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("layer 'wells', feature 4: its code -3e+38 lies outside"), std::string::npos)
       << run.output;
   EXPECT_NE(run.output.find("layer 'wells', feature 2: a Point cannot be written with code 10, a line code"),
             std::string::npos)

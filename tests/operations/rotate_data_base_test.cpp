@@ -130,8 +130,9 @@ TEST(RotatePosition, FormsEachCoordinateInDoubleAndRoundsOnce) {
 }
 
 // Entries keep their fields and their record numbers; a negative firstRecord is
-// read from its absolute value; records no entry covers are left alone.
-TEST_F(RotateTest, CopiesRecordForRecordAndLeavesUncoveredRecordsAlone) {
+// read from its absolute value; records no entry covers are not written, and
+// nothing of the data base written over outlasts it there.
+TEST_F(RotateTest, CopiesRecordForRecordAndWritesNoUncoveredRecord) {
   TestDataBase old;
   old.entries = {{10, Positions(8, Position{77, 77})}};  // records 6 to 13
   writeDataBase("OUT", old);
@@ -163,7 +164,8 @@ TEST_F(RotateTest, CopiesRecordForRecordAndLeavesUncoveredRecordsAlone) {
   EXPECT_EQ(coordinateRecord("OUT", 7).x, 1);
   EXPECT_EQ(coordinateRecord("OUT", 10).y, -2);
   EXPECT_EQ(coordinateRecord("OUT", 11).x, -2);
-  for (std::size_t n : {8, 9, 12, 13}) EXPECT_EQ(coordinateRecord("OUT", n), (Position{77, 77})) << n;
+  for (std::size_t n : {8, 9}) EXPECT_EQ(coordinateRecord("OUT", n), (Position{0, 0})) << n;
+  EXPECT_EQ(std::filesystem::file_size("OUT.LSF"), 11u * 8u);
 }
 
 // Nodes and line ends go through the same sine and cosine, so a node on a

@@ -222,19 +222,19 @@ TEST_F(TrimOnBorder, EntriesAndBordersOfMoreThan8000PositionsAreNeitherRefusedNo
 
 TEST_F(TrimOnBorder, NoBorderOrNoInputEntryGivesAnEmptyOutput) {
   writeInput({{7, {{3, 3}}}});
-  StoredDataBase out = trim("NOSUCH");  // files of this name are created empty: no border entries
+  StoredDataBase out = trim("NOSUCH");  // reads as an empty data base: no border entries
   EXPECT_EQ(out.header.entryCount, 0);
   EXPECT_EQ(out.header.lastUsedRecord, 5);
   EXPECT_EQ(out.title, "TRIMIN  ");
-  EXPECT_TRUE(std::filesystem::exists("NOSUCH.NDX"));
-  EXPECT_EQ(std::filesystem::file_size("NOSUCH.LSF"), 0u);
+  EXPECT_FALSE(std::filesystem::exists("NOSUCH.NDX"));  // and nothing is created
+  EXPECT_FALSE(std::filesystem::exists("NOSUCH.LSF"));
   EXPECT_TRUE(shown("OUTPUT DATA BASE HAS  0  ENTRIES\n")) << transcript();
   EXPECT_FALSE(shown("INPUT ENTRY"));
 
   // An empty border name is used as typed.
   EXPECT_EQ(trim("").header.entryCount, 0);
-  EXPECT_TRUE(std::filesystem::exists(".NDX"));
-  EXPECT_TRUE(std::filesystem::exists(".LSF"));
+  EXPECT_FALSE(std::filesystem::exists(".NDX"));
+  EXPECT_FALSE(std::filesystem::exists(".LSF"));
 
   writeBorderEntries({});
   EXPECT_EQ(trim().header.entryCount, 0);

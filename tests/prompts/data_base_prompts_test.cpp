@@ -48,7 +48,8 @@ TEST_F(DataBasePrompts, AMissingInputIsReportedAndAskedForAgainWithoutClearing) 
   ASSERT_TRUE(input);
   EXPECT_EQ(&input->files.index, &files.as<RandomFile>(1));
   EXPECT_EQ(&input->files.coordinates, &files.as<RandomFile>(2));
-  EXPECT_TRUE(std::filesystem::exists("GOOD.LSF"));  // created empty
+  EXPECT_FALSE(std::filesystem::exists("GOOD.LSF"));  // read as empty, not created
+  EXPECT_EQ(input->files.coordinates.recordsHeld(), 0u);
 }
 
 TEST_F(DataBasePrompts, ANewOutputIsAcceptedAtOnce) {
