@@ -18,13 +18,11 @@ namespace {
 constexpr float kImportSecondValue = 1;
 // Record numbers are singles, exact up to 2^24 (see appendedEntryFits),
 // whatever order the entries are written in: the index's last record (entry
-// n is record n + 1), the coordinate file's last (5 + the positions), and the
-// firstRecord of an entry of no positions, which may come last, one beyond.
+// n is record n + 1) and the firstRecord + count of the last entry, one
+// beyond the coordinate file's last record (5 + the positions).
 constexpr auto kLastRecord = static_cast<std::size_t>(kLastExactRecord);
 constexpr std::size_t kMostEntries = kLastRecord - 1;
-std::size_t mostPositions(bool anyEntryEmpty) {
-  return kLastRecord - static_cast<std::size_t>(kLastHeadRecord) - (anyEntryEmpty ? 1 : 0);
-}
+constexpr std::size_t kMostPositions = kLastRecord - static_cast<std::size_t>(kLastHeadRecord) - 1;
 
 // The two ends of each part of line-work with positions, first then last.
 template <class Visit>
@@ -70,23 +68,17 @@ void PendingEntries::countEnds(const FeatureEntries& feature) {
 bool PendingEntries::add(FeatureEntries feature, std::string& why) {
   std::size_t parts = std::max<std::size_t>(feature.parts.size(), 1);
   std::size_t positions = 0;
-  bool empty = feature.parts.empty();
-  for (const auto& part : feature.parts) {
-    positions += part.size();
-    empty = empty || part.empty();
-  }
+  for (const auto& part : feature.parts) positions += part.size();
   if (entries_.size() + parts > kMostEntries) {
     why = "the data base is full: it numbers at most " + std::to_string(kMostEntries) + " entries";
     return false;
   }
-  std::size_t most = mostPositions(anyEntryEmpty_ || empty);
-  if (positions_.size() + positions > most) {
-    why = "the data base is full: it numbers at most " + std::to_string(most) + " positions";
+  if (positions_.size() + positions > kMostPositions) {
+    why = "the data base is full: it numbers at most " + std::to_string(kMostPositions) + " positions";
     return false;
   }
   if (!endsFit(feature, why)) return false;
   countEnds(feature);
-  anyEntryEmpty_ = anyEntryEmpty_ || empty;
   double order = feature.entryNumber.value_or(std::numeric_limits<double>::max());
   if (feature.parts.empty()) feature.parts.emplace_back();  // an empty geometry: one entry of no position
   for (const auto& part : feature.parts) {

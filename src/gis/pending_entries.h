@@ -63,7 +63,6 @@ class PendingEntries {
 
   std::vector<Entry> entries_;
   std::vector<Position> positions_;
-  bool anyEntryEmpty_ = false;                     // an entry of no positions was added
   std::unordered_map<std::uint64_t, int> endsAt_;  // by exactPositionKey
   std::vector<std::uint64_t> newEnds_;             // endsFit's own, kept to spare allocations
 };

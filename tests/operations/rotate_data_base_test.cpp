@@ -217,6 +217,8 @@ TEST_F(RotateTest, NodeFileIsCarriedNodeByNode) {
     if (c.present) writeBytes("IN.NOD", nodeFileBytes(c.nodeCount, c.records));
     rotate("0");
     EXPECT_EQ(readBytes("OUT.NOD"), nodeFileBytes(c.outputCount, c.outputNodes));
+    // A missing node file reads as an empty one and is not created.
+    EXPECT_EQ(std::filesystem::exists("IN.NOD"), c.present);
     for (const char* file : {"OUT.NDX", "OUT.LSF", "OUT.NOD"}) std::filesystem::remove(file);
   }
 }

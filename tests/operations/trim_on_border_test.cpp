@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -218,6 +219,33 @@ TEST_F(TrimOnBorder, EntriesAndBordersOfMoreThan8000PositionsAreNeitherRefusedNo
   ASSERT_EQ(out.size(), 2u);
   EXPECT_EQ(out[0], text);
   EXPECT_EQ(out[1], (Positions{{5, 9.5f}}));
+}
+
+// The border test multiplies distances between positions and vertices: a
+// border square at +-1e19 trims as any other, but one whose coordinates have
+// squares beyond a single (magnitudes of 2^64 on) is refused, by the number
+// of its entry, instead of finding everything outside it.
+TEST_F(TrimOnBorder, ABorderWhoseSquaresOverflowASingleIsRefusedByItsEntry) {
+  const TestEntry inside{10, {{1, 1}, {2, 2}}};
+  auto square = [](float s) { return TestEntry{400, {{-s, -s}, {s, -s}, {s, s}, {-s, s}}}; };
+  writeInput({inside});
+  writeBorderEntries({square(1e19f)});
+  EXPECT_EQ(trim().entries.size(), 1u);
+
+  for (float huge : {1e20f, 0x1p64f, 1e36f}) {
+    SCOPED_TRACE(huge);
+    files.closeAll();
+    writeBorderEntries({square(10), square(huge)});
+    std::optional<RunError> error = test::raisedRunError([&] { trim(); });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->number(), kOverflow);
+    EXPECT_EQ(error->message(), "Overflow in border entry 2");
+    files.closeAll();
+    // What the first border gave is written; the header stays as set-up wrote it.
+    StoredDataBase out = readDataBase("OUT");
+    EXPECT_EQ(out.header.entryCount, 0);
+    EXPECT_EQ(std::filesystem::file_size("OUT.NDX"), 2u * 20u);
+  }
 }
 
 TEST_F(TrimOnBorder, NoBorderOrNoInputEntryGivesAnEmptyOutput) {
