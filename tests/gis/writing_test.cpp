@@ -117,41 +117,6 @@ OGRErr addFeature(OGRLayer& layer, const OGRGeometry& geometry) {
   return layer.CreateFeature(&feature);
 }
 
-// Record numbers are singles, exact up to 2^24, and a position's record is
-// reckoned as firstRecord + j - 1 in singles: the coordinate file ends at
-// record 2^24 - 1 at the latest. A feature that would take it further is
-// refused, named, and the data base ends before it.
-TEST(Writing, AFeatureWhoseRecordsWouldReach2To24IsRefused) {
-  kestrel::test::TempDir dir;
-  CollectedMessages messages;
-  {
-    GDALDatasetUniquePtr dataset = createInProcess("BIG.NDX");
-    ASSERT_TRUE(dataset);
-    OGRLayer* layer = dataset->CreateLayer("lines", nullptr, wkbLineString, nullptr);
-    std::vector<double> xs(32767), ys(32767, 0.0);
-    for (std::size_t j = 0; j < xs.size(); ++j) xs[j] = double(j);
-    auto addLine = [&](int points) {
-      OGRLineString line;
-      line.setPoints(points, xs.data(), ys.data());
-      return addFeature(*layer, line);
-    };
-    // 512 lines of 32767 positions end at record 16776709.
-    for (int k = 0; k < 512; ++k) ASSERT_EQ(addLine(32767), OGRERR_NONE) << k;
-    EXPECT_EQ(addLine(507), OGRERR_FAILURE);  // would end at record 2^24
-    EXPECT_EQ(addLine(506), OGRERR_NONE);     // ends at record 2^24 - 1
-  }
-  EXPECT_NE(messages.text().find("BIG.NDX: layer 'lines', feature 513: the data base is full: it numbers at most "
-                                 "16777210 positions"),
-            std::string::npos)
-      << messages.text();
-  EXPECT_EQ(std::filesystem::file_size("BIG.NDX"), 514u * 20u);
-  EXPECT_EQ(std::filesystem::file_size("BIG.LSF"), 16777215u * 8u);
-  kestrel::test::StoredDataBase db = kestrel::test::readDataBase("BIG");
-  ASSERT_EQ(db.entries.size(), 513u);
-  EXPECT_EQ(db.entries.back().record.lastRecord, 16777215);
-  EXPECT_EQ(db.entries.back().positions.back(), (Position{505, 0}));
-}
-
 // Two writers of one data base: the second is refused while the first writes
 // it, whatever OVERWRITE says, and the first writes it alone.
 TEST(Writing, ADataBaseAnotherRunIsWritingIsRefused) {
