@@ -163,9 +163,8 @@ void writePng(const std::string& path, const MapScene& scene, const PictureLayou
 void writeVector(const std::string& path, PictureFormat format, const PictureLayout& layout,
                  const MapPainter& painter) {
   PictureFile file(path);
-  Surface surface(format == PictureFormat::kSvg
-                      ? cairo_svg_surface_create_for_stream(&PictureFile::write, &file, layout.width(), layout.height())
-                      : cairo_pdf_surface_create_for_stream(&PictureFile::write, &file, layout.width(), layout.height()));
+  auto create = format == PictureFormat::kSvg ? cairo_svg_surface_create_for_stream : cairo_pdf_surface_create_for_stream;
+  Surface surface(create(&PictureFile::write, &file, layout.width(), layout.height()));
   checkSurface(surface.get(), path);
   {
     Context cr(cairo_create(surface.get()));

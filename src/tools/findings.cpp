@@ -35,7 +35,8 @@ std::string records(const Finding& f) { return "records " + n(f.a) + " to " + n(
 
 constexpr const char* kHuge = " exponent byte 254 or 255 (a magnitude of 2^125 or more)";
 constexpr const char* kZero = " exponent byte 0, 1 or 2 with other bytes set: read as 0";
-constexpr const char* kSquare = " exponent byte 193 to 253 (a magnitude of 2^64 or more, whose square overflows a single)";
+constexpr const char* kSquare =
+    " exponent byte 193 to 253 (a magnitude of 2^64 or more, whose square overflows a single)";
 
 std::string bytesPastEnd(const std::string& name, const Finding& f) {
   return name + " holds " + counted(f.a, "byte", "bytes") + " past the end of the data base's records (" +
