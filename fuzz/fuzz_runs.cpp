@@ -7,6 +7,7 @@
 #include "data_base_split.h"
 #include "shell/program.h"
 #include "support/data_base_files.h"
+#include "support/size_limit.h"
 #include "support/temp_dir.h"
 #include "support/virtual_console.h"
 #include "textio/console/console.h"
@@ -19,18 +20,21 @@ using test::readBytes;
 using test::writeBytes;
 using Bytes = std::vector<unsigned char>;
 
-// A whole run on keys typed ahead. Nothing is kept of the screen: a run that
-// prints a progress text for millions of entries costs no memory here.
-int runMenu(std::string_view keys) {
+// A whole run on keys typed ahead, its writes failing past `sizeLimit` bytes
+// of a file (0: no limit). Nothing is kept of the screen: a run that prints a
+// progress text for millions of entries costs no memory here.
+int runMenu(std::string_view keys, std::uint64_t sizeLimit = 0) {
   test::TypedKeysConsole keyboard;
   keyboard.type(keys);
   setConsole(&keyboard);
-  int status = runProgram();
+  int status = 0;
+  test::withSizeLimit(sizeLimit, [&] { status = runProgram(); });
   setConsole(nullptr);
   return status;
 }
 
-// The files a run reads, with the bytes they must still hold afterwards.
+// The files a run reads, with the bytes they must still hold afterwards, and
+// those it reads as missing, which must still be missing.
 class ReadOnlyFiles {
  public:
   void write(const std::string& name, Bytes bytes) {
@@ -38,14 +42,22 @@ class ReadOnlyFiles {
     files_[name] = std::move(bytes);
   }
   void keep(const std::string& name) { files_[name] = readBytes(name); }
+  void leaveOut(const std::string& name) {
+    std::filesystem::remove(name);
+    missing_.push_back(name);
+  }
   void check(RunOutcome& outcome) const {
     for (const auto& [name, bytes] : files_) {
       if (readBytes(name) != bytes) outcome.changedInputs.push_back(name);
+    }
+    for (const std::string& name : missing_) {
+      if (std::filesystem::exists(name)) outcome.changedInputs.push_back(name);
     }
   }
 
  private:
   std::map<std::string, Bytes> files_;
+  std::vector<std::string> missing_;
 };
 
 void removeOutputs() {
@@ -87,18 +99,24 @@ constexpr const char* kFixtureAscii =
 RunOutcome runOnDataBase(std::span<const std::uint8_t> input) {
   ReadOnlyFiles inputs;
   DataBaseParts parts = splitDataBase(input);
+  RunConditions conditions = runConditionsOf(input);
   inputs.write("IN.NDX", Bytes(parts.index.begin(), parts.index.end()));
   inputs.write("IN.LSF", Bytes(parts.coordinates.begin(), parts.coordinates.end()));
-  inputs.write("IN.NOD", Bytes(parts.nodes.begin(), parts.nodes.end()));
+  if (conditions.nodeFileLeftOut) {
+    inputs.leaveOut("IN.NOD");
+  } else {
+    inputs.write("IN.NOD", Bytes(parts.nodes.begin(), parts.nodes.end()));
+  }
   writeBorder();
   inputs.keep("BORDER.NDX");
   inputs.keep("BORDER.LSF");
+  inputs.leaveOut("BORDER.NOD");
 
   RunOutcome outcome;
   for (const char* keys : {"1\nIN\nOUT\n-1\n8\n", "2\nIN\nOUT.TXT\n-1\n8\n", "3\nIN\nOUT\nBORDER\n8\n",
                            "6\nIN\nOUT\n8\n", "4\nIN\nOUT\n30\n8\n"}) {
     removeOutputs();
-    outcome.statuses.push_back(runMenu(keys));
+    outcome.statuses.push_back(runMenu(keys, conditions.sizeLimit));
   }
   inputs.check(outcome);
   return outcome;
@@ -109,7 +127,7 @@ RunOutcome runImport(std::span<const std::uint8_t> input) {
   inputs.write("IN.TXT", Bytes(input.begin(), input.end()));
   removeOutputs();
   RunOutcome outcome;
-  outcome.statuses.push_back(runMenu("5\nIN.TXT\nOUT\n8\n"));
+  outcome.statuses.push_back(runMenu("5\nIN.TXT\nOUT\n8\n", runConditionsOf(input).sizeLimit));
   inputs.check(outcome);
   return outcome;
 }
@@ -127,7 +145,7 @@ RunOutcome runKeyboard(std::span<const std::uint8_t> input) {
     if (c == '/') c = '_';
   }
   RunOutcome outcome;
-  outcome.statuses.push_back(runMenu(keys));
+  outcome.statuses.push_back(runMenu(keys, runConditionsOf(input).sizeLimit));
   return outcome;
 }
 

@@ -19,15 +19,19 @@ struct RunOutcome {
 };
 
 // The input is split into the bytes of IN.NDX, IN.LSF and IN.NOD (see
-// data_base_split.h). Every operation that reads a data base then runs on it:
-// select -1, export -1, trim on a fixed border, fragment, rotate by 30 degrees.
+// data_base_split.h), the node file left out and the writes limited in size
+// as runConditionsOf says. Every operation that reads a data base then runs
+// on it: select -1, export -1, trim on a fixed border, fragment, rotate by 30
+// degrees. A node file left out must not appear.
 RunOutcome runOnDataBase(std::span<const std::uint8_t> input);
 
-// The input is an ASCII interchange file, imported into a new data base.
+// The input is an ASCII interchange file, imported into a new data base, the
+// writes limited in size as runConditionsOf says.
 RunOutcome runImport(std::span<const std::uint8_t> input);
 
 // The input is what the keyboard types, on a menu run with a small fixture
-// data base, a border and an ASCII file at hand. A '/' is typed as '_' so
+// data base (with no node file), a border and an ASCII file at hand, the
+// writes limited in size as runConditionsOf says. A '/' is typed as '_' so
 // that every name the keys spell stays inside the current directory.
 RunOutcome runKeyboard(std::span<const std::uint8_t> input);
 

@@ -8,6 +8,7 @@
 // happen is a crash, a sanitizer report, a hang, runaway memory, or a change
 // to the files read.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -72,7 +73,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Bytes parts[] = {{split.index.begin(), split.index.end()},
                          {split.coordinates.begin(), split.coordinates.end()},
                          {split.nodes.begin(), split.nodes.end()}};
-  for (int i = 0; i < 3; ++i) writeFile(names[i], parts[i]);
+  int files = kestrel::fuzz::runConditionsOf(input).nodeFileLeftOut ? 2 : 3;
+  for (int i = 0; i < files; ++i) writeFile(names[i], parts[i]);
+  if (files == 2) std::remove(names[2]);
   {
     const char* const drivers[] = {"KESTREL", nullptr};
     GDALDatasetUniquePtr dataset(GDALDataset::Open("IN.NDX", GDAL_OF_VECTOR, drivers));
@@ -81,8 +84,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   // A reader that changed a file it only reads has damaged the user's data.
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < files; ++i) {
     if (readFile(names[i]) != parts[i]) std::abort();
   }
+  if (files == 2 && std::ifstream(names[2])) std::abort();
   return 0;
 }

@@ -11,6 +11,7 @@
 #include "database/coding.h"
 #include "database/coordinate_file_format.h"
 #include "database/index_file_format.h"
+#include "support/size_limit.h"
 #include "tools/tool_entry.h"
 
 namespace kestrel::fuzz {
@@ -85,10 +86,13 @@ bool ToolRunOutcome::sound() const {
 ToolRunOutcome runToolsOnDataBase(std::span<const std::uint8_t> input) {
   const std::string names[] = {"IN.NDX", "IN.LSF", "IN.NOD"};
   kestrel::fuzz::DataBaseParts split = kestrel::fuzz::splitDataBase(input);
+  kestrel::fuzz::RunConditions conditions = kestrel::fuzz::runConditionsOf(input);
   const Bytes parts[] = {{split.index.begin(), split.index.end()},
                          {split.coordinates.begin(), split.coordinates.end()},
                          {split.nodes.begin(), split.nodes.end()}};
-  for (int i = 0; i < 3; ++i) writeFile(names[i], parts[i]);
+  int files = conditions.nodeFileLeftOut ? 2 : 3;
+  for (int i = 0; i < files; ++i) writeFile(names[i], parts[i]);
+  if (conditions.nodeFileLeftOut) std::filesystem::remove(names[2]);
   std::filesystem::remove("OUT.png");
 
   ToolRunOutcome outcome;
@@ -96,10 +100,14 @@ ToolRunOutcome runToolsOnDataBase(std::span<const std::uint8_t> input) {
   outcome.info = run({"kestrel", "info", "IN", "--json"}, &json);
   outcome.jsonParses = nlohmann::json::accept(json);
   outcome.check = run({"kestrel", "check", "IN"});
-  outcome.draw = run({"kestrel", "draw", "IN", "OUT.png", "--width", "64"});
-  for (int i = 0; i < 3; ++i) {
+  // The picture's writes fail part way where the conditions set a size limit.
+  kestrel::test::withSizeLimit(conditions.sizeLimit, [&] {
+    outcome.draw = run({"kestrel", "draw", "IN", "OUT.png", "--width", "64"});
+  });
+  for (int i = 0; i < files; ++i) {
     if (readFile(names[i]) != parts[i]) outcome.changedInputs.push_back(names[i]);
   }
+  if (conditions.nodeFileLeftOut && std::filesystem::exists(names[2])) outcome.changedInputs.push_back(names[2]);
   return outcome;
 }
 

@@ -25,8 +25,10 @@ struct ToolRunOutcome {
 // The input is split into IN.NDX, IN.LSF and IN.NOD as the data base fuzz
 // target splits it: two bytes (little-endian) give the length of the index
 // part, which follows them; two more that of the coordinate part (each
-// length taken modulo what is left); the rest is the node file. Then info
-// --json, check and a small PNG of draw run on IN, in the current directory.
+// length taken modulo what is left); the rest is the node file, unless
+// runConditionsOf leaves it out. Then info --json, check and a small PNG of
+// draw run on IN, in the current directory, draw under the size limit the
+// conditions set.
 ToolRunOutcome runToolsOnDataBase(std::span<const std::uint8_t> input);
 
 // The input as a text file for the 500 codes, IN.TXT, whose words draw

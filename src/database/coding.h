@@ -25,6 +25,21 @@ inline float decodeMbfSingle(const std::uint8_t* bytes) {
 // Whether encodeMbfSingle takes the value without Overflow.
 inline bool encodableAsMbf(float value) { return ((std::bit_cast<std::uint32_t>(value) >> 23) & 0xFFu) < 254; }
 
+// The exponent byte encodeMbfSingle writes for the value: 0 for zeros and
+// subnormals, else the IEEE biased exponent + 2 (256 and 257 for what it
+// cannot write).
+inline std::uint32_t mbfExponentOf(float value) {
+  std::uint32_t exponent = (std::bit_cast<std::uint32_t>(value) >> 23) & 0xFFu;
+  return exponent == 0 ? 0 : exponent + 2;
+}
+// From this exponent byte on, magnitudes of 2^64 and more: their squares
+// overflow a single.
+inline constexpr std::uint32_t kMbfSquareOverflowExponent = 193;
+// From this one on, magnitudes of 2^125 and more: a file holds them, but so
+// near the end of the range of a single that the operations' sums and
+// squares of them overflow. Check calls them faults.
+inline constexpr std::uint32_t kMbfHugeExponent = 254;
+
 // Zeros and subnormals become four zero bytes; magnitudes of 2^127 and more,
 // infinities and NaN cannot be held and end the run with Overflow.
 inline void encodeMbfSingle(float value, std::uint8_t* bytes) {

@@ -67,6 +67,24 @@ inline std::optional<std::int16_t> positionCountIfHeld(const EntryRecord& entry)
   return roundedPositionCountIfHeld(count);
 }
 
+// Record numbers are singles, which hold every whole number up to 2^24 and
+// not all beyond: there neighbouring record numbers round to the same one.
+inline constexpr double kLastExactRecord = 16777216.0;
+
+// Whether an entry of `count` positions (0 or more) appended to a data base
+// of `entryCount` entries, whose positions end at `lastUsedRecord`, writes
+// only record numbers that a single holds exactly, reached by sums of singles
+// that are exact too: its index record entryCount + 2, and its coordinate
+// records firstRecord + j - 1 for j = 1 to count, from firstRecord =
+// lastUsedRecord + 1, where firstRecord + count is reckoned first. So its
+// last record is at most 2^24 - 1.
+inline bool appendedEntryFits(float entryCount, float lastUsedRecord, double count) {
+  return double(entryCount) + 2.0 <= kLastExactRecord && double(lastUsedRecord) + 1.0 + count <= kLastExactRecord;
+}
+// Ends the run with Overflow where the entry does not fit, before any of it
+// is written.
+void checkAppendedEntryFits(float entryCount, float lastUsedRecord, double count);
+
 // The next value of a loop counter held as a single, or false once the
 // counter can no longer grow (16,777,216), so that no loop over entries runs
 // forever whatever count a damaged header claims.

@@ -24,6 +24,10 @@ std::int16_t positionCount(const EntryRecord& entry) {
   return *count;
 }
 
+void checkAppendedEntryFits(float entryCount, float lastUsedRecord, double count) {
+  if (!appendedEntryFits(entryCount, lastUsedRecord, count)) raiseError(kOverflow);
+}
+
 namespace {
 
 void putSingle(std::span<std::uint8_t> buffer, std::size_t offset, float value) {

@@ -14,6 +14,7 @@ namespace kestrel::gis {
 namespace {
 
 constexpr std::size_t kMostPositions = 32767;  // positionCount is a 16-bit integer
+constexpr const char* kOutsideRange = " lies outside the magnitudes a data base works with (below 2^125)";
 
 // The shortest text that reads back as the same double.
 std::string number(double value) {
@@ -52,7 +53,7 @@ bool singleField(const OGRFeature& feature, int index, const char* name, float& 
   double read = feature.GetFieldAsDouble(index);
   std::optional<float> single = nearestStoredSingle(read);
   if (!single) {
-    why = std::string("its ") + name + " " + number(read) + " lies outside the range of a single";
+    why = std::string("its ") + name + " " + number(read) + kOutsideRange;
     return false;
   }
   value = *single;
@@ -92,7 +93,7 @@ class PartReader {
     std::optional<float> sx = nearestStoredSingle(x);
     std::optional<float> sy = nearestStoredSingle(y);
     if (!sx || !sy) {
-      why_ = "the coordinate (" + number(x) + ", " + number(y) + ") lies outside the range of a single";
+      why_ = "the coordinate (" + number(x) + ", " + number(y) + ")" + kOutsideRange;
       return false;
     }
     part.push_back({*sx, *sy});

@@ -4,12 +4,12 @@
 #include <cmath>
 #include <vector>
 
+#include "database/coding.h"
+
 namespace kestrel::gis {
 
 namespace {
 
-// 2^127: the smallest magnitude whose exponent a stored single cannot hold.
-constexpr double kStoredLimit = 1.7014118346046923e38;
 
 std::string singleText(float value) {
   char text[32];
@@ -71,9 +71,9 @@ std::optional<CornerPositions> parseCorners(std::string_view text) {
 }
 
 std::optional<float> nearestStoredSingle(double value) {
-  if (!(std::fabs(value) < kStoredLimit)) return std::nullopt;  // NaN too
-  auto single = static_cast<float>(value);  // to nearest, ties to even; may reach 2^127
-  if (!(std::fabs(double(single)) < kStoredLimit)) return std::nullopt;
+  if (!(std::fabs(value) < 0x1p125)) return std::nullopt;  // NaN too
+  auto single = static_cast<float>(value);  // to nearest, ties to even; may reach 2^125
+  if (mbfExponentOf(single) >= kMbfHugeExponent) return std::nullopt;
   return single;
 }
 

@@ -23,8 +23,9 @@ std::optional<Position> parseCorner(std::string_view text);
 // Eight numbers, x and y of corners 1 to 4, separated by blanks or commas.
 std::optional<CornerPositions> parseCorners(std::string_view text);
 
-// The nearest single, or none when it is not a number or lies outside what a
-// data base file can hold (magnitudes of 2^127 and more).
+// The nearest single, or none when it is not a number or lies outside what
+// the operations can work with (magnitudes of 2^125 and more, which check
+// calls faults, and those a file cannot hold).
 std::optional<float> nearestStoredSingle(double value);
 
 }  // namespace kestrel::gis

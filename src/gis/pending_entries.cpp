@@ -16,11 +16,13 @@ namespace {
 
 // The import writes this second header value.
 constexpr float kImportSecondValue = 1;
-// Record numbers are singles, exact up to 2^24: the index's last record
-// (entry n is record n + 1) and the coordinate file's may not pass it.
-constexpr std::size_t kLastExactRecord = 16777216;
-constexpr std::size_t kMostEntries = kLastExactRecord - 1;
-constexpr std::size_t kMostPositions = kLastExactRecord - 5;
+// Record numbers are singles, exact up to 2^24 (see appendedEntryFits),
+// whatever order the entries are written in: the index's last record (entry
+// n is record n + 1) and the firstRecord + count of the last entry, one
+// beyond the coordinate file's last record (5 + the positions).
+constexpr auto kLastRecord = static_cast<std::size_t>(kLastExactRecord);
+constexpr std::size_t kMostEntries = kLastRecord - 1;
+constexpr std::size_t kMostPositions = kLastRecord - static_cast<std::size_t>(kLastHeadRecord) - 1;
 
 // The two ends of each part of line-work with positions, first then last.
 template <class Visit>
@@ -104,6 +106,7 @@ void PendingEntries::writeTo(DataBase& db, const DataBaseTitle& title, const Cor
   for (std::size_t i : order) {
     const Entry& entry = entries_[i];
     place.entry = static_cast<long>(header.entryCount) + 1;
+    checkAppendedEntryFits(header.entryCount, header.lastUsedRecord, entry.count);
     float first = header.lastUsedRecord + 1.0f;
     for (int j = 1; j <= entry.count; ++j) {
       writePosition(out, (first + float(j)) - 1.0f, positions_[entry.firstPosition + std::size_t(j - 1)]);

@@ -11,6 +11,7 @@
 #include "gis/spatial_reference.h"
 #include "gis/virtual_files.h"
 #include "gis/write_layer.h"
+#include "textio/files/file_opening.h"
 
 namespace kestrel::gis {
 
@@ -48,6 +49,12 @@ bool clearPlace(const DataBasePaths& paths, bool overwrite) {
   bool taken = false;
   for (const std::string* path : filesOf(paths)) taken = taken || isVirtualFile(*path);
   if (!taken) return true;
+  for (const std::string* path : filesOf(paths)) {
+    if (writerLockRefusal(*path) != 0) {
+      CPLError(CE_Failure, CPLE_AppDefined, "KESTREL: %s: another run is writing this data base", path->c_str());
+      return false;
+    }
+  }
   if (!overwrite) {
     CPLError(CE_Failure, CPLE_AppDefined,
              "KESTREL: %s: a data base of that name exists (or one of its .NDX, .LSF, .NOD and .PRJ files); it is "

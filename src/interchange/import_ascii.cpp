@@ -42,6 +42,7 @@ void importEntry(TextFile& file, const DataBaseFiles& out, IndexHeader& header) 
   float valueA = readField<float>(file);
   float valueB = readField<float>(file);
   if (count < 0) refuseNegativeCount(entryNumber);
+  checkAppendedEntryFits(header.entryCount, header.lastUsedRecord, count);
   float first = header.lastUsedRecord + 1.0f;
   for (int j = 1; j <= count; ++j) {  // wider than the count: 32767 ends the loop
     Position position;

@@ -25,6 +25,7 @@ void importAsciiReading(FileTable& files, EntryReading reading) {
     files.close(kInputIndexFile);
     return;
   }
+  emptyOutputDataBase(*output);
   AsciiImport ascii(file, head, output->files);
   ascii.importEntries(files.stop(), reading);
   files.close(kInputIndexFile);

@@ -22,10 +22,14 @@ void trimOnBorder(FileTable& files) {
   std::vector<NodeRecord> nodes;
   {
     Trim trim(bases->input.files, bases->output.files, report);
-    // The border data base is opened as files 5 and 6, by its name as typed:
-    // an empty one opens ".NDX" and ".LSF".
+    // The border data base is opened as files 5 and 6, by its name as typed
+    // (an empty one opens ".NDX" and ".LSF"), for reading alone: a name that
+    // names no data base reads as an empty one, with no border, and creates
+    // nothing.
     std::string name = askItem<std::string>("ENTER NAME OF DATA BASE CONTAINING BORDER: ");
-    trim.trimOn(openDataBase(files, kBorderIndexFile, kBorderCoordinateFile, name), files.stop());
+    DataBaseFiles borders =
+        openDataBase(files, kBorderIndexFile, kBorderCoordinateFile, name, FileAccess::kReadOnlyMissingEmpty);
+    trim.trimOn(borders, files.stop());
     files.close(kInputIndexFile);
     files.close(kInputCoordinateFile);
     files.close(kBorderIndexFile);

@@ -50,6 +50,7 @@ struct Piece {
 // used, and rewrites the header alone so that it describes the entries so far.
 void writePiece(const Piece& piece, Output& out) {
   auto pieceLength = static_cast<std::int16_t>(piece.positions.size());
+  checkAppendedEntryFits(out.entryCount, out.lastUsedRecord, pieceLength);
   out.entryCount = out.entryCount + 1.0f;
   float first = out.lastUsedRecord + 1.0f;
   float last = out.lastUsedRecord + float(pieceLength);
@@ -88,6 +89,7 @@ void fragmentEntryThroughRoutines(const DataBaseFiles& in, const EntryRecord& en
 // writePiece for the input positions from to from + length - 1 of the entry
 // read last, moved through the copier.
 void copyPiece(EntryCopier& copier, float from, std::int16_t length, Output& out) {
+  checkAppendedEntryFits(out.entryCount, out.lastUsedRecord, length);
   out.entryCount = out.entryCount + 1.0f;
   float first = out.lastUsedRecord + 1.0f;
   float last = out.lastUsedRecord + float(length);

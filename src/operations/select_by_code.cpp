@@ -38,6 +38,7 @@ struct Output {
 void copyEntry(EntryCopier& copier, const EntryRecord& entry, Output& out) {
   std::int16_t count = positionCount(entry);
   if (count < 0) count = 0;
+  checkAppendedEntryFits(out.entryCount, out.lastUsedRecord, count);
   float first = out.lastUsedRecord + 1.0f;
   copier.copyPositions(entry.firstRecord, first, count);
   float last = float(count) + out.lastUsedRecord;
@@ -239,6 +240,7 @@ bool selectStaged(const DataBaseFiles& in, const DataBaseFiles& output, std::uin
     if (!isChosen(entry, code)) continue;
     std::int16_t count = positionCount(entry);
     if (count < 0) count = 0;
+    checkAppendedEntryFits(out.entryCount, out.lastUsedRecord, count);
     float first = out.lastUsedRecord + 1.0f;
     appender->copyPositions(entry.firstRecord, first, count);
     float last = float(count) + out.lastUsedRecord;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "database/coding.h"
@@ -57,6 +58,7 @@ void writePieces(TrimWork& work, const EntryRecord& from, const ClippedPieces::P
                  const ClippedPieces::Piece* end, const Position* positions) {
   IndexHeader& out = work.output;
   for (; piece != end; ++piece) {
+    checkAppendedEntryFits(out.entryCount, out.lastUsedRecord, piece->count);
     float first = out.lastUsedRecord + 1.0f;
     for (int i = 1; i <= piece->count; ++i) writePosition(work.out, first + float(i) - 1.0f, positions[i - 1]);
     positions += piece->count;
@@ -212,6 +214,16 @@ bool trimEntriesInRuns(TrimWork& work, float bound, const StopToken& stop) {
 
 float singleIn(RandomFile& file, std::size_t offset) { return decodeMbfSingle(file.buffer().data() + offset); }
 
+// A border whose coordinates' squares a single cannot hold would make every
+// border test's arithmetic overflow, and the trim keep nothing.
+void refuseHugeBorder(const BorderPolygon& border, float k) {
+  for (int i = 0; i < border.vertexCount; ++i) {
+    if (std::max(mbfExponentOf(border.borderX[i]), mbfExponentOf(border.borderY[i])) >= kMbfSquareOverflowExponent) {
+      raiseError(kOverflow, "Overflow in border entry " + std::to_string(static_cast<std::uint32_t>(k)));
+    }
+  }
+}
+
 // Loads border entry k with its box. An entry whose firstRecord is 0 or less
 // is passed over, as every operation passes over such entries, so record 0 is
 // never asked for.
@@ -232,6 +244,7 @@ bool loadBorder(TrimWork& work, const DataBaseFiles& borders, float k) {
     foldIntoBorderBox(border.box, vertex.x, vertex.y);
   }
   border.vertexCount = n;
+  refuseHugeBorder(border, k);
   work.clipper.reset();
   work.prepared.emplace(border);
   work.clipper.emplace(*work.prepared, border.box);

@@ -2,13 +2,17 @@
 
 #include <sys/stat.h>
 
+#include <array>
+
 #include "database/coordinate_file_format.h"
 #include "database/index_file_format.h"
+#include "database/node_file_format.h"
 #include "prompts/file_numbers.h"
 #include "textio/console/keyboard.h"
 #include "textio/console/screen_control.h"
 #include "textio/console/screen_print.h"
 #include "textio/format/print.h"
+#include "textio/files/file_opening.h"
 #include "textio/files/random_file.h"
 #include "textio/files/text_file.h"
 
@@ -29,6 +33,31 @@ bool sameFileOnDisk(const std::string& a, const std::string& b) {
          first.st_ino == second.st_ino;
 }
 
+std::array<std::string, 3> filesOf(const std::string& baseName) {
+  return {baseName + kIndexExtension, baseName + kCoordinateExtension, baseName + kNodeExtension};
+}
+
+// The existence test of an output, which goes on to the files it would
+// write: one that the run reads (the file being imported, or a file of the
+// input by another name) is File already open, one that another run is
+// writing Permission denied.
+int outputExistenceTest(const FileTable& table, const std::string& baseName, const NamedDataBase* input) {
+  int outcome = existenceTest(table, kOutputIndexFile, baseName);
+  if (outcome != 0 && outcome != kFileNotFound) return outcome;
+  std::array<std::string, 3> paths = filesOf(baseName);
+  for (const std::string& path : paths) {
+    if (table.holdsFile(path)) return kFileAlreadyOpen;
+    if (!input) continue;
+    for (const std::string& read : filesOf(input->name)) {
+      if (sameFileOnDisk(path, read)) return kFileAlreadyOpen;
+    }
+  }
+  for (const std::string& path : paths) {
+    if (int refusal = writerLockRefusal(path)) return refusal;
+  }
+  return outcome;
+}
+
 void printOutputErrorLine(int error) {
   PrintTarget& screen = screenTarget();
   if (screen.column() != 1) screen.lineEnd();
@@ -40,10 +69,11 @@ void printOutputErrorLine(int error) {
 }  // namespace
 
 
-DataBaseFiles openDataBase(FileTable& table, int indexNumber, int coordinateNumber, const std::string& baseName) {
-  RandomFile& index = openRandomFile(table, indexNumber, baseName + kIndexExtension, kIndexRecordSize);
+DataBaseFiles openDataBase(FileTable& table, int indexNumber, int coordinateNumber, const std::string& baseName,
+                           FileAccess access) {
+  RandomFile& index = openRandomFile(table, indexNumber, baseName + kIndexExtension, kIndexRecordSize, access);
   RandomFile& coordinates = openRandomFile(table, coordinateNumber, baseName + kCoordinateExtension,
-                                           kCoordinateRecordSize);
+                                           kCoordinateRecordSize, access);
   return {index, coordinates};
 }
 
@@ -53,7 +83,8 @@ std::optional<NamedDataBase> askInputDataBase(FileTable& table) {
     std::string name = askItem<std::string>("ENTER INPUT DATA BASE NAME: ");
     if (name.empty()) return std::nullopt;
     if (existenceTest(table, kInputIndexFile, name) == 0) {
-      return NamedDataBase{name, openDataBase(table, kInputIndexFile, kInputCoordinateFile, name)};
+      return NamedDataBase{
+          name, openDataBase(table, kInputIndexFile, kInputCoordinateFile, name, FileAccess::kReadOnlyMissingEmpty)};
     }
     printLine("AN ERROR HAS OCCURRED OPENING DATA BASE " + name);
     printLine("CHECK DATA BASE NAME. HIT ANY KEY TO RETRY");
@@ -72,7 +103,7 @@ std::optional<NamedDataBase> askOutputDataBase(FileTable& table, const NamedData
       waitKey();
       continue;
     }
-    int outcome = existenceTest(table, kOutputIndexFile, name);
+    int outcome = outputExistenceTest(table, name, input);
     if (outcome == 0) {
       printLine("A FILE WITH THE NAME OF " + name + " ALREADY EXISTS");
       if (upperCase(askItem<std::string>("DO YOU WANT TO CONTINUE(Y/N)? ")) != "Y") continue;
@@ -84,6 +115,12 @@ std::optional<NamedDataBase> askOutputDataBase(FileTable& table, const NamedData
     }
     return NamedDataBase{name, openDataBase(table, kOutputIndexFile, kOutputCoordinateFile, name)};
   }
+}
+
+void emptyOutputDataBase(const NamedDataBase& output) {
+  output.files.index.blocks().empty();
+  output.files.coordinates.blocks().empty();
+  emptyIfPresent(output.name + kNodeExtension);
 }
 
 void closeDataBases(FileTable& table) {
@@ -99,6 +136,7 @@ std::optional<DataBasePair> askDataBases(FileTable& table) {
     closeDataBases(table);
     return std::nullopt;
   }
+  emptyOutputDataBase(*output);
   return DataBasePair{*input, *output};
 }
 

@@ -8,8 +8,9 @@ namespace kestrel {
 
 namespace {
 
-RandomFile& openNodeFileNumber(FileTable& table, const std::string& baseName) {
-  return openRandomFile(table, kNodeFileNumber, baseName + kNodeExtension, kNodeRecordSize);
+RandomFile& openNodeFileNumber(FileTable& table, const std::string& baseName,
+                               FileAccess access = FileAccess::kReadWrite) {
+  return openRandomFile(table, kNodeFileNumber, baseName + kNodeExtension, kNodeRecordSize, access);
 }
 
 }  // namespace
@@ -19,7 +20,8 @@ void writeNodeTable(FileTable& table, const std::string& baseName, const std::ve
 }
 
 std::vector<NodeRecord> readNodeFile(FileTable& table, const std::string& baseName, std::int16_t& nodeCount) {
-  std::vector<NodeRecord> nodes = readNodeFile(openNodeFileNumber(table, baseName), nodeCount);
+  std::vector<NodeRecord> nodes =
+      readNodeFile(openNodeFileNumber(table, baseName, FileAccess::kReadOnlyMissingEmpty), nodeCount);
   table.close(kNodeFileNumber);
   return nodes;
 }

@@ -15,7 +15,8 @@ namespace kestrel {
 
 // Writes a node table as baseName + ".NOD", its nodeCount the table's size.
 void writeNodeTable(FileTable& table, const std::string& baseName, const std::vector<NodeRecord>& nodes);
-// baseName + ".NOD" (created empty when missing): its nodeCount and nodes.
+// baseName + ".NOD", read alone: its nodeCount and nodes. A missing node file
+// reads as an empty one, nodeCount 0, and is not created.
 std::vector<NodeRecord> readNodeFile(FileTable& table, const std::string& baseName, std::int16_t& nodeCount);
 void writeNodeFile(FileTable& table, const std::string& baseName, std::int16_t nodeCount,
                    std::span<const NodeRecord> nodes);

@@ -13,10 +13,11 @@ std::string counted(std::size_t count, const char* one, const char* many) {
 int printCheckReport(std::ostream& out, const DataBasePaths& paths, const Survey& survey) {
   std::size_t faults = 0;
   std::size_t warnings = 0;
+  FileNames files{paths.index, paths.coordinates, paths.nodes};
   for (Severity listed : {Severity::kFault, Severity::kWarning}) {
     for (const Finding& finding : survey.findings) {
       if (severityOf(finding.kind) != listed) continue;
-      out << (listed == Severity::kFault ? "fault: " : "warning: ") << describe(finding, paths.nodes) << '\n';
+      out << (listed == Severity::kFault ? "fault: " : "warning: ") << describe(finding, files) << '\n';
       ++(listed == Severity::kFault ? faults : warnings);
     }
   }

@@ -1,6 +1,9 @@
 #include "tools/draw_tool.h"
 
 #include <cctype>
+#include <limits>
+#include <string>
+#include <vector>
 
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
@@ -13,6 +16,7 @@
 #include "tools/cairo_handles.h"
 #include "tools/map_painter.h"
 #include "tools/map_scene.h"
+#include "tools/picture_file.h"
 #include "tools/raster_painter.h"
 #include "tools/read_only_data_base.h"
 
@@ -22,6 +26,21 @@ namespace {
 
 // Marks worth a thread of their own.
 constexpr std::uint64_t kMarksPerThread = 20000;
+// The most rows a cairo image surface holds.
+constexpr int kMostImageRows = 32767;
+
+// The files a picture is drawn from: the data base's, the border's and the
+// texts'.
+std::vector<std::string> picturedFiles(const DrawOptions& options) {
+  std::vector<std::string> files;
+  for (const std::string* name : {&options.dataBase, options.border ? &*options.border : nullptr}) {
+    if (name == nullptr) continue;
+    DataBasePaths paths = dataBasePaths(*name);
+    files.insert(files.end(), {paths.index, paths.coordinates, paths.nodes});
+  }
+  if (options.texts) files.push_back(*options.texts);
+  return files;
+}
 
 [[noreturn]] void cannotWrite(const std::string& path, cairo_status_t status) {
   raiseError(kDeviceIOError, "cannot write " + path + ": " + cairo_status_to_string(status));
@@ -73,16 +92,19 @@ void writePng(const DrawOptions& options, const MapScene& scene, const PictureLa
   painter.paintOverlay(cr.get());
   painter.paintDecorations(cr.get());
   progress.clear();
-  if (cairo_status_t status = cairo_surface_write_to_png(surface.get(), path.c_str()); status != CAIRO_STATUS_SUCCESS) {
+  PictureFile file(path);
+  if (cairo_status_t status = cairo_surface_write_to_png_stream(surface.get(), &PictureFile::write, &file);
+      status != CAIRO_STATUS_SUCCESS) {
     cannotWrite(path, status);
   }
+  file.close();
 }
 
 void writeVector(const std::string& path, PictureFormat format, const PictureLayout& layout,
                  const MapPainter& painter) {
-  Surface surface(format == PictureFormat::kSvg
-                      ? cairo_svg_surface_create(path.c_str(), layout.width(), layout.height())
-                      : cairo_pdf_surface_create(path.c_str(), layout.width(), layout.height()));
+  PictureFile file(path);
+  auto create = format == PictureFormat::kSvg ? cairo_svg_surface_create_for_stream : cairo_pdf_surface_create_for_stream;
+  Surface surface(create(&PictureFile::write, &file, layout.width(), layout.height()));
   checkSurface(surface.get(), path);
   {
     Context cr(cairo_create(surface.get()));
@@ -93,6 +115,7 @@ void writeVector(const std::string& path, PictureFormat format, const PictureLay
   }
   cairo_surface_finish(surface.get());
   checkSurface(surface.get(), path);
+  file.close();
 }
 
 }  // namespace
@@ -111,6 +134,7 @@ std::optional<PictureFormat> pictureFormatOf(const std::string& path) {
 void drawDataBase(const DrawOptions& options, Progress& progress) {
   std::optional<PictureFormat> format = pictureFormatOf(options.output);
   if (!format) raiseError(kBadFileName, "cannot write " + options.output + ": not a .png, .svg or .pdf name");
+  refuseInputAsOutput(options.output, picturedFiles(options));
   ReadOnlyDataBase dataBase(dataBasePaths(options.dataBase));
   MapScene scene = readScene(dataBase, {options.codes}, progress);
   if (options.nodes) scene.nodes = readNodes(dataBase);
@@ -120,7 +144,8 @@ void drawDataBase(const DrawOptions& options, Progress& progress) {
   }
   if (options.texts) scene.texts = readTexts(*options.texts);
   Box frame = chosenFrame(options.extent, scene.corners, scene.extent ? &*scene.extent : nullptr);
-  PictureLayout layout(frame, options.width, options.markerSize);
+  PictureLayout layout(frame, options.width, options.markerSize,
+                       *format == PictureFormat::kPng ? kMostImageRows : std::numeric_limits<int>::max());
   MapPainter painter(scene, layout, {options.nodes});
   if (*format == PictureFormat::kPng) {
     writePng(options, scene, layout, painter, progress);

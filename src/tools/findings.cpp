@@ -35,10 +35,17 @@ std::string records(const Finding& f) { return "records " + n(f.a) + " to " + n(
 
 constexpr const char* kHuge = " exponent byte 254 or 255 (a magnitude of 2^125 or more)";
 constexpr const char* kZero = " exponent byte 0, 1 or 2 with other bytes set: read as 0";
+constexpr const char* kSquare =
+    " exponent byte 193 to 253 (a magnitude of 2^64 or more, whose square overflows a single)";
+
+std::string bytesPastEnd(const std::string& name, const Finding& f) {
+  return name + " holds " + counted(f.a, "byte", "bytes") + " past the end of the data base's records (" +
+         counted(f.b, "byte", "bytes") + " in all)";
+}
 
 int placeOf(FindingKind kind) {
-  if (kind <= FindingKind::kHeaderReadsAsZero) return 0;
-  if (kind == FindingKind::kCornerHugeExponent || kind == FindingKind::kCornerReadsAsZero) return 1;
+  if (kind <= FindingKind::kCoordinateBytesPastEnd) return 0;
+  if (kind <= FindingKind::kCornerSquareOverflows) return 1;
   if (kind >= FindingKind::kNodeFileMissing) return 3;
   return 2;
 }
@@ -53,13 +60,19 @@ Severity severityOf(FindingKind kind) {
     case FindingKind::kCodeOfNoClass:
     case FindingKind::kPassedOver:
     case FindingKind::kPositionReadsAsZero:
+    case FindingKind::kIndexBytesPastEnd:
+    case FindingKind::kCoordinateBytesPastEnd:
+    case FindingKind::kNodeBytesPastEnd:
+    case FindingKind::kCornerSquareOverflows:
+    case FindingKind::kPositionSquareOverflows:
       return Severity::kWarning;
     default:
       return Severity::kFault;
   }
 }
 
-std::string describe(const Finding& f, const std::string& nodeFile) {
+std::string describe(const Finding& f, const FileNames& files) {
+  const std::string& nodeFile = files.nodes;
   std::string entry = "entry " + n(f.subject) + ": ";
   switch (f.kind) {
     case FindingKind::kEntryCountNotWhole:
@@ -77,10 +90,16 @@ std::string describe(const Finding& f, const std::string& nodeFile) {
       return "header: " + fieldList(f.a, kHeaderFieldNames) + kHuge;
     case FindingKind::kHeaderReadsAsZero:
       return "header: " + fieldList(f.a, kHeaderFieldNames) + kZero;
+    case FindingKind::kIndexBytesPastEnd:
+      return "index file: " + bytesPastEnd(files.index, f);
+    case FindingKind::kCoordinateBytesPastEnd:
+      return "coordinate file: " + bytesPastEnd(files.coordinates, f);
     case FindingKind::kCornerHugeExponent:
       return "corner " + n(f.subject) + ": " + fieldList(f.a, kCornerFieldNames) + kHuge;
     case FindingKind::kCornerReadsAsZero:
       return "corner " + n(f.subject) + ": " + fieldList(f.a, kCornerFieldNames) + kZero;
+    case FindingKind::kCornerSquareOverflows:
+      return "corner " + n(f.subject) + ": " + fieldList(f.a, kCornerFieldNames) + kSquare;
     case FindingKind::kEntryHugeExponent:
       return entry + fieldList(f.a, kEntryFieldNames) + kHuge;
     case FindingKind::kEntryReadsAsZero:
@@ -105,6 +124,9 @@ std::string describe(const Finding& f, const std::string& nodeFile) {
     case FindingKind::kPositionReadsAsZero:
       return entry + n(f.a) + (f.a == 1 ? " position value has" : " position values have") + kZero +
              ", the first in record " + n(f.b);
+    case FindingKind::kPositionSquareOverflows:
+      return entry + n(f.a) + (f.a == 1 ? " position value has" : " position values have") + kSquare +
+             ", the first in record " + n(f.b);
     case FindingKind::kNodeFileMissing:
       return "node file: " + nodeFile + " is missing";
     case FindingKind::kNodeFileNoCount:
@@ -123,6 +145,8 @@ std::string describe(const Finding& f, const std::string& nodeFile) {
       return "node file: not compared: the node builder ends with " +
              std::string(errorMessage(static_cast<int>(f.a))) +
              (f.subject > 0 ? " at entry " + n(f.subject) : std::string(" on this data base"));
+    case FindingKind::kNodeBytesPastEnd:
+      return "node file: " + bytesPastEnd(nodeFile, f);
   }
   return {};
 }

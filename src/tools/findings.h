@@ -21,8 +21,12 @@ enum class FindingKind : std::uint8_t {
   kLastUsedBelowEntry,      // subject = the entry, a = lastUsedRecord, b = its last record
   kHeaderHugeExponent,      // a = mask of kHeaderFieldNames
   kHeaderReadsAsZero,       // a = mask of kHeaderFieldNames
+  // Bytes past the data base's records: a = how many, b = the file's size.
+  kIndexBytesPastEnd,
+  kCoordinateBytesPastEnd,
   kCornerHugeExponent,      // subject = corner 1 to 4, a = mask (x 1, y 2)
   kCornerReadsAsZero,       // as kCornerHugeExponent
+  kCornerSquareOverflows,   // as kCornerHugeExponent
   // Entries: subject = the entry number.
   kEntryHugeExponent,       // a = mask of kEntryFieldNames
   kEntryReadsAsZero,        // a = mask of kEntryFieldNames
@@ -35,6 +39,7 @@ enum class FindingKind : std::uint8_t {
   kOverlapsEntry,           // a = first record, b = last record, c = the other entry
   kPositionHugeExponent,    // a = how many singles, b = the first record holding one
   kPositionReadsAsZero,     // as kPositionHugeExponent
+  kPositionSquareOverflows, // as kPositionHugeExponent
   // The node file.
   kNodeFileMissing,
   kNodeFileNoCount,         // a = bytes: fewer than record 1 needs
@@ -43,6 +48,7 @@ enum class FindingKind : std::uint8_t {
   kNodeCountDiffers,        // a = nodeCount, b = the builder's count
   kNodeDiffers,             // subject = node number, a = x, b = y, c = endCount the builder would write
   kNodeBuilderFails,        // a = the error number, subject = the entry when known (0 otherwise)
+  kNodeBytesPastEnd,        // as kIndexBytesPastEnd
 };
 
 struct Finding {
@@ -56,9 +62,15 @@ struct Finding {
 
 Severity severityOf(FindingKind kind);
 
-// One line, without its "fault: " or "warning: " prefix; `nodeFile` names
-// the node file where a line speaks of it.
-std::string describe(const Finding& finding, const std::string& nodeFile);
+// The names of a data base's three files, as a line names them.
+struct FileNames {
+  std::string index;
+  std::string coordinates;
+  std::string nodes;
+};
+
+// One line, without its "fault: " or "warning: " prefix.
+std::string describe(const Finding& finding, const FileNames& files);
 
 // The order of the report: the header, the corners, the entries by number,
 // then the node file.

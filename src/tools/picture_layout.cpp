@@ -82,21 +82,22 @@ Box chosenFrame(const FrameChoice& choice, const CornerPositions& corners, const
   return mapFrame(corners, positions);
 }
 
-PictureLayout::PictureLayout(const Box& frame, int width, std::optional<double> markerSize)
+PictureLayout::PictureLayout(const Box& frame, int width, std::optional<double> markerSize, int mostHeight)
     : frame_(frame), width_(width) {
   margin_ = std::max(6.0, std::round(width * 0.025));
   titleBand_ = std::max(18.0, std::round(width * 0.045));
   double bottomBand = std::max(22.0, std::round(width * 0.055));
+  mapTop_ = margin_ + titleBand_;
   double mapWidth = width - 2 * margin_;
   scale_ = mapWidth / frame.width();
   double mapHeight = frame.height() * scale_;
-  if (mapHeight > kTallestAspect * width) {
-    scale_ = kTallestAspect * width / frame.height();
+  double tallest = std::min(kTallestAspect * width, std::floor(mostHeight - mapTop_ - bottomBand));
+  if (mapHeight > tallest) {
+    scale_ = tallest / frame.height();
     mapHeight = frame.height() * scale_;
   }
   mapLeft_ = (width - frame.width() * scale_) / 2;
-  mapTop_ = margin_ + titleBand_;
-  height_ = static_cast<int>(std::ceil(mapTop_ + mapHeight + bottomBand));
+  height_ = std::min(mostHeight, static_cast<int>(std::ceil(mapTop_ + mapHeight + bottomBand)));
   lineWidth_ = std::max(1.0, width / 480.0);
   double size = markerSize.value_or(frame.width() / kMarkersAcrossFrame);
   markerRadius_ = std::clamp(0.5 * size * scale_, kSmallestMarkerRadius, kLargestMarkerRadius);

@@ -3,6 +3,7 @@
 // below for the scale bar and the legend.
 #pragma once
 
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -43,8 +44,10 @@ Box chosenFrame(const FrameChoice& choice, const CornerPositions& corners, const
 class PictureLayout {
  public:
   // `markerSize`: the width of a marker in map units; by default a 150th of
-  // the frame's width.
-  PictureLayout(const Box& frame, int width, std::optional<double> markerSize = std::nullopt);
+  // the frame's width. At most `mostHeight` rows: a taller map is narrowed
+  // to fit.
+  PictureLayout(const Box& frame, int width, std::optional<double> markerSize = std::nullopt,
+                int mostHeight = std::numeric_limits<int>::max());
 
   int width() const { return width_; }
   int height() const { return height_; }

@@ -20,22 +20,25 @@ class PositionScanner {
 
   void scan(const std::uint8_t* records, std::uint32_t n, std::uint32_t count, float entry) {
     widenExtent(records, count);
-    if (!anyMbfOddity(records, std::size_t(count) * 2)) return;
+    if (!anyMbfOddity(records, std::size_t(count) * 2, kMbfSquareOverflowExponent)) return;
     for (std::uint32_t i = 0; i < count; ++i) {
-      unsigned huge = 0, zero = 0;
+      unsigned huge = 0, zero = 0, square = 0;
       for (int field = 0; field < 2; ++field) {
         MbfOddity oddity = mbfOddity(records + i * kCoordinateRecordSize + 4 * field);
         huge += oddity == MbfOddity::kHugeExponent;
         zero += oddity == MbfOddity::kReadsAsZero;
+        square += oddity == MbfOddity::kSquareOverflows;
       }
       if (huge) note(huge_, entry, n + i, huge);
       if (zero) note(zero_, entry, n + i, zero);
+      if (square) note(square_, entry, n + i, square);
     }
   }
 
   void finish() {
     flush(huge_);
     flush(zero_);
+    flush(square_);
   }
 
  private:
@@ -79,6 +82,7 @@ class PositionScanner {
   PositionScan& result_;
   OddValues huge_{FindingKind::kPositionHugeExponent};
   OddValues zero_{FindingKind::kPositionReadsAsZero};
+  OddValues square_{FindingKind::kPositionSquareOverflows};
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "database/index_file_format.h"
 #include "database/node_file_format.h"
 #include "textio/errors/run_error.h"
+#include "textio/files/file_opening.h"
 #include "textio/files/text_file.h"
 
 namespace kestrel::tools {
@@ -14,6 +15,9 @@ namespace {
 
 // Raises the refusal of `path` with its name in the message, then opens it.
 std::shared_ptr<BlockFile> openForReading(SharedBlockFiles& shared, const std::string& path) {
+  if (int odd = kindErrorNumber(path)) {
+    raiseError(odd, "cannot open " + path + ": not a regular file (a folder, a FIFO, a device or a socket)");
+  }
   int refusal = probeReadable(path);
   struct stat info {};
   if (refusal == 0 && (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))) refusal = kPathFileAccessError;

@@ -9,6 +9,8 @@
 #include <thread>
 
 #include "database/coordinate_file_format.h"
+#include "database/index_file_format.h"
+#include "database/node_file_format.h"
 #include "database/parallel_work.h"
 #include "database/record_routines.h"
 #include "tools/entry_survey.h"
@@ -81,6 +83,7 @@ class SurveyPass {
       if (threads_ <= 1) built = buildNodes(db_, lastEntry_);
     });
     survey_.nodes = checkNodeFile(db_, built, entries_.builderBlocker, findings_);
+    checkBytesPastEnd();
     survey_.classes = entries_.classes;
     survey_.commonCodes = entries_.codes.mostCommon(kCommonCodes);
     sortForReport(findings_);
@@ -93,6 +96,7 @@ class SurveyPass {
   void sliceClaims();
   void checkOverlaps();
   void readPositions();
+  void checkBytesPastEnd();
   // The progress line belongs to the calling thread: a task run there shows
   // it itself; tasks on threads of their own leave it to runTasks.
   void showFromCaller(const char* stage, double done, double total) {
@@ -121,16 +125,25 @@ class SurveyPass {
   std::thread::id caller_ = std::this_thread::get_id();
 };
 
+// The odd fields of a record; values whose squares overflow are found only
+// where `square` names their kind: in coordinates.
 void addOddFields(std::vector<Finding>& findings, const std::uint8_t* fields, int count, FindingKind huge,
-                  FindingKind zero, double subject) {
-  unsigned hugeMask = 0, zeroMask = 0;
+                  FindingKind zero, double subject, std::optional<FindingKind> square = std::nullopt) {
+  unsigned hugeMask = 0, zeroMask = 0, squareMask = 0;
   for (int i = 0; i < count; ++i) {
     MbfOddity oddity = mbfOddity(fields + 4 * i);
     if (oddity == MbfOddity::kHugeExponent) hugeMask |= 1u << i;
     if (oddity == MbfOddity::kReadsAsZero) zeroMask |= 1u << i;
+    if (oddity == MbfOddity::kSquareOverflows) squareMask |= 1u << i;
   }
   if (hugeMask) findings.push_back({huge, subject, double(hugeMask)});
   if (zeroMask) findings.push_back({zero, subject, double(zeroMask)});
+  if (squareMask && square) findings.push_back({*square, subject, double(squareMask)});
+}
+
+// Bytes a file holds past `end`, the end of the data base's records in it.
+void addBytesPastEnd(std::vector<Finding>& findings, FindingKind kind, std::uint64_t bytes, double end) {
+  if (double(bytes) > end) findings.push_back({kind, 0, double(bytes) - end, double(bytes)});
 }
 
 void SurveyPass::readHead() {
@@ -146,7 +159,7 @@ void SurveyPass::readHead() {
   for (int corner = 1; corner <= kCornerCount && std::uint64_t(corner) + 1 <= recordsHeld_; ++corner) {
     files.coordinates.get(kFirstCornerRecord + float(corner - 1));
     addOddFields(findings_, files.coordinates.buffer().data(), 2, FindingKind::kCornerHugeExponent,
-                 FindingKind::kCornerReadsAsZero, corner);
+                 FindingKind::kCornerReadsAsZero, corner, FindingKind::kCornerSquareOverflows);
   }
 
   std::uint64_t indexRecords = files.index.recordsHeld();
@@ -280,6 +293,26 @@ void SurveyPass::readPositions() {
       survey_.extent.add({result.extent.maxX, result.extent.maxY});
     }
     findings_.insert(findings_.end(), result.findings.begin(), result.findings.end());
+  }
+}
+
+// Readers never look past the records the header, the entries and the node
+// count name, so bytes there (an older, longer data base's, say) are not
+// part of the data base.
+void SurveyPass::checkBytesPastEnd() {
+  const IndexHeader& header = survey_.head.header;
+  if (header.entryCount >= 0 && header.entryCount == std::floor(header.entryCount)) {
+    addBytesPastEnd(findings_, FindingKind::kIndexBytesPastEnd, survey_.indexBytes,
+                    (double(header.entryCount) + 1) * kIndexRecordSize);
+  }
+  double lastRecord = std::max({double(kLastHeadRecord), std::ceil(double(header.lastUsedRecord)),
+                                double(entries_.lastClaimed)});
+  addBytesPastEnd(findings_, FindingKind::kCoordinateBytesPastEnd, survey_.coordinateBytes,
+                  lastRecord * kCoordinateRecordSize);
+  const NodeFileState& nodes = survey_.nodes;
+  if (nodes.bytes && nodes.nodeCount) {
+    addBytesPastEnd(findings_, FindingKind::kNodeBytesPastEnd, *nodes.bytes,
+                    (double(std::max<std::int16_t>(*nodes.nodeCount, 0)) + 1) * kNodeRecordSize);
   }
 }
 

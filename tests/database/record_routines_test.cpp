@@ -70,6 +70,33 @@ TEST(PositionCount, RoundsHalfToEvenAndRefusesCountsBeyond16Bits) {
   }
 }
 
+// The last index record of an appended entry is entryCount + 2; its
+// positions go to firstRecord + j - 1, reckoned in singles from firstRecord
+// = lastUsedRecord + 1, so firstRecord + count must be exact too.
+TEST(AppendedEntryFits, EveryRecordNumberItWritesIsAWholeSingle) {
+  struct Case {
+    float entryCount, lastUsedRecord;
+    double count;
+    bool fits;
+  };
+  const Case cases[] = {
+      {0, 5, 32767, true},
+      {16777214, 5, 1, true},              // index record 2^24
+      {16777215, 5, 1, false},             // index record 2^24 + 1
+      {0, 16777215 - 32767, 32767, true},  // last record 2^24 - 1, firstRecord + count 2^24
+      {0, 16777216 - 32767, 32767, false}, // firstRecord + count 2^24 + 1 rounds to 2^24
+      {0, 16777215, 0, true},              // no positions: firstRecord 2^24
+      {0, 16777216, 0, false},             // firstRecord 2^24 + 1
+      {0, 16777215, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.entryCount << " " << c.lastUsedRecord << " " << c.count);
+    EXPECT_EQ(appendedEntryFits(c.entryCount, c.lastUsedRecord, c.count), c.fits);
+    EXPECT_EQ(raisedError([&] { checkAppendedEntryFits(c.entryCount, c.lastUsedRecord, c.count); }),
+              c.fits ? 0 : kOverflow);
+  }
+}
+
 TEST(IsLineWork, TakesTheLineAndPolygonClassesAtEveryBound) {
   const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
   for (float bound : {0.0f, 1.0f, 99.0f, 100.0f, 399.0f, 400.0f, 499.0f, 500.0f, 599.0f, 600.0f, 699.0f, 700.0f}) {

@@ -3,7 +3,15 @@
 // valid data base of what came before, and existing data bases are kept.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <vector>
+
+#include <gdal_priv.h>
+#include <ogrsf_frmts.h>
+
+#include "gis/driver.h"
 #include "gis_tools.h"
+#include "in_process.h"
 #include "support/data_base_files.h"
 #include "support/temp_dir.h"
 
@@ -49,12 +57,13 @@ add(roads, "LINESTRING (0 0, 0.1 0.333)", value_a=2.5, name="high street")
 add(roads, "MULTILINESTRING ((10 0, 20 5), (20 5, 30 0, 40 1))")
 add(roads, "LINESTRING Z (5 5 7, 6 6 8)")
 add(roads, "POLYGON ((0 0, 1 0, 1 1, 0 0), (0.2 0.1, 0.8 0.1, 0.8 0.7, 0.2 0.1))")
-add(roads, "LINESTRING (0 1e39, 1 1)")
+add(roads, "LINESTRING (0 1e38, 1 1)")
 wells = source.CreateLayer("wells", geom_type=ogr.wkbPoint)
 wells.CreateField(ogr.FieldDefn("code", ogr.OFTReal))
 add(wells, "POINT (45 20)")
 add(wells, "POINT (46 21)", code=10)
 add(wells, "POINT (47 22)", code=210)
+add(wells, "POINT (48 23)", code=-3e38)
 source.CreateLayer("soundings", geom_type=ogr.wkbMultiPoint)
 add(source.GetLayer(2), "MULTIPOINT ((80 45), (90 47.5))")
 add(source.CreateLayer("basins", geom_type=ogr.wkbPolygon), "POLYGON ((70 40, 100 40, 100 60, 70 40))")
@@ -65,9 +74,12 @@ source = None
   EXPECT_NE(run.output.find("PY.NDX: layer 'roads', feature 3: a polygon with holes cannot be written"),
             std::string::npos)
       << run.output;
-  EXPECT_NE(run.output.find("layer 'roads', feature 4: the coordinate (0, 1e+39) lies outside the range of a "
-                            "single"),
+  // Magnitudes from 2^125 on, which check calls faults, are refused.
+  EXPECT_NE(run.output.find("layer 'roads', feature 4: the coordinate (0, 1e+38) lies outside the magnitudes a data "
+                            "base works with (below 2^125)"),
             std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("layer 'wells', feature 3: its code -3e+38 lies outside"), std::string::npos)
       << run.output;
   EXPECT_NE(run.output.find("layer 'wells', feature 1: a Point cannot be written with code 10, a line code"),
             std::string::npos)
@@ -85,6 +97,47 @@ source = None
                               "8 4 400 0 0\n70 40\n100 40\n100 60\n70 40\n");
   importWithProgram("same.txt", "SAME");
   expectSameFiles("SAME", "PY");
+}
+
+// A new data base through the driver linked into the test.
+GDALDatasetUniquePtr createInProcess(const char* name, char** options = nullptr) {
+  registerKestrelDriver();
+  GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("KESTREL");
+  return GDALDatasetUniquePtr(driver->Create(name, 0, 0, 0, GDT_Unknown, options));
+}
+
+OGRErr addFeature(OGRLayer& layer, const OGRGeometry& geometry) {
+  OGRFeature feature(layer.GetLayerDefn());
+  feature.SetGeometry(&geometry);
+  return layer.CreateFeature(&feature);
+}
+
+// Two writers of one data base: the second is refused while the first writes
+// it, whatever OVERWRITE says, and the first writes it alone.
+TEST(Writing, ADataBaseAnotherRunIsWritingIsRefused) {
+  kestrel::test::TempDir dir;
+  CollectedMessages messages;
+  GDALDatasetUniquePtr first = createInProcess("ONE.NDX");
+  ASSERT_TRUE(first);
+  OGRLayer* layer = first->CreateLayer("points", nullptr, wkbPoint, nullptr);
+  ASSERT_EQ(addFeature(*layer, OGRPoint(1, 2)), OGRERR_NONE);
+  CPLStringList overwrite;
+  overwrite.AddNameValue("OVERWRITE", "YES");
+  EXPECT_FALSE(createInProcess("ONE.NDX", overwrite.List()));
+  EXPECT_NE(messages.text().find("KESTREL: ONE.NDX: another run is writing this data base"), std::string::npos)
+      << messages.text();
+  first.reset();
+  kestrel::test::StoredDataBase db = kestrel::test::readDataBase("ONE");
+  ASSERT_EQ(db.entries.size(), 1u);
+  EXPECT_EQ(db.entries[0].positions, (std::vector<Position>{{1, 2}}));
+}
+
+// A data base that may not be created says so.
+TEST(Writing, ADataBaseThatMayNotBeCreatedIsPermissionDenied) {
+  if (!std::filesystem::is_directory("/sys")) GTEST_SKIP() << "no /sys, where nothing may be created";
+  CollectedMessages messages;
+  EXPECT_FALSE(createInProcess("/sys/OUT.NDX"));
+  EXPECT_NE(messages.text().find("KESTREL: /sys/OUT.NDX: Permission denied"), std::string::npos) << messages.text();
 }
 
 // No feature at all: the header and the node file of an empty data base.

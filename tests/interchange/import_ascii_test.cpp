@@ -215,6 +215,36 @@ TEST_F(ImportAscii, AnEntryOfTheLargestCountIsReadWhole) {
   EXPECT_EQ(db.entries[1].positions, (std::vector<Position>{{7, 8}}));
 }
 
+// A data base written over starts empty: nothing of the longer one it
+// replaces outlasts it, in any of its three files.
+TEST_F(ImportAscii, ADataBaseWrittenOverKeepsNothingOfTheOldOne) {
+  for (const char* name : {"NEW.NDX", "NEW.LSF", "NEW.NOD"}) test::writeText(name, std::string(5000, 'x'));
+  StoredDataBase db = importFile(std::string(kHead) + kEntries);
+  files.closeAll();
+  EXPECT_EQ(db.header.entryCount, 3);
+  EXPECT_EQ(std::filesystem::file_size("NEW.NDX"), 4u * 20u);
+  EXPECT_EQ(std::filesystem::file_size("NEW.LSF"), 10u * 8u);
+  EXPECT_EQ(std::filesystem::file_size("NEW.NOD"), 4u * 10u);  // three nodes
+}
+
+// Record numbers are singles, exact up to 2^24: 512 entries of 32767
+// positions end at record 16776709, and the 513th would pass 2^24. It ends
+// the run with Overflow before any of it is written.
+TEST_F(ImportAscii, AnEntryWhoseRecordsWouldPass2To24EndsTheRunWithOverflow) {
+  std::string entry = "1 32767 10 0 0\n";
+  for (int j = 0; j < 32767; ++j) entry += "1 2\n";
+  std::string text(kHead);
+  text.reserve(text.size() + 513 * entry.size());
+  for (int k = 0; k < 513; ++k) text += entry;
+  RunError error = failure(text);
+  EXPECT_EQ(error.number(), kOverflow);
+  EXPECT_EQ(std::filesystem::file_size("NEW.NDX"), 513u * 20u);
+  EXPECT_EQ(std::filesystem::file_size("NEW.LSF"), 16776709u * 8u);
+  std::vector<unsigned char> index = test::readBytes("NEW.NDX");
+  EXPECT_EQ(std::vector<unsigned char>(index.end() - 20, index.end()),
+            test::singleBytes({16776709 - 32766, 16776709, 10, 0, 0}));
+}
+
 // Whole runs of the program: the report names what is wrong, and the data
 // base begun stays as first written.
 TEST(ImportAsciiRuns, FailuresEndWithTheFatalErrorReport) {

@@ -184,6 +184,8 @@ TEST_F(FragmentTest, NodeFileWithNoUsableNodesCopiesLineWorkWhole) {
     if (c.present) writeBytes("IN.NOD", nodeFileBytes(c.nodeCount, {{1, 0, 1}}));
     fragment();
     expectPieces(readDataBase("OUT"), {{10, {A, B, C}}, {450, {A, B, A}}});
+    // A missing node file reads as an empty one and is not created.
+    EXPECT_EQ(std::filesystem::exists("IN.NOD"), c.present);
     for (const char* file : {"OUT.NDX", "OUT.LSF", "OUT.NOD"}) std::filesystem::remove(file);
   }
 }

@@ -123,8 +123,9 @@ TEST(RotatePosition, FormsEachCoordinateInDoubleAndRoundsOnce) {
 }
 
 // Entries keep their fields and their record numbers; a negative firstRecord is
-// read from its absolute value; records no entry covers are left alone.
-TEST_F(RotateTest, CopiesRecordForRecordAndLeavesUncoveredRecordsAlone) {
+// read from its absolute value; records no entry covers are not written, and
+// nothing of the data base written over outlasts it there.
+TEST_F(RotateTest, CopiesRecordForRecordAndWritesNoUncoveredRecord) {
   TestDataBase old;
   old.entries = {{10, Positions(8, Position{77, 77})}};  // records 6 to 13
   writeDataBase("OUT", old);
@@ -156,7 +157,8 @@ TEST_F(RotateTest, CopiesRecordForRecordAndLeavesUncoveredRecordsAlone) {
   EXPECT_EQ(coordinateRecord("OUT", 7).x, 1);
   EXPECT_EQ(coordinateRecord("OUT", 10).y, -2);
   EXPECT_EQ(coordinateRecord("OUT", 11).x, -2);
-  for (std::size_t n : {8, 9, 12, 13}) EXPECT_EQ(coordinateRecord("OUT", n), (Position{77, 77})) << n;
+  for (std::size_t n : {8, 9}) EXPECT_EQ(coordinateRecord("OUT", n), (Position{0, 0})) << n;
+  EXPECT_EQ(std::filesystem::file_size("OUT.LSF"), 11u * 8u);
 }
 
 // Nodes and line ends go through the same sine and cosine, so a node on a
@@ -208,6 +210,8 @@ TEST_F(RotateTest, NodeFileIsCarriedNodeByNode) {
     if (c.present) writeBytes("IN.NOD", nodeFileBytes(c.nodeCount, c.records));
     rotate("0");
     EXPECT_EQ(readBytes("OUT.NOD"), nodeFileBytes(c.outputCount, c.outputNodes));
+    // A missing node file reads as an empty one and is not created.
+    EXPECT_EQ(std::filesystem::exists("IN.NOD"), c.present);
     for (const char* file : {"OUT.NDX", "OUT.LSF", "OUT.NOD"}) std::filesystem::remove(file);
   }
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -225,21 +226,48 @@ TEST_F(TrimOnBorder, EntriesAndBordersOfMoreThan8000PositionsAreNeitherRefusedNo
   EXPECT_EQ(out[1], (Positions{{5, 9.5f}}));
 }
 
+// The border test multiplies distances between positions and vertices: a
+// border square at +-1e19 trims as any other, but one whose coordinates have
+// squares beyond a single (magnitudes of 2^64 on) is refused, by the number
+// of its entry, instead of finding everything outside it.
+TEST_F(TrimOnBorder, ABorderWhoseSquaresOverflowASingleIsRefusedByItsEntry) {
+  const TestEntry inside{10, {{1, 1}, {2, 2}}};
+  auto square = [](float s) { return TestEntry{400, {{-s, -s}, {s, -s}, {s, s}, {-s, s}}}; };
+  writeInput({inside});
+  writeBorderEntries({square(1e19f)});
+  EXPECT_EQ(trim().entries.size(), 1u);
+
+  for (float huge : {1e20f, 0x1p64f, 1e36f}) {
+    SCOPED_TRACE(huge);
+    files.closeAll();
+    writeBorderEntries({square(10), square(huge)});
+    std::optional<RunError> error = test::raisedRunError([&] { trim(); });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->number(), kOverflow);
+    EXPECT_EQ(error->message(), "Overflow in border entry 2");
+    files.closeAll();
+    // What the first border gave is written; the header stays as set-up wrote it.
+    StoredDataBase out = readDataBase("OUT");
+    EXPECT_EQ(out.header.entryCount, 0);
+    EXPECT_EQ(std::filesystem::file_size("OUT.NDX"), 2u * 20u);
+  }
+}
+
 TEST_F(TrimOnBorder, NoBorderOrNoInputEntryGivesAnEmptyOutput) {
   writeInput({{7, {{3, 3}}}});
-  StoredDataBase out = trim("NOSUCH");  // files of this name are created empty: no border entries
+  StoredDataBase out = trim("NOSUCH");  // reads as an empty data base: no border entries
   EXPECT_EQ(out.header.entryCount, 0);
   EXPECT_EQ(out.header.lastUsedRecord, 5);
   EXPECT_EQ(out.title, "TRIMIN  ");
-  EXPECT_TRUE(std::filesystem::exists("NOSUCH.NDX"));
-  EXPECT_EQ(std::filesystem::file_size("NOSUCH.LSF"), 0u);
+  EXPECT_FALSE(std::filesystem::exists("NOSUCH.NDX"));  // and nothing is created
+  EXPECT_FALSE(std::filesystem::exists("NOSUCH.LSF"));
   EXPECT_TRUE(shown("OUTPUT DATA BASE HAS  0  ENTRIES\n")) << transcript();
   EXPECT_FALSE(shown("INPUT ENTRY"));
 
   // An empty border name is used as typed.
   EXPECT_EQ(trim("").header.entryCount, 0);
-  EXPECT_TRUE(std::filesystem::exists(".NDX"));
-  EXPECT_TRUE(std::filesystem::exists(".LSF"));
+  EXPECT_FALSE(std::filesystem::exists(".NDX"));
+  EXPECT_FALSE(std::filesystem::exists(".LSF"));
 
   writeBorderEntries({});
   EXPECT_EQ(trim().header.entryCount, 0);

@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <optional>
 #include <string>
 
 #include "support/menu_run.h"
 #include "textio/files/random_file.h"
+#include "textio/files/text_file.h"
 
 namespace kestrel {
 namespace {
@@ -48,7 +53,8 @@ TEST_F(DataBasePrompts, AMissingInputIsReportedAndAskedForAgainWithoutClearing) 
   ASSERT_TRUE(input);
   EXPECT_EQ(&input->files.index, &files.as<RandomFile>(1));
   EXPECT_EQ(&input->files.coordinates, &files.as<RandomFile>(2));
-  EXPECT_TRUE(std::filesystem::exists("GOOD.LSF"));  // created empty
+  EXPECT_FALSE(std::filesystem::exists("GOOD.LSF"));  // read as empty, not created
+  EXPECT_EQ(input->files.coordinates.recordsHeld(), 0u);
 }
 
 TEST_F(DataBasePrompts, ANewOutputIsAcceptedAtOnce) {
@@ -104,6 +110,67 @@ TEST_F(DataBasePrompts, TheInputDataBaseIsRefusedAsOutputHoweverItIsSpelled) {
   EXPECT_EQ(console->row(5), "ENTER OUTPUT DATA BASE NAME: OTHER");
   EXPECT_TRUE(files.isOpen(1));
   EXPECT_TRUE(files.isOpen(3));
+}
+
+// An output that another run is writing (it holds the writer's lock) is
+// refused with Permission denied, the number for a file locked by another
+// user, through the error line the prompt shows for any refusal but 53; the
+// data base is left as the other run has it.
+TEST_F(DataBasePrompts, AnOutputAnotherRunIsWritingGivesError70) {
+  writeText("BUSY.NDX", "its own bytes");
+  int writer = ::open("BUSY.NDX", O_RDWR);
+  ASSERT_EQ(::flock(writer, LOCK_EX), 0);
+  console->type("BUSY\nk\n");
+  EXPECT_EQ(nameOf(askOutputDataBase(files)), std::nullopt);
+  EXPECT_EQ(console->row(2), "AN ERROR       70            HAS OCCURRED (SEE BASICA MANUAL)");
+  EXPECT_EQ(console->row(3), "HIT ANY KEY TO RETRY");
+  EXPECT_EQ(test::readText("BUSY.NDX"), "its own bytes");
+  ::close(writer);
+  // Once the other run has finished, the data base is an existing one.
+  console->type("BUSY\nY\n");
+  EXPECT_EQ(nameOf(askOutputDataBase(files)), "BUSY");
+}
+
+// A run may not write what it reads: an output whose files are among those
+// open (an ASCII file being imported) or those of the input under other
+// names is refused with File already open.
+TEST_F(DataBasePrompts, AnOutputOverAFileTheRunReadsGivesError55) {
+  writeText("MAP.NDX", "");
+  writeText("MAP.LSF", "  text being imported\r\n");
+  openTextFile(files, 1, "MAP.LSF", TextMode::kInput);
+  console->type("MAP\nk\n");
+  EXPECT_EQ(nameOf(askOutputDataBase(files)), std::nullopt);
+  EXPECT_EQ(console->row(2), "AN ERROR       55            HAS OCCURRED (SEE BASICA MANUAL)");
+  files.close(1);
+
+  writeText("IN.NDX", "");
+  writeText("IN.NOD", "nodes");
+  std::filesystem::create_hard_link("IN.NOD", "OTHER.NOD");
+  console->type("IN\nOTHER\nk\n");
+  std::optional<NamedDataBase> input = askInputDataBase(files);
+  ASSERT_TRUE(input);
+  EXPECT_EQ(nameOf(askOutputDataBase(files, &*input)), std::nullopt);
+  EXPECT_EQ(console->row(2), "AN ERROR       55            HAS OCCURRED (SEE BASICA MANUAL)");
+  EXPECT_EQ(test::readText("IN.NOD"), "nodes");
+}
+
+// Once both names are given the output's three files start empty, so that
+// nothing of a longer data base written over outlasts the new one; an
+// operation abandoned at the input prompt leaves the data base as it was.
+TEST_F(DataBasePrompts, TheOutputStartsEmptyOnlyWhenTheOperationGoesOn) {
+  writeText("IN.NDX", "");
+  for (const char* name : {"OLD.NDX", "OLD.LSF", "OLD.NOD"}) writeText(name, std::string(1000, 'x'));
+  console->type("\nOLD\nY\n");
+  EXPECT_FALSE(askDataBases(files));
+  for (const char* name : {"OLD.NDX", "OLD.LSF", "OLD.NOD"}) EXPECT_EQ(std::filesystem::file_size(name), 1000u) << name;
+
+  console->type("IN\nOLD\nY\n");
+  std::optional<DataBasePair> bases = askDataBases(files);
+  ASSERT_TRUE(bases);
+  EXPECT_EQ(bases->output.files.index.recordsHeld(), 0u);
+  EXPECT_EQ(bases->output.files.coordinates.recordsHeld(), 0u);
+  closeDataBases(files);
+  for (const char* name : {"OLD.NDX", "OLD.LSF", "OLD.NOD"}) EXPECT_EQ(std::filesystem::file_size(name), 0u) << name;
 }
 
 TEST_F(DataBasePrompts, ClosingTheDataBasesFreesTheirNumbers) {

@@ -161,6 +161,24 @@ const Damage kDamages[] = {
      {"warning: entry 2: 1 position value has exponent byte 0, 1 or 2 with other bytes set: read as 0, the first in record 9"}},
     {"a value that reads as zero", [] { patchBytes("D.NDX", entryField(4, kValueA), {0, 0, 5, 2}); },
      {"warning: entry 4: value A has exponent byte 0, 1 or 2 with other bytes set: read as 0"}},
+    // Readers never look past the records in use; what lies there is no part of the data base.
+    {"bytes past the end of each file",
+     [] {
+       for (auto [name, bytes] : {std::pair{"D.NDX", 7}, {"D.LSF", 100}, {"D.NOD", 3}}) {
+         std::filesystem::resize_file(name, std::filesystem::file_size(name) + std::uintmax_t(bytes));
+       }
+     },
+     {"warning: index file: D.NDX holds 7 bytes past the end of the data base's records (107 bytes in all)",
+      "warning: coordinate file: D.LSF holds 100 bytes past the end of the data base's records (212 bytes in all)",
+      "warning: node file: D.NOD holds 3 bytes past the end of the data base's records (43 bytes in all)"}},
+    // Squares of magnitudes from 2^64 on overflow a single, as trim's border test takes them.
+    {"a position whose square overflows", [] { patchBytes("D.LSF", positionField(7, 0) + 3, {193}); },
+     {"warning: entry 1: 1 position value has exponent byte 193 to 253 (a magnitude of 2^64 or more, whose square "
+      "overflows a single), the first in record 7"}},
+    {"a corner whose square overflows", [] { patchBytes("D.LSF", positionField(3, 1) + 3, {253}); },
+     {"warning: corner 2: y has exponent byte 193 to 253 (a magnitude of 2^64 or more, whose square overflows a "
+      "single)"}},
+    {"a position just short of 2^64", [] { patchBytes("D.LSF", positionField(7, 0) + 3, {192}); }, {}},
 };
 
 TEST(Check, EachDamageIsNamedAndFaultsGiveStatus1) {

@@ -3,6 +3,15 @@
 // parse with the usage and status 2.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
 #include "tool_fixtures.h"
@@ -86,6 +95,72 @@ TEST(CommandLine, AMissingDataBaseIsReportedWithItsFileAndStatus2) {
   }
   EXPECT_FALSE(std::filesystem::exists("BORDER.LSF"));  // reading never creates a file
   EXPECT_FALSE(std::filesystem::exists("NOWHERE.NDX"));
+}
+
+// A FIFO, a device or a socket where a file of the data base should be is
+// refused at once, with the file named: an open of a FIFO for reading would
+// wait for a writer for ever.
+TEST(CommandLine, FilesThatAreNoRegularFilesAreRefusedAtOnce) {
+  kestrel::test::TempDir dir;
+  test::makeSampleMap();
+  ASSERT_EQ(::mkfifo("FIFO", 0666), 0);
+  std::filesystem::create_symlink("/dev/zero", "DEVICE");
+  for (const char* odd : {"FIFO", "DEVICE"}) {
+    SCOPED_TRACE(odd);
+    for (const char* extension : {".NDX", ".LSF", ".NOD"}) {
+      std::filesystem::remove_all("ODD");
+      std::filesystem::create_directory("ODD");
+      for (const char* own : {".NDX", ".LSF", ".NOD"}) {
+        std::filesystem::path file = std::string("ODD/MAP") + own;
+        if (std::string(own) == extension) {
+          std::filesystem::create_symlink(dir.path() / odd, file);
+        } else {
+          std::filesystem::copy_file(std::string("HARBOUR") + own, file);
+        }
+      }
+      for (const char* tool : {"check ODD/MAP", "draw ODD/MAP ODD/map.png --nodes"}) {
+        // Standard input is closed: a run held up by the FIFO ends only by the timeout.
+        std::string command = std::string("timeout 20 \"" KESTREL_BINARY "\" ") + tool + " 2> .err < /dev/null";
+        int raw = std::system(command.c_str());
+        EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 2) << tool << extension;
+        EXPECT_TRUE(contains(kestrel::test::readText(".err"), std::string("cannot open ODD/MAP") + extension +
+                                                                  ": not a regular file"))
+            << tool << extension << kestrel::test::readText(".err");
+      }
+    }
+  }
+}
+
+// The picture is never written over a file it is drawn from, whatever name
+// either goes by; nor over a picture another run is writing.
+TEST(CommandLine, DrawRefusesToWriteOverItsInputsOrAnotherRunsPicture) {
+  kestrel::test::TempDir dir;
+  test::makeSampleMap();
+  std::vector<unsigned char> coordinates = kestrel::test::readBytes("HARBOUR.LSF");
+  std::filesystem::create_symlink("HARBOUR.LSF", "own.png");
+  std::filesystem::create_hard_link("BORDER.NDX", "border.svg");
+  const std::pair<std::vector<std::string>, const char*> cases[] = {
+      {{"draw", "HARBOUR", "own.png"}, "kestrel draw: cannot write own.png: it is HARBOUR.LSF, which the picture is "
+                                       "drawn from\n"},
+      {{"draw", "HARBOUR", "border.svg", "--border", "BORDER"},
+       "kestrel draw: cannot write border.svg: it is BORDER.NDX, which the picture is drawn from\n"},
+  };
+  for (const auto& [arguments, message] : cases) {
+    test::ToolRun run = runInProcess(arguments);
+    EXPECT_EQ(run.status, 2) << message;
+    EXPECT_EQ(run.err, message);
+  }
+  EXPECT_EQ(kestrel::test::readBytes("HARBOUR.LSF"), coordinates);
+
+  kestrel::test::writeText("busy.png", "another run's picture");
+  int other = ::open("busy.png", O_WRONLY);
+  ASSERT_EQ(::flock(other, LOCK_EX), 0);
+  test::ToolRun run = runInProcess({"draw", "HARBOUR", "busy.png"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "kestrel draw: cannot write busy.png: another run is writing it\n");
+  EXPECT_EQ(kestrel::test::readText("busy.png"), "another run's picture");
+  ::close(other);
+  EXPECT_EQ(runInProcess({"draw", "HARBOUR", "busy.png"}).status, 0);
 }
 
 TEST(CommandLine, TheProgramRunsItsMenuWithoutArgumentsAndAToolWithThem) {

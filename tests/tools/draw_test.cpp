@@ -23,6 +23,7 @@
 #include "tools/draw_tool.h"
 #include "tools/map_scene.h"
 #include "tools/mark_style.h"
+#include "tools/picture_layout.h"
 
 namespace kestrel::tools {
 namespace {
@@ -251,6 +252,27 @@ TEST(Draw, ThePictureIsTheSameOnAnyNumberOfThreads) {
     Png many = drawn(options, "many.png");
     ASSERT_EQ(many.height(), one.height());
     EXPECT_EQ(differenceOf(one, many).largest, 0) << threads << " threads";
+  }
+}
+
+// A cairo image surface holds at most 32767 rows: a PNG of a tall, thin map
+// is narrowed to fit at every width draw takes, its proportions kept. Where a
+// map fits, the picture is the one it is without the limit.
+TEST(Draw, ATallMapFitsAPictureOfPixelsAtEveryWidth) {
+  const Box tall{0, 0, 1, 100};
+  for (int width : {64, 1024, 7900, 8000, 16384}) {
+    SCOPED_TRACE(width);
+    PictureLayout png(tall, width, std::nullopt, 32767);
+    EXPECT_EQ(png.width(), width);
+    EXPECT_LE(png.height(), 32767);
+    Box area = png.mapArea();
+    EXPECT_LE(area.maxY, png.height());
+    EXPECT_NEAR(area.height() / area.width(), 100, 1e-9);
+  }
+  for (const Box& frame : {Box{0, 0, 120, 90}, tall}) {
+    PictureLayout limited(frame, 1024, std::nullopt, 32767), unlimited(frame, 1024);
+    EXPECT_EQ(limited.height(), unlimited.height());
+    EXPECT_EQ(limited.scale(), unlimited.scale());
   }
 }
 

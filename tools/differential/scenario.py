@@ -250,9 +250,8 @@ class Dialogue:
             border = ""
         else:
             border = MISSING_DIRECTORY + "/B"
+        # The border is only read: a name that names no data base creates none.
         self.string_answer(border)
-        if border and not border.startswith(MISSING_DIRECTORY):
-            self.data_bases.setdefault(border, [])
 
     def rotate(self):
         rng = self.rng

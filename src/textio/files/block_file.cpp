@@ -11,24 +11,53 @@
 #include <utility>
 
 #include "textio/files/file_errors.h"
+#include "textio/files/file_opening.h"
 #include "textio/errors/run_error.h"
 
 namespace kestrel {
 
+namespace {
+
+// The descriptor of `path` opened as `access` asks, or -1 with errno set;
+// `writable` tells whether it may be written.
+int openForAccess(const std::string& path, FileAccess access, bool& writable) {
+  writable = access == FileAccess::kReadWrite;
+  if (!writable) return openWithoutWaiting(path, O_RDONLY);
+  int fd = openWithoutWaiting(path, O_RDWR | O_CREAT);
+  if (fd >= 0 || (errno != EACCES && errno != EROFS)) return fd;
+  int refused = errno;
+  writable = false;
+  fd = openWithoutWaiting(path, O_RDONLY);
+  // No file to read: it was the creation that was refused, for want of permission.
+  if (fd < 0 && errno == ENOENT) errno = refused;
+  return fd;
+}
+
+}  // namespace
+
 std::shared_ptr<BlockFile> BlockFile::open(const std::string& path, FileAccess access, StopToken stop) {
   if (path.empty()) raiseError(kBadFileNameOrNumber);
   if (int bad = nameErrorNumber(path)) raiseError(bad);
-  bool writable = access == FileAccess::kReadWrite;
-  int fd = writable ? ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666) : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0 && writable && (errno == EACCES || errno == EROFS)) {
-    writable = false;
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (int odd = kindErrorNumber(path)) raiseError(odd);
+  bool writable = false;
+  int fd = openForAccess(path, access, writable);
+  if (fd < 0) {
+    int refusal = openErrorNumber(errno, path);
+    if (access == FileAccess::kReadOnlyMissingEmpty && errno == ENOENT && refusal == kFileNotFound) {
+      std::shared_ptr<BlockFile> none(new BlockFile(-1, false, 0, ~std::uint64_t{0}, 0, stop));
+      none->inode_ = reinterpret_cast<std::uintptr_t>(none.get());
+      return none;
+    }
+    raiseError(refusal);
   }
-  if (fd < 0) raiseError(openErrorNumber(errno, path));
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
     raiseError(kPathFileAccessError);
+  }
+  if (int refusal = writable ? lockForWriting(fd) : 0) {
+    ::close(fd);
+    raiseError(refusal);
   }
   return std::shared_ptr<BlockFile>(
       new BlockFile(fd, writable, std::uint64_t(info.st_size), std::uint64_t(info.st_dev), std::uint64_t(info.st_ino),
@@ -36,7 +65,17 @@ std::shared_ptr<BlockFile> BlockFile::open(const std::string& path, FileAccess a
 }
 
 std::shared_ptr<BlockFile> SharedBlockFiles::open(const std::string& path, FileAccess access) {
+  // A file open already is shared before it is opened again: a second
+  // descriptor would not get the writer's lock that the first one holds.
+  struct stat info {};
+  if (!path.empty() && nameErrorNumber(path) == 0 && ::stat(path.c_str(), &info) == 0) {
+    auto known = open_.find({std::uint64_t(info.st_dev), std::uint64_t(info.st_ino)});
+    if (known != open_.end()) {
+      if (std::shared_ptr<BlockFile> shared = known->second.lock()) return shared;
+    }
+  }
   std::shared_ptr<BlockFile> file = BlockFile::open(path, access, stop_);
+  if (file->missing()) return file;
   std::weak_ptr<BlockFile>& known = open_[file->identity()];
   if (std::shared_ptr<BlockFile> shared = known.lock()) return shared;  // the new one holds nothing yet
   known = file;
@@ -55,7 +94,7 @@ BlockFile::~BlockFile() {
     // The owner's close() reports write failures; a destructor must not throw.
   }
   unmap();
-  ::close(fd_);
+  if (fd_ >= 0) ::close(fd_);
 }
 
 void BlockFile::unmap() {
@@ -204,6 +243,19 @@ void BlockFile::writeAcrossBlocks(std::uint64_t offset, std::span<const std::uin
     done += n;
     size_ = std::max(size_, at + n);
   }
+}
+
+void BlockFile::empty() {
+  if (!writable_) return;
+  for (Block& block : slots_) {
+    block.index = kNoBlock;
+    block.dirty = false;
+  }
+  unmap();
+  while (::ftruncate(fd_, 0) != 0) {
+    if (errno != EINTR) raiseError(transferErrorNumber(errno));
+  }
+  size_ = 0;
 }
 
 void BlockFile::makeBlockMemory() {

@@ -135,17 +135,23 @@ class BlockFileReads {
 enum class FileAccess {
   // Read-write, a missing file created and an existing one never emptied; a
   // file that may only be read is opened for reading and refuses writes with
-  // Permission denied.
+  // Permission denied. The writer's lock is held while the file is open (see
+  // file_opening.h).
   kReadWrite,
   // For reading alone: a missing file is not created, every write is refused.
   kReadOnly,
+  // As kReadOnly, but a missing file (in a folder that exists) reads as an
+  // empty one, as a file created empty would read: nothing appears on disk.
+  kReadOnlyMissingEmpty,
 };
 
 class BlockFile {
  public:
-  // Refusals raise the numbers of openErrorNumber(); a name that is not a
-  // regular file is Path/File access error. Loading a block raises the
-  // interruption once `stop` asks for one.
+  // Refusals raise the numbers of openErrorNumber(): a name that is not a
+  // regular file is Path/File access error, a file that cannot be created
+  // for want of permission Permission denied, and so is a file another run
+  // holds the writer's lock on. Loading a block raises the interruption once
+  // `stop` asks for one.
   static std::shared_ptr<BlockFile> open(const std::string& path, FileAccess access = FileAccess::kReadWrite,
                                          StopToken stop = {});
 
@@ -201,8 +207,15 @@ class BlockFile {
   std::uint64_t size() const { return size_; }
   // Writes every changed block; raises the error of a failed write.
   void flush();
-  // The file on disk: (device, inode).
+  // The file on disk: (device, inode); for a missing file read as empty, a
+  // pair that no file on disk has.
   std::pair<std::uint64_t, std::uint64_t> identity() const { return {device_, inode_}; }
+  // Whether this stands for a missing file read as empty (kReadOnlyMissingEmpty).
+  bool missing() const { return fd_ < 0; }
+  // Drops every byte of a file open for writing: held blocks and the file on
+  // disk both. A file that may only be read is left as it is, for its first
+  // write to refuse. Raises the error of a failed cut.
+  void empty();
 
   // The file as it reads now, for readers of long runs of records that leave
   // the blocks as they are. The mapping lives as long as this BlockFile.

@@ -36,7 +36,8 @@ int openErrorNumber(int error, const std::string& path) {
     case EPERM:
     case EROFS:
     case ETXTBSY: return kPermissionDenied;
-    case EISDIR: return kPathFileAccessError;
+    case EISDIR:
+    case ENXIO: return kPathFileAccessError;
     default: return kFileNotFound;
   }
 }

@@ -1,5 +1,7 @@
 #include "textio/files/file_table.h"
 
+#include <sys/stat.h>
+
 #include <exception>
 
 namespace kestrel {
@@ -34,6 +36,16 @@ void FileTable::closeAll() {
     }
   }
   if (first) std::rethrow_exception(first);
+}
+
+bool FileTable::holdsFile(const std::string& path) const {
+  struct stat info {};
+  if (path.find('\0') != std::string::npos || ::stat(path.c_str(), &info) != 0) return false;
+  std::pair<std::uint64_t, std::uint64_t> onDisk{std::uint64_t(info.st_dev), std::uint64_t(info.st_ino)};
+  for (int number = 1; number <= kFileNumbers; ++number) {
+    if (files_[number] && files_[number]->identity() == onDisk) return true;
+  }
+  return false;
 }
 
 }  // namespace kestrel

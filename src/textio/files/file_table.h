@@ -3,7 +3,12 @@
 // The table owns its files; the operations are handed the files they work on.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
+#include <utility>
+
+#include <string>
 
 #include "textio/errors/run_error.h"
 #include "textio/files/block_file.h"
@@ -20,6 +25,8 @@ class OpenFile {
   Kind kind() const { return kind_; }
   // Writes out what is still held in memory; raises the error of a failed write.
   virtual void close() = 0;
+  // The file on disk: (device, inode), or none when that cannot be told.
+  virtual std::optional<std::pair<std::uint64_t, std::uint64_t>> identity() const = 0;
 
  private:
   Kind kind_;
@@ -44,6 +51,8 @@ class FileTable {
   void close(int number);
   // Closes every open file, first failure raised after all have been tried.
   void closeAll();
+  // Whether `path` names a file on disk that one of the numbers holds open.
+  bool holdsFile(const std::string& path) const;
 
   // Opens of one file on disk through two numbers share its blocks, so each
   // sees the other's writes at once.

@@ -27,9 +27,10 @@ void RandomFile::close() {
   if (file) file->flush();
 }
 
-RandomFile& openRandomFile(FileTable& table, int number, const std::string& name, std::size_t recordLength) {
+RandomFile& openRandomFile(FileTable& table, int number, const std::string& name, std::size_t recordLength,
+                           FileAccess access) {
   table.checkFree(number);
-  table.install(number, std::make_unique<RandomFile>(table.blockFiles().open(name), recordLength));
+  table.install(number, std::make_unique<RandomFile>(table.blockFiles().open(name, access), recordLength));
   return table.as<RandomFile>(number);
 }
 

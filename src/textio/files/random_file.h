@@ -55,6 +55,10 @@ class RandomFile : public OpenFile {
   std::uint64_t wholeRecords() const { return file_->size() / recordLength_; }
 
   void close() override;
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> identity() const override {
+    if (!file_) return std::nullopt;
+    return file_->identity();
+  }
 
  private:
   std::uint64_t offsetOf(float recordNumber) const;
@@ -133,8 +137,9 @@ inline std::uint64_t RandomFile::offsetOf(float recordNumber) const {
   return offsetOfRecord(recordNumberOf(recordNumber));
 }
 
-// Opens `name` for random access as file `number` of the table (read-write,
-// created when missing, never emptied).
-RandomFile& openRandomFile(FileTable& table, int number, const std::string& name, std::size_t recordLength);
+// Opens `name` for random access as file `number` of the table: by default
+// read-write, created when missing, never emptied.
+RandomFile& openRandomFile(FileTable& table, int number, const std::string& name, std::size_t recordLength,
+                           FileAccess access = FileAccess::kReadWrite);
 
 }  // namespace kestrel

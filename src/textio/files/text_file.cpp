@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "textio/files/file_errors.h"
+#include "textio/files/file_opening.h"
 #include "textio/errors/run_error.h"
 
 namespace kestrel {
@@ -29,26 +30,47 @@ constexpr char kCtrlZ = 26;
 
 int openForMode(const std::string& name, TextMode mode) {
   switch (mode) {
-    case TextMode::kInput: return ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    case TextMode::kOutput: return ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    case TextMode::kInput: return openWithoutWaiting(name, O_RDONLY);
+    // Emptied once the writer's lock is held, not by the open: a file that
+    // another run is writing is refused untouched.
+    case TextMode::kOutput: return ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     case TextMode::kAppend: return ::open(name.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
   }
   return -1;
 }
 
-// 0 with an open descriptor in `fd`, or the error number of the refusal.
+// A file written is locked, and one written anew emptied, when it is a
+// regular file: a device such as /dev/null takes no lock and keeps no bytes.
+int lockAndEmpty(int fd, TextMode mode) {
+  struct stat info {};
+  if (mode == TextMode::kInput || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return 0;
+  if (int refusal = lockForWriting(fd)) return refusal;
+  if (mode == TextMode::kOutput && ::ftruncate(fd, 0) != 0) return transferErrorNumber(errno);
+  return 0;
+}
+
+// 0 with an open descriptor in `fd`, or the error number of the refusal. A
+// file to be read must be a regular file.
 int openChecked(const std::string& name, TextMode mode, int& fd) {
   if (name.empty()) return kBadFileNameOrNumber;
   if (int bad = nameErrorNumber(name)) return bad;
+  if (mode == TextMode::kInput) {
+    if (int odd = kindErrorNumber(name)) return odd;
+  }
   fd = openForMode(name, mode);
   if (fd < 0) return openErrorNumber(errno, name);
   struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+  int refusal = 0;
+  if (::fstat(fd, &info) == 0 && (S_ISDIR(info.st_mode) || (mode == TextMode::kInput && !S_ISREG(info.st_mode)))) {
+    refusal = kPathFileAccessError;
+  } else {
+    refusal = lockAndEmpty(fd, mode);
+  }
+  if (refusal != 0) {
     ::close(fd);
     fd = -1;
-    return kPathFileAccessError;
   }
-  return 0;
+  return refusal;
 }
 
 void writeAll(int fd, std::string_view bytes) {
@@ -362,6 +384,8 @@ void TextFile::close() {
 
 TextFile& openTextFile(FileTable& table, int number, const std::string& name, TextMode mode) {
   table.checkFree(number);
+  // Writing a file the run is reading would change what it reads.
+  if (mode != TextMode::kInput && !name.empty() && table.holdsFile(name)) raiseError(kFileAlreadyOpen);
   int fd = -1;
   if (int error = openChecked(name, mode, fd)) raiseError(error);
   table.install(number, std::make_unique<TextFile>(fd, mode, table.stop()));

@@ -67,8 +67,7 @@ class TextFile : public OpenFile, public PrintTarget {
   void startWritingBehind();
   // Waits for every write handed over; raises the first failure.
   void finishWritingBehind();
-  // The file on disk: (device, inode), or none when that cannot be told.
-  std::optional<std::pair<std::uint64_t, std::uint64_t>> identity() const;
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> identity() const override;
 
   void close() override;
   TextMode mode() const { return mode_; }
@@ -98,7 +97,11 @@ class TextFile : public OpenFile, public PrintTarget {
 };
 
 // Opens `name` as text file `number` of the table. An empty name is Bad file
-// name or number (52); other refusals raise the numbers of openErrorNumber().
+// name or number (52); a file to be read that is not a regular file is
+// Path/File access error (75); a file to be written that the table holds
+// open is File already open (55), and one that another run is writing is
+// Permission denied (70); other refusals raise the numbers of
+// openErrorNumber().
 TextFile& openTextFile(FileTable& table, int number, const std::string& name, TextMode mode);
 
 // Tries to open `name` for reading and closes it again: 0 when it can be read,
