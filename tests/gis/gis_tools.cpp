@@ -49,7 +49,12 @@ std::string shortest(float value) {
 
 std::string pointsText(const std::vector<Position>& positions) {
   std::string text;
-  for (Position p : positions) text += (text.empty() ? "" : " ") + bits(p.x) + "," + bits(p.y);
+  for (Position p : positions) {
+    if (!text.empty()) text += ' ';
+    text += bits(p.x);
+    text += ',';
+    text += bits(p.y);
+  }
   return text;
 }
 

@@ -213,7 +213,8 @@ TEST(DiskFull, ALastWriteThatFailsFailsOgr2ogrAndLeavesNoDataBase) {
   kestrel::test::TempDir dir;
   std::string lines;
   for (int k = 0; k < 400; ++k) {
-    lines += (k ? "," : "") + feature("{\"type\": \"LineString\", \"coordinates\": [[" + std::to_string(k) + ", 0], [" +
+    if (k) lines += ',';
+    lines += feature("{\"type\": \"LineString\", \"coordinates\": [[" + std::to_string(k) + ", 0], [" +
                                       std::to_string(k) + ", 1], [" + std::to_string(k) + ", 2]]}");
   }
   writeGeoJson("lines.geojson", lines);

@@ -26,7 +26,10 @@ std::string featureIds(const std::string& path) {
   std::string ids;
   for (OGRLayer* layer : dataset->GetLayers()) {
     std::string fids;
-    for (const auto& feature : *layer) fids += " " + std::to_string(feature->GetFID());
+    for (const auto& feature : *layer) {
+      fids += ' ';
+      fids += std::to_string(feature->GetFID());
+    }
     if (fids.empty()) continue;
     ids += (ids.empty() ? "" : "; ") + std::string(layer->GetName()) + fids;
   }

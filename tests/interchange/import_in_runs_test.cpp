@@ -174,8 +174,15 @@ TEST(ImportAsciiInRuns, AnEntryCutByTheEndOfAVeryLongLineGoesOnFieldByField) {
   // One line of 600 KiB: the parts end within it, wherever they fall.
   std::string text = "LONG\r\n0 0 1 0 1 1 0 1\r\n";
   for (int k = 1; k <= 2000; ++k) {
-    text += " " + std::to_string(k) + "  20 7 0 0";
-    for (int j = 0; j < 20; ++j) text += " " + std::to_string(j) + ".5 -" + std::to_string(k % 100);
+    text += ' ';
+    text += std::to_string(k);
+    text += "  20 7 0 0";
+    for (int j = 0; j < 20; ++j) {
+      text += ' ';
+      text += std::to_string(j);
+      text += ".5 -";
+      text += std::to_string(k % 100);
+    }
   }
   text += "\r\n";
   ImportOutcome inRuns = importOnce(text, importAscii);

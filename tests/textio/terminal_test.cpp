@@ -458,7 +458,10 @@ TEST(DISABLED_TerminalConsoleChild, Scenario) {
   logLine("key " + std::to_string(console->readKey()));
 
   std::string keys = "keys";
-  for (int i = 0; i < 13; ++i) keys += " " + std::to_string(console->readKey());
+  for (int i = 0; i < 13; ++i) {
+    keys += ' ';
+    keys += std::to_string(console->readKey());
+  }
   logLine(keys);
 
   logLine("waiting for typeahead");
