@@ -20,7 +20,7 @@ void Screen::putText(std::string_view text) {
   while (!text.empty()) {
     std::size_t room = static_cast<std::size_t>(kScreenColumns + 1 - column_);
     std::string_view piece = text.substr(0, room);
-    for (std::size_t i = 0; i < piece.size(); ++i) cells_[row_ - 1][column_ - 1 + i] = piece[i];
+    std::copy(piece.begin(), piece.end(), cells_[row_ - 1].begin() + (column_ - 1));
     column_ += static_cast<int>(piece.size());
     if (listener_) listener_->onText(piece);
     text.remove_prefix(piece.size());
