@@ -9,6 +9,8 @@
 
 namespace kestrel::test {
 
+#if KESTREL_WAIT_POINTS
+
 namespace {
 
 // What the hook does; one HeldThreads at a time.
@@ -40,6 +42,8 @@ HeldThreads::~HeldThreads() {
   delete current;
   current = nullptr;
 }
+
+#endif
 
 std::string nameOf(WaitPoint point) {
   switch (point) {

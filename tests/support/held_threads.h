@@ -12,9 +12,11 @@
 
 namespace kestrel::test {
 
+#if KESTREL_WAIT_POINTS
+
 // While it lives, every thread that reaches `point` for a result that
 // `chosen` picks is held there for `hold`, then does `then` (raise, set the
-// interrupt flag, ...) where one is given.
+// interrupt flag, ...) where one is given. Only builds with wait points have it.
 class HeldThreads {
  public:
   HeldThreads(WaitPoint point, std::function<bool(std::size_t)> chosen, std::chrono::milliseconds hold,
@@ -23,6 +25,8 @@ class HeldThreads {
   HeldThreads(const HeldThreads&) = delete;
   HeldThreads& operator=(const HeldThreads&) = delete;
 };
+
+#endif
 
 // The wait points, with their names for test messages.
 inline constexpr WaitPoint kEveryWaitPoint[] = {WaitPoint::kTaken, WaitPoint::kProducing, WaitPoint::kMade,
