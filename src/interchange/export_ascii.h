@@ -2,6 +2,8 @@
 // base, each with all its positions, written to an ASCII interchange file.
 #pragma once
 
+#include <cstdint>
+
 #include "database/data_base_files.h"
 #include "database/record_routines.h"
 #include "textio/errors/stop_token.h"
@@ -9,20 +11,32 @@
 
 namespace kestrel {
 
+// What an export has written: entry lines, position lines, and the numbers
+// that did not fit their fields, written in the "%" form (a file holding
+// one cannot be imported back).
+struct ExportCounts {
+  std::uint64_t entries = 0;
+  std::uint64_t positions = 0;
+  std::uint64_t unfitNumbers = 0;
+};
+
 class AsciiExport {
  public:
   // Reads the input's header, title and corners.
   explicit AsciiExport(const DataBaseFiles& input);
 
   // The title line and the four corner lines.
-  void writeHead(TextFile& file) const;
+  void writeHead(TextFile& file);
   // The entries of `code`, every entry in use for a negative code, each with
   // its positions, in entry order.
-  void exportCode(TextFile& file, float code, StopToken stop) const;
+  void exportCode(TextFile& file, float code, StopToken stop);
+  const ExportCounts& written() const { return written_; }
+  float entryCount() const { return head_.header.entryCount; }
 
  private:
   const DataBaseFiles& input_;
   DataBaseHead head_;
+  ExportCounts written_;
 };
 
 }  // namespace kestrel

@@ -8,6 +8,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "cli/commands.h"
 #include "textio/errors/run_error.h"
 #include "tools/check_tool.h"
 #include "tools/data_base_paths.h"
@@ -89,6 +90,7 @@ int runTool(const std::vector<std::string>& arguments, std::ostream& out, std::o
   addInfo(app, choices);
   addCheck(app, choices);
   addDraw(app, choices);
+  cli::Commands commands(app);
 
   std::vector<std::string> reversed(arguments.rbegin(), arguments.rend() - (arguments.empty() ? 0 : 1));
   try {
@@ -101,6 +103,7 @@ int runTool(const std::vector<std::string>& arguments, std::ostream& out, std::o
     err << "A tool is required\n" << app.help();
     return kToolFailed;
   }
+  if (commands.chosen()) return commands.run(out, err, errIsTerminal);
   std::string tool = app.get_subcommands().front()->get_name();
   try {
     return runChosen(app, choices, out, errIsTerminal, err);
