@@ -23,6 +23,14 @@ DataBasePaths checkedInputPaths(const std::string& name) {
   return paths;
 }
 
+// A new data base's files: those it replaces where its index exists, else
+// named as its index is spelt.
+std::vector<std::string> outputPaths(const std::string& name) {
+  DataBasePaths paths =
+      hasIndexExtension(name) && !identityOf(name) ? newDataBasePaths(name) : dataBasePathsOf(name);
+  return {paths.index, paths.coordinates, paths.nodes};
+}
+
 void addOnDisk(std::vector<InputFile>& files, const std::string& path) {
   if (std::optional<FileIdentity> identity = identityOf(path)) files.push_back({path, *identity});
 }
@@ -68,10 +76,7 @@ std::vector<NodeRecord> InputDataBase::readNodes(std::int16_t& nodeCount) {
 }
 
 NewDataBase::NewDataBase(const std::string& name, const OutputRules& rules, StopToken stop)
-    : stop_(stop), staged_([&] {
-        DataBasePaths paths = dataBasePathsOf(name);
-        return std::vector<std::string>{paths.index, paths.coordinates, paths.nodes};
-      }(), rules) {
+    : stop_(stop), staged_(outputPaths(name), rules) {
   dataBase_.emplace(DataBasePaths{staged_.temporary(0), staged_.temporary(1), ""}, FileAccess::kReadWrite, stop);
   files_.emplace(dataBase_->files());
 }

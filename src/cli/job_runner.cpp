@@ -24,7 +24,7 @@ std::string progressLabel(const CommandRun& run) {
   return label + (run.jobs.front().input.empty() ? run.choices.texts : run.jobs.front().input);
 }
 
-const char* unitOf(Verb verb) { return verb == Verb::kText ? "texts" : "entries"; }
+const char* unitOf(Verb verb) { return verb == Verb::kImport ? "bytes" : "entries"; }
 
 void noteFailure(JobResult& result, int status, int number, std::string message) {
   result.status = status;

@@ -43,6 +43,7 @@ void selectJob(const Job& job, JobContext& context, JobResult& result) {
   NewDataBase output(job.output, rulesBeside(context.rules, input.onDisk()), context.stop);
   context.phase = JobPhase::kWorking;
   Selection selection(input.files(), output.files(), context.stop);
+  selection.tellProgressTo(context.report);
   context.report.setTotal(readHeader(input.files()).header.entryCount);
   for (float code : menuCodes(context.choices)) selection.select(code);
   selection.writeHeader();
@@ -59,6 +60,7 @@ void selectJob(const Job& job, JobContext& context, JobResult& result) {
 void exportJob(const Job& job, JobContext& context, JobResult& result) {
   InputDataBase input(job.input, context.stop);
   AsciiExport ascii(input.files());
+  ascii.tellProgressTo(context.report);
   NewTextFile output(job.output, rulesBeside(context.rules, input.onDisk()), false, context.stop);
   context.phase = JobPhase::kWorking;
   context.report.setTotal(ascii.entryCount());
@@ -122,6 +124,7 @@ void importJob(const Job& job, JobContext& context, JobResult& result) {
   context.phase = JobPhase::kWorking;
   FileHead head = readFileHead(*file);
   AsciiImport ascii(*file, head, output.files());
+  ascii.tellProgressTo(context.report);
   ascii.importEntries(context.stop);
   file->close();
   result.entriesRead = ascii.entryCount();
@@ -140,6 +143,7 @@ void fragmentJob(const Job& job, JobContext& context, JobResult& result) {
   std::vector<NodeRecord> nodes;
   {
     Fragmenting fragmenting(input.files(), output.files());
+    fragmenting.tellProgressTo(context.report);
     {
       std::int16_t nodeCount = 0;
       std::vector<NodeRecord> inputNodes = input.readNodes(nodeCount);

@@ -79,7 +79,7 @@ bool writesIntoInput(const DataBaseFiles& in, const TextFile& file) {
 // an entry that only the record routines can take is exported by them in
 // its place.
 void writeRuns(const DataBaseFiles& in, TextFile& file, std::uint32_t passes, float code, const StopToken& stop,
-               ExportCounts& counts) {
+               ExportCounts& counts, OperationReport* progress) {
   BlockFileReads entries = in.index.blocks().reads();
   BlockFileReads positions = in.coordinates.blocks().reads();
   std::size_t runs = (std::size_t(passes) + kEntriesPerRun - 1) / kEntriesPerRun;
@@ -99,6 +99,7 @@ void writeRuns(const DataBaseFiles& in, TextFile& file, std::uint32_t passes, fl
         counts.positions += lines.positions;
         counts.unfitNumbers += lines.unfitNumbers;
         for (std::uint32_t k = lines.end; k < runEnd(run); ++k) exportEntry(in, file, float(k), code, counts);
+        if (progress) progress->progress(runEnd(run) - 1, passes);
         return true;
       });
 }
@@ -106,7 +107,7 @@ void writeRuns(const DataBaseFiles& in, TextFile& file, std::uint32_t passes, fl
 // exportPass through writeRuns, the text file written behind; false, having
 // done nothing, where this cannot be used.
 bool exportPassInRuns(const DataBaseFiles& in, TextFile& file, float bound, float code, const StopToken& stop,
-                      ExportCounts& counts) {
+                      ExportCounts& counts, OperationReport* progress) {
   if (!(bound < 16777214.0f) || in.index.recordLength() != kIndexRecordSize ||
       in.coordinates.recordLength() != kCoordinateRecordSize || writesIntoInput(in, file)) {
     return false;
@@ -115,7 +116,7 @@ bool exportPassInRuns(const DataBaseFiles& in, TextFile& file, float bound, floa
   if (passes == 0) return true;
   file.startWritingBehind();
   try {
-    writeRuns(in, file, passes, code, stop, counts);
+    writeRuns(in, file, passes, code, stop, counts, progress);
   } catch (const RunError&) {
     file.finishWritingBehind();  // a write that failed before came first
     throw;
@@ -128,9 +129,9 @@ bool exportPassInRuns(const DataBaseFiles& in, TextFile& file, float bound, floa
 // else those whose code equals it. Entries past the end of the index file
 // read as unused, so the pass stops at the last one the file holds.
 void exportPass(const DataBaseFiles& in, TextFile& file, float entryCount, float code, const StopToken& stop,
-                ExportCounts& counts) {
+                ExportCounts& counts, OperationReport* progress) {
   float bound = lastHeldEntry(in, entryCount);
-  if (exportPassInRuns(in, file, bound, code, stop, counts)) return;
+  if (exportPassInRuns(in, file, bound, code, stop, counts, progress)) return;
   forEachUpTo(bound, [&](float k) { exportEntry(in, file, k, code, counts); });
 }
 
@@ -141,7 +142,7 @@ AsciiExport::AsciiExport(const DataBaseFiles& input) : input_(input), head_(read
 void AsciiExport::writeHead(TextFile& file) { kestrel::writeHead(file, head_, written_); }
 
 void AsciiExport::exportCode(TextFile& file, float code, StopToken stop) {
-  exportPass(input_, file, head_.header.entryCount, code, stop, written_);
+  exportPass(input_, file, head_.header.entryCount, code, stop, written_, progress_);
 }
 
 }  // namespace kestrel

@@ -6,6 +6,7 @@
 
 #include "database/data_base_files.h"
 #include "database/record_routines.h"
+#include "operations/operation_report.h"
 #include "textio/errors/stop_token.h"
 #include "textio/files/text_file.h"
 
@@ -30,6 +31,8 @@ class AsciiExport {
   // The entries of `code`, every entry in use for a negative code, each with
   // its positions, in entry order.
   void exportCode(TextFile& file, float code, StopToken stop);
+  // From now on the progress of each pass is told to `report`.
+  void tellProgressTo(OperationReport& report) { progress_ = &report; }
   const ExportCounts& written() const { return written_; }
   float entryCount() const { return head_.header.entryCount; }
 
@@ -37,6 +40,7 @@ class AsciiExport {
   const DataBaseFiles& input_;
   DataBaseHead head_;
   ExportCounts written_;
+  OperationReport* progress_ = nullptr;
 };
 
 }  // namespace kestrel

@@ -105,7 +105,7 @@ void stageSelection(const BlockFileReads& entryFile, const BlockFileReads& posit
 // threads and written in order (see appendStagedRuns); false, having done
 // nothing, where it cannot be used.
 bool selectPassStaged(const DataBaseFiles& in, const DataBaseFiles& output, float bound, float code, Output& out,
-                      NodeEnds& ends, const StopToken& stop) {
+                      NodeEnds& ends, const StopToken& stop, OperationReport* progress) {
   if (!(bound < 16777214.0f)) return false;
   if (!EntryAppender::open(in, output)) return false;  // four files on disk of the right record lengths
   auto passes = bound >= 1 ? static_cast<std::uint32_t>(bound) : 0u;
@@ -129,6 +129,7 @@ bool selectPassStaged(const DataBaseFiles& in, const DataBaseFiles& output, floa
   };
   work.inHand = &ends;
   work.stop = stop;
+  if (progress) work.written = [progress, passes](std::uint32_t done) { progress->progress(done, passes); };
   appendStagedRuns(in, output, work, counters);
   out.entryCount = counters.entryCount;
   out.lastUsedRecord = counters.lastUsedRecord;
@@ -182,7 +183,7 @@ Selection::Selection(const DataBaseFiles& input, const DataBaseFiles& output, St
 void Selection::select(float code) {
   float bound = lastHeldEntry(input_, head_.header.entryCount);
   Output out{entryCount_, lastUsedRecord_};
-  if (!selectPassStaged(input_, output_, bound, code, out, ends_, stop_)) {
+  if (!selectPassStaged(input_, output_, bound, code, out, ends_, stop_, progress_)) {
     ends_.complete = false;
     if (!selectPassInRuns(input_, output_, bound, code, out)) {
       selectPassRecordByRecord(input_, output_, bound, code, out);
