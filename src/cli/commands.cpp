@@ -200,7 +200,7 @@ int Commands::run(std::ostream& out, std::ostream& err, bool errIsTerminal) {
       Job job{input, outputInFolder(verb, input, options.outDir)};
       if (!outputs.insert(job.output).second) {
         errors.line(std::string("kestrel ") + verbName(verb) + ": two inputs would both be written to " + job.output);
-        return kRefused;
+        return kExitRefused;
       }
       run.jobs.push_back(job);
     }

@@ -7,10 +7,10 @@
 
 namespace kestrel::cli {
 
-inline constexpr int kDone = 0;
-inline constexpr int kFailed = 1;
-inline constexpr int kRefused = 2;
-inline constexpr int kInterrupted = 130;
+inline constexpr int kExitDone = 0;
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitRefused = 2;
+inline constexpr int kExitInterrupted = 130;
 
 // Of several runs, the status the whole command ends with: an interruption
 // above a refusal above a failure above success.

@@ -37,8 +37,8 @@ class Outcomes {
  public:
   Outcomes(const CommandRun& run, std::ostream& out, LineSink& err) : run_(run), out_(out), err_(err) {}
   void tell(const JobResult& result) {
-    if (result.status != kDone) err_.line(problemLine(run_.choices.verb, result));
-    if (run_.json || result.status != kDone) return;
+    if (result.status != kExitDone) err_.line(problemLine(run_.choices.verb, result));
+    if (run_.json || result.status != kExitDone) return;
     std::lock_guard<std::mutex> guard(lock_);
     out_ << countsLine(run_.choices.verb, result) << '\n' << std::flush;
   }
@@ -63,13 +63,13 @@ JobResult runJob(const Job& job, const CommandRun& run, LineSink& err, ProgressB
   try {
     runOperation(job, context, result);
   } catch (const RunError& error) {
-    int status = error.number() == kInterrupted            ? kInterrupted
-                 : context.phase == JobPhase::kPreparing ? kRefused
-                                                          : kFailed;
+    int status = error.number() == kInterrupted            ? kExitInterrupted
+                 : context.phase == JobPhase::kPreparing ? kExitRefused
+                                                          : kExitFailed;
     noteFailure(result, status, error.number(), error.message());
-    if (status == kFailed) result.entry = report.entryReached();
+    if (status == kExitFailed) result.entry = report.entryReached();
   } catch (const std::bad_alloc&) {
-    noteFailure(result, kFailed, kOutOfMemory, std::string(errorMessage(kOutOfMemory)));
+    noteFailure(result, kExitFailed, kOutOfMemory, std::string(errorMessage(kOutOfMemory)));
   }
   if (bar) bar->clear();
   result.warnings = report.warnings();
@@ -93,7 +93,7 @@ int runJobs(const CommandRun& run, std::ostream& out, LineSink& err, bool errIsT
       for (std::size_t i; (i = next.fetch_add(1)) < run.jobs.size();) {
         if (stop.requested()) {
           results[i].job = run.jobs[i];
-          noteFailure(results[i], kInterrupted, kInterrupted, "interrupted before it began");
+          noteFailure(results[i], kExitInterrupted, kInterrupted, "interrupted before it began");
         } else {
           results[i] = runJob(run.jobs[i], run, err, nullptr, stop);
         }
@@ -112,7 +112,7 @@ int runJobs(const CommandRun& run, std::ostream& out, LineSink& err, bool errIsT
     work();
     threads.clear();  // joins
   }
-  int status = kDone;
+  int status = kExitDone;
   for (const JobResult& result : results) status = worstStatus(status, result.status);
   if (run.json) out << jsonSummary(run.choices.verb, results, single, status) << '\n' << std::flush;
   return status;

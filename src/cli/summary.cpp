@@ -50,7 +50,7 @@ nlohmann::json resultJson(const JobResult& result) {
   object["warnings"] = nlohmann::json::object();
   for (const auto& [kind, count] : result.warnings) object["warnings"][kind] = count;
   object["seconds"] = std::round(result.seconds * 1e6) / 1e6;
-  if (result.status != kDone) {
+  if (result.status != kExitDone) {
     nlohmann::json error{{"message", result.message}, {"number", result.errorNumber}};
     error["entry"] = numberOrNull(result.entry);
     object["error"] = error;
@@ -72,9 +72,9 @@ std::string countsLine(Verb verb, const JobResult& result) {
 
 std::string problemLine(Verb verb, const JobResult& result) {
   std::string line = std::string("kestrel ") + verbName(verb) + ": ";
-  if (result.status == kRefused) return line + result.message;
+  if (result.status == kExitRefused) return line + result.message;
   line += arrow(result) + ": ";
-  if (result.status == kInterrupted) return line + "interrupted; " + result.job.output + " not written";
+  if (result.status == kExitInterrupted) return line + "interrupted; " + result.job.output + " not written";
   line += result.message + " (error " + std::to_string(result.errorNumber) + ")";
   if (result.entry) line += ", in input entry " + countText(*result.entry);
   return line + "; " + result.job.output + " not written";
