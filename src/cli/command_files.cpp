@@ -16,6 +16,7 @@ namespace kestrel::cli {
 namespace {
 
 DataBasePaths checkedInputPaths(const std::string& name) {
+  finishPuttingInPlace(dataBasePathsOf(name).index);
   DataBasePaths paths = dataBasePathsOf(name);
   checkReadable(paths.index);
   checkReadable(paths.coordinates);

@@ -118,13 +118,14 @@ void addCodes(CLI::App& command, Commands::Options& options) {
 
 // What the command line must hold beyond what CLI11 checks.
 void checkFiles(const CLI::App& command, const Commands::Options& options) {
+  if (command.get_name() != "text") {
+    if (options.outDir.empty() && options.files.size() != 2) {
+      throw CLI::ValidationError("IN and OUT are required (or --out-dir DIR with one or more IN)");
+    }
+    if (options.outDir.empty() && options.jobs != 0) throw CLI::ValidationError("-j is for --out-dir");
+  }
   bool codes = command.get_name() == "select" || command.get_name() == "export";
   if (codes && options.codes.empty() && !options.all) throw CLI::ValidationError("--codes LIST or --all is required");
-  if (command.get_name() == "text") return;
-  if (options.outDir.empty() && options.files.size() != 2) {
-    throw CLI::ValidationError("IN and OUT are required (or --out-dir DIR with one or more IN)");
-  }
-  if (options.outDir.empty() && options.jobs != 0) throw CLI::ValidationError("-j is for --out-dir");
 }
 
 }  // namespace

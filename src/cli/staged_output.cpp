@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "cli/output_lock.h"
 #include "textio/errors/run_error.h"
@@ -62,7 +64,57 @@ std::string makeTemporary(const std::string& path, mode_t mode) {
   return name;
 }
 
+std::string noteOf(const std::string& path) {
+  std::filesystem::path first(path);
+  return (first.parent_path() / ("." + first.filename().string() + ".kestrel-put")).string();
+}
+
+std::string nameIn(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+
+// The renames left to do: temporary and final names in the note's folder.
+void renameNoted(const std::string& note) {
+  std::ifstream noted(note);
+  std::filesystem::path folder = std::filesystem::path(note).parent_path();
+  for (std::string line; std::getline(noted, line);) {
+    std::size_t tab = line.find('\t');
+    if (tab == std::string::npos) continue;
+    std::string temporary = (folder / line.substr(0, tab)).string();
+    if (identityOf(temporary)) std::rename(temporary.c_str(), (folder / line.substr(tab + 1)).string().c_str());
+  }
+}
+
+// The note is made under a name of its own and renamed, so that it is
+// there whole or not at all.
+void writeNote(const std::string& note, const std::vector<std::pair<std::string, std::string>>& renames) {
+  std::ostringstream text;
+  for (const auto& [temporary, final] : renames) text << nameIn(temporary) << '\t' << nameIn(final) << '\n';
+  std::string made = note + ".new";
+  {
+    std::ofstream out(made, std::ios::trunc);
+    out << text.str();
+    out.flush();
+    if (!out) {
+      std::remove(made.c_str());
+      raiseError(kDiskFull, "cannot put " + renames.front().second + " in place: the note of its renames cannot be written");
+    }
+  }
+  if (std::rename(made.c_str(), note.c_str()) != 0) {
+    int number = openErrorNumber(errno, note);
+    std::remove(made.c_str());
+    raiseError(number, "cannot put " + renames.front().second + " in place: " + std::string(errorMessage(number)));
+  }
+}
+
 }  // namespace
+
+void finishPuttingInPlace(const std::string& path) {
+  std::string note = noteOf(path);
+  if (!identityOf(note)) return;
+  OutputLock lock(folderOf(path), {});
+  if (!identityOf(note)) return;  // finished by another run meanwhile
+  renameNoted(note);
+  std::remove(note.c_str());
+}
 
 std::optional<FileIdentity> identityOf(const std::string& path) {
   struct stat info {};
@@ -71,6 +123,7 @@ std::optional<FileIdentity> identityOf(const std::string& path) {
 }
 
 StagedOutput::StagedOutput(std::vector<std::string> finals, const OutputRules& rules) {
+  finishPuttingInPlace(finals.front());
   for (const std::string& path : finals) checkFinal(path, rules);
   for (std::string& path : finals) {
     std::string temporary = makeTemporary(path, modeFor(path, rules.umask));
@@ -97,6 +150,12 @@ void StagedOutput::putInPlace() {
   std::vector<std::string> replaced;
   for (const Staged& file : files_) replaced.push_back(file.final);
   OutputLock lock(folderOf(files_.front().final), replaced);
+  std::string note = noteOf(files_.front().final);
+  if (files_.size() > 1) {
+    std::vector<std::pair<std::string, std::string>> renames;
+    for (const Staged& file : files_) renames.emplace_back(file.temporary, file.final);
+    writeNote(note, renames);
+  }
   for (const Staged& file : files_) {
     if (std::rename(file.temporary.c_str(), file.final.c_str()) != 0) {
       int number = openErrorNumber(errno, file.final);
@@ -104,6 +163,7 @@ void StagedOutput::putInPlace() {
     }
   }
   placed_ = true;
+  if (files_.size() > 1) std::remove(note.c_str());
 }
 
 }  // namespace kestrel::cli

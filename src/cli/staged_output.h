@@ -1,9 +1,12 @@
 // The files of one output written under temporary names in the folders of
 // their final names, and put in place by renaming once they are whole; a
 // failed or interrupted run leaves what the final names held untouched,
-// and its temporaries are removed. A run killed outright can leave only
+// and its temporaries are removed. A run killed outright leaves at most
 // temporaries (".NAME.kestrel-XXXXXX"), never a file under a final name
-// that is not whole.
+// that is not whole. Several files are put in place under a note of what
+// is renamed to what (".NAME.kestrel-put" beside the first), so that a run
+// killed between the renames leaves the note, and the next command that
+// opens those files finishes the renames before anything else.
 #pragma once
 
 #include <sys/types.h>
@@ -19,6 +22,10 @@ namespace kestrel::cli {
 using FileIdentity = std::pair<std::uint64_t, std::uint64_t>;  // device, inode
 // The file on disk a path names, or none when there is none.
 std::optional<FileIdentity> identityOf(const std::string& path);
+
+// Finishes putting in place what a killed run left noted beside `path` (the
+// first file of an output), if anything.
+void finishPuttingInPlace(const std::string& path);
 
 struct InputFile {
   std::string path;

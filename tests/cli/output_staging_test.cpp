@@ -122,6 +122,8 @@ TEST(OutputStaging, AFailedRunLeavesTheEarlierOutputAndNoTemporaries) {
                        "MADE -> OUT: Disk full (error 61); OUT not written"));
 }
 
+// A run killed between the renames of its three files leaves a note of
+// them, which the next command to open the data base finishes first.
 TEST(OutputStaging, AKilledRunLeavesTheEarlierOutputOrTheNewOneWhole) {
   kestrel::test::TempDir dir;
   writeMadeUpDataBase("MADE", 300000, 5);
@@ -129,32 +131,48 @@ TEST(OutputStaging, AKilledRunLeavesTheEarlierOutputOrTheNewOneWhole) {
   ASSERT_EQ(runCommand("select MADE OUT --codes 20").status, 0);
   auto earlier = dataBaseFiles("OUT");
   auto turned = dataBaseFiles("NEW");
-  for (auto& [name, bytes] : turned) {
-    (void)bytes;
-    fs::rename(name, "OUT" + name.substr(3) + ".new");
-  }
   std::mt19937 random(11);
   int replaced = 0;
-  for (int round = 0; round < 30; ++round) {
+  for (int round = 0; round < 40; ++round) {
     pid_t pid = startCommand({"rotate", "MADE", "OUT", "--degrees", "33", "--overwrite"});
     ASSERT_GT(pid, 0);
     std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 60000)(random)));
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
+    ASSERT_EQ(runCommand("select OUT SEEN --all --overwrite").status, 0);
     auto now = dataBaseFiles("OUT");
-    bool whole = now == earlier;
-    if (!whole) {
-      whole = true;
-      for (const auto& [name, bytes] : now) whole = whole && bytes == kestrel::test::readText(name + ".new");
-      replaced += whole;
+    bool isNew = true;
+    for (const auto& [name, bytes] : now) isNew = isNew && bytes == turned["NEW" + name.substr(3)];
+    EXPECT_TRUE(now == earlier || isNew) << "round " << round << ": OUT is neither the earlier output nor the new one";
+    replaced += isNew;
+    for (const std::string& left : hiddenFilesIn(".")) {
+      EXPECT_FALSE(contains(left, ".kestrel-put")) << left;
+      fs::remove(left);  // a killed run's temporaries
     }
-    EXPECT_TRUE(whole) << "round " << round << ": OUT is neither the earlier output nor the new one";
-    for (const std::string& left : hiddenFilesIn(".")) fs::remove(left);  // a killed run's temporaries
-    if (now != earlier) {
+    if (isNew) {
       ASSERT_EQ(runCommand("select MADE OUT --codes 20 --overwrite").status, 0);
     }
   }
-  std::cout << replaced << " of 30 killed runs had put the new output in place\n";
+  std::cout << replaced << " of 40 killed runs had put the new output in place\n";
+}
+
+TEST(OutputStaging, TheNoteOfAKilledRunsRenamesIsFinishedByTheNextCommand) {
+  kestrel::test::TempDir dir;
+  makeSampleMap();
+  ASSERT_EQ(runCommand("rotate HARBOUR OUT --degrees 90").status, 0);
+  ASSERT_EQ(runCommand("rotate HARBOUR NEW --degrees 45").status, 0);
+  auto turned = dataBaseFiles("NEW");
+  // As a run killed after its first rename leaves it.
+  fs::rename("NEW.NDX", "OUT.NDX");
+  fs::rename("NEW.LSF", ".OUT.LSF.kestrel-AAAAAA");
+  fs::rename("NEW.NOD", ".OUT.NOD.kestrel-BBBBBB");
+  kestrel::test::writeText(".OUT.NDX.kestrel-put", ".OUT.NDX.kestrel-CCCCCC\tOUT.NDX\n.OUT.LSF.kestrel-AAAAAA\tOUT.LSF\n"
+                                                   ".OUT.NOD.kestrel-BBBBBB\tOUT.NOD\n");
+  ProgramRun run = runCommand("select OUT ALL --all");
+  EXPECT_EQ(run.out, "OUT -> ALL: 11 entries of 11, 31 positions, 8 nodes\n");
+  auto now = dataBaseFiles("OUT");
+  for (const auto& [name, bytes] : now) EXPECT_EQ(bytes, turned["NEW" + name.substr(3)]) << name;
+  EXPECT_TRUE(hiddenFilesIn(".").empty());
 }
 
 TEST(OutputStaging, AnInterruptedRunEndsWith130AndLeavesTheOutputAsItWas) {
