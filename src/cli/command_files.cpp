@@ -99,11 +99,16 @@ std::vector<InputFile> onDisk(const std::string& path) {
   return files;
 }
 
-NewTextFile::NewTextFile(const std::string& path, const OutputRules& rules, bool append, StopToken stop)
-    : staged_({path}, rules) {
+NewTextFile::NewTextFile(const std::string& path, const OutputRules& rules, StopToken stop)
+    : stop_(stop), staged_({path}, rules) {}
+
+void NewTextFile::open(bool append) {
   if (append) staged_.copyFinal(0);
-  int fd = openText(staged_.temporary(0), append ? O_WRONLY | O_APPEND : O_WRONLY | O_TRUNC);
-  file_ = std::make_unique<TextFile>(fd, append ? TextMode::kAppend : TextMode::kOutput, stop);
+  // The temporary is new and empty: no O_TRUNC, which on some file systems
+  // (ext4's auto_da_alloc) makes closing the file wait for its blocks to be
+  // written out.
+  int fd = openText(staged_.temporary(0), append ? O_WRONLY | O_APPEND : O_WRONLY);
+  file_ = std::make_unique<TextFile>(fd, append ? TextMode::kAppend : TextMode::kOutput, stop_);
 }
 
 }  // namespace kestrel::cli

@@ -65,16 +65,19 @@ class NewDataBase {
 std::unique_ptr<TextFile> openInputText(const std::string& path, StopToken stop);
 std::vector<InputFile> onDisk(const std::string& path);
 
-// A text file written under a temporary name; appended to a copy of what
-// the final name holds where `append`.
+// A text file written under a temporary name.
 class NewTextFile {
  public:
-  NewTextFile(const std::string& path, const OutputRules& rules, bool append, StopToken stop);
+  NewTextFile(const std::string& path, const OutputRules& rules, StopToken stop);
+  // Opens the temporary for writing: where `append`, to go on from a copy of
+  // what the final name holds.
+  void open(bool append);
   TextFile& file() { return *file_; }
   void close() { file_->close(); }
   void putInPlace() { staged_.putInPlace(); }
 
  private:
+  StopToken stop_;
   StagedOutput staged_;
   std::unique_ptr<TextFile> file_;
 };

@@ -49,9 +49,9 @@ void CommandReport::unfitNumbers(std::uint64_t count, const std::string& file) {
     std::lock_guard<std::mutex> guard(lock_);
     warnings_["unfitNumbers"] += count - 1;  // warn() counts one
   }
-  warn("unfitNumbers", std::to_string(count) + (count == 1 ? " number" : " numbers") +
-                           " did not fit their fields and stand in the % form in " + file +
-                           ", which cannot be imported back");
+  warn("unfitNumbers", std::to_string(count) +
+                           (count == 1 ? " number did not fit its field and stands" : " numbers did not fit their fields and stand") +
+                           " in the % form in " + file + ", which cannot be imported back");
 }
 
 std::optional<float> CommandReport::entryReached() const {

@@ -61,8 +61,9 @@ void exportJob(const Job& job, JobContext& context, JobResult& result) {
   InputDataBase input(job.input, context.stop);
   AsciiExport ascii(input.files());
   ascii.tellProgressTo(context.report);
-  NewTextFile output(job.output, rulesBeside(context.rules, input.onDisk()), false, context.stop);
+  NewTextFile output(job.output, rulesBeside(context.rules, input.onDisk()), context.stop);
   context.phase = JobPhase::kWorking;
+  output.open(false);
   context.report.setTotal(ascii.entryCount());
   ascii.writeHead(output.file());
   for (float code : menuCodes(context.choices)) ascii.exportCode(output.file(), code, context.stop);
@@ -167,8 +168,9 @@ void textJob(const Job& job, JobContext& context, JobResult& result) {
   if (context.choices.append) rules.overwrite = true;  // appending replaces the file with a longer one
   std::int16_t held = context.choices.append ? textRecordsIn(job.output, context.stop) : 0;
   checkNumbersAfter(texts, held, context.choices.texts);
-  NewTextFile output(job.output, rules, context.choices.append, context.stop);
+  NewTextFile output(job.output, rules, context.stop);
   context.phase = JobPhase::kWorking;
+  output.open(context.choices.append);
   writeNumberedTexts(output.file(), texts);
   output.close();
   output.putInPlace();
