@@ -26,9 +26,12 @@ void CommandReport::entryNumbers(std::uint32_t, std::uint32_t last, bool) {
   if (bar_) bar_->update(double(last) - 1, total_);
 }
 
+// Trim goes through the input once for each border: the passes before
+// this one count as done.
 void CommandReport::trimming(float k) {
-  reached_.store(k, std::memory_order_relaxed);
-  if (bar_) bar_->update(k - 1, total_);
+  float before = reached_.exchange(k, std::memory_order_relaxed);
+  if (k <= before) passesDone_ += double(before);
+  if (bar_) bar_->update(passesDone_ + k - 1, total_);
 }
 
 void CommandReport::polygonNotTrimmed(float k) {

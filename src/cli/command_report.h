@@ -48,6 +48,7 @@ class CommandReport : public OperationReport {
   ProgressBar* bar_;
   double total_ = 0;
   std::atomic<float> reached_{0};  // 0: none told
+  double passesDone_ = 0;          // trim: the entries of the passes over the input before this one
   mutable std::mutex lock_;
   std::map<std::string, std::uint64_t> warnings_;
   std::set<float> polygons_;  // entries already warned of

@@ -38,6 +38,16 @@ void countWritten(NewDataBase& output, JobResult& result) {
   result.positions = header.lastUsedRecord - kLastHeadRecord;
 }
 
+// The node file of the node table, as the menu writes it through file 7,
+// then the output closed and put in place.
+void finishWith(NewDataBase& output, const std::vector<NodeRecord>& nodes, JobResult& result) {
+  output.writeNodes(static_cast<std::int16_t>(nodes.size()), nodes);
+  result.nodes = static_cast<int>(nodes.size());
+  countWritten(output, result);
+  output.close();
+  output.putInPlace();
+}
+
 void selectJob(const Job& job, JobContext& context, JobResult& result) {
   InputDataBase input(job.input, context.stop);
   NewDataBase output(job.output, rulesBeside(context.rules, input.onDisk()), context.stop);
@@ -50,11 +60,7 @@ void selectJob(const Job& job, JobContext& context, JobResult& result) {
   result.entriesRead = readHeader(input.files()).header.entryCount;
   input.close();
   std::vector<NodeRecord> nodes = selection.nodeTable();
-  output.writeNodes(static_cast<std::int16_t>(nodes.size()), nodes);
-  result.nodes = static_cast<int>(nodes.size());
-  countWritten(output, result);
-  output.close();
-  output.putInPlace();
+  finishWith(output, nodes, result);
 }
 
 void exportJob(const Job& job, JobContext& context, JobResult& result) {
@@ -86,18 +92,16 @@ void trimJob(const Job& job, JobContext& context, JobResult& result) {
   std::vector<NodeRecord> nodes;
   {
     Trim trim(input.files(), output.files(), context.report);
-    context.report.setTotal(readHeader(input.files()).header.entryCount);
+    // A pass over the input for each border.
+    context.report.setTotal(double(readHeader(input.files()).header.entryCount) *
+                            double(readHeader(border.files()).header.entryCount));
     trim.trimOn(border.files());
     result.entriesRead = readHeader(input.files()).header.entryCount;
     input.close();
     border.close();
     nodes = trim.nodeTable();
   }
-  output.writeNodes(static_cast<std::int16_t>(nodes.size()), nodes);
-  result.nodes = static_cast<int>(nodes.size());
-  countWritten(output, result);
-  output.close();
-  output.putInPlace();
+  finishWith(output, nodes, result);
 }
 
 void rotateJob(const Job& job, JobContext& context, JobResult& result) {
@@ -130,11 +134,7 @@ void importJob(const Job& job, JobContext& context, JobResult& result) {
   file->close();
   result.entriesRead = ascii.entryCount();
   std::vector<NodeRecord> nodes = ascii.nodeTable();
-  output.writeNodes(static_cast<std::int16_t>(nodes.size()), nodes);
-  result.nodes = static_cast<int>(nodes.size());
-  countWritten(output, result);
-  output.close();
-  output.putInPlace();
+  finishWith(output, nodes, result);
 }
 
 void fragmentJob(const Job& job, JobContext& context, JobResult& result) {
@@ -155,11 +155,7 @@ void fragmentJob(const Job& job, JobContext& context, JobResult& result) {
     input.close();
     nodes = fragmenting.nodeTable();
   }
-  output.writeNodes(static_cast<std::int16_t>(nodes.size()), nodes);
-  result.nodes = static_cast<int>(nodes.size());
-  countWritten(output, result);
-  output.close();
-  output.putInPlace();
+  finishWith(output, nodes, result);
 }
 
 void textJob(const Job& job, JobContext& context, JobResult& result) {

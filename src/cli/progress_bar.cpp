@@ -13,7 +13,9 @@ constexpr auto kRedrawEvery = std::chrono::milliseconds(200);
 
 std::string shortCount(double value) {
   char text[32];
-  if (value >= 1e6) {
+  if (value >= 1e9) {
+    std::snprintf(text, sizeof text, "%.1fG", value / 1e9);
+  } else if (value >= 1e6) {
     std::snprintf(text, sizeof text, "%.1fM", value / 1e6);
   } else if (value >= 1e4) {
     std::snprintf(text, sizeof text, "%.0fk", value / 1e3);

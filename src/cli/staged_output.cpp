@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "cli/output_lock.h"
 #include "textio/errors/run_error.h"
@@ -83,24 +82,18 @@ void renameNoted(const std::string& note) {
   }
 }
 
-// The note is made under a name of its own and renamed, so that it is
-// there whole or not at all.
+// The note is made as a temporary and renamed, so that it is there whole
+// or not at all.
 void writeNote(const std::string& note, const std::vector<std::pair<std::string, std::string>>& renames) {
-  std::ostringstream text;
-  for (const auto& [temporary, final] : renames) text << nameIn(temporary) << '\t' << nameIn(final) << '\n';
-  std::string made = note + ".new";
-  {
-    std::ofstream out(made, std::ios::trunc);
-    out << text.str();
-    out.flush();
-    if (!out) {
-      std::remove(made.c_str());
-      raiseError(kDiskFull, "cannot put " + renames.front().second + " in place: the note of its renames cannot be written");
-    }
-  }
-  if (std::rename(made.c_str(), note.c_str()) != 0) {
-    int number = openErrorNumber(errno, note);
-    std::remove(made.c_str());
+  std::string text;
+  for (const auto& [temporary, final] : renames) text += nameIn(temporary) + '\t' + nameIn(final) + '\n';
+  std::string made = temporaryPattern(renames.front().second);
+  int fd = ::mkstemp(made.data());
+  bool written = fd >= 0 && ::write(fd, text.data(), text.size()) == ssize_t(text.size());
+  if (fd >= 0 && ::close(fd) != 0) written = false;
+  if (!written || std::rename(made.c_str(), note.c_str()) != 0) {
+    int number = !written && (errno == ENOSPC || errno == EFBIG) ? kDiskFull : openErrorNumber(errno, note);
+    if (fd >= 0) std::remove(made.c_str());
     raiseError(number, "cannot put " + renames.front().second + " in place: " + std::string(errorMessage(number)));
   }
 }
