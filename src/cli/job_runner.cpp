@@ -50,6 +50,22 @@ class Outcomes {
   std::mutex lock_;
 };
 
+// Takes the jobs not yet taken, one after the other, until there are none.
+void workThrough(std::atomic<std::size_t>& next, std::atomic<std::size_t>& finished, ProgressBar& bar,
+                 std::vector<JobResult>& results, Outcomes& outcomes, const CommandRun& run, LineSink& err,
+                 StopToken stop) {
+  for (std::size_t i; (i = next.fetch_add(1)) < run.jobs.size();) {
+    if (stop.requested()) {
+      results[i].job = run.jobs[i];
+      noteFailure(results[i], kExitInterrupted, kInterrupted, "interrupted before it began");
+    } else {
+      results[i] = runJob(run.jobs[i], run, err, nullptr, stop);
+    }
+    outcomes.tell(results[i]);
+    bar.update(double(finished.fetch_add(1) + 1), double(run.jobs.size()));
+  }
+}
+
 }  // namespace
 
 JobResult runJob(const Job& job, const CommandRun& run, LineSink& err, ProgressBar* bar, StopToken stop) {
@@ -89,16 +105,17 @@ int runJobs(const CommandRun& run, std::ostream& out, LineSink& err, bool errIsT
     ProgressBar bar(errIsTerminal ? &err : nullptr, verbName(run.choices.verb), "data bases");
     std::atomic<std::size_t> next{0};
     std::atomic<std::size_t> finished{0};
+    // What a run raises beyond the errors it reports (a fault of the
+    // program) is raised again here, once every thread has stopped.
+    std::mutex faultLock;
+    std::exception_ptr fault;
     auto work = [&] {
-      for (std::size_t i; (i = next.fetch_add(1)) < run.jobs.size();) {
-        if (stop.requested()) {
-          results[i].job = run.jobs[i];
-          noteFailure(results[i], kExitInterrupted, kInterrupted, "interrupted before it began");
-        } else {
-          results[i] = runJob(run.jobs[i], run, err, nullptr, stop);
-        }
-        outcomes.tell(results[i]);
-        bar.update(double(finished.fetch_add(1) + 1), double(run.jobs.size()));
+      try {
+        workThrough(next, finished, bar, results, outcomes, run, err, stop);
+      } catch (...) {
+        std::lock_guard<std::mutex> guard(faultLock);
+        if (!fault) fault = std::current_exception();
+        next.store(run.jobs.size());  // the others take no more
       }
     };
     std::vector<std::jthread> threads;
@@ -111,6 +128,7 @@ int runJobs(const CommandRun& run, std::ostream& out, LineSink& err, bool errIsT
     }
     work();
     threads.clear();  // joins
+    if (fault) std::rethrow_exception(fault);
   }
   int status = kExitDone;
   for (const JobResult& result : results) status = worstStatus(status, result.status);

@@ -91,6 +91,15 @@ TEST(CommandLine, AFailedOperationGivesStatus1WithTheErrorItsNumberAndTheEntry) 
     EXPECT_EQ(run.err, message) << arguments;
     EXPECT_EQ(run.out, "");
   }
+  // Beside other inputs, the failure touches none of their outputs.
+  makeSampleMap();
+  fs::create_directory("out");
+  ProgramRun several = runCommand("rotate DAMAGED HARBOUR BORDER --out-dir out -j 3 --degrees 90");
+  EXPECT_EQ(several.status, 1);
+  EXPECT_EQ(several.err, "kestrel rotate: DAMAGED -> out/DAMAGED: Overflow (error 6), in input entry 3; "
+                         "out/DAMAGED not written\n");
+  EXPECT_EQ(filesIn("out").size(), 6u);
+  EXPECT_TRUE(hiddenFilesIn("out").empty());
 }
 
 TEST(CommandLine, CountsGoToStandardOutputAndWarningsToStandardErrorOneLineEach) {
