@@ -164,13 +164,15 @@ void textJob(const Job& job, JobContext& context, JobResult& result) {
   if (context.choices.append) rules.overwrite = true;  // appending replaces the file with a longer one
   std::int16_t held = context.choices.append ? textRecordsIn(job.output, context.stop) : 0;
   checkNumbersAfter(texts, held, context.choices.texts);
+  result.texts = static_cast<int>(texts.size());
+  // Nothing to append: the file stays as it is, as the menu leaves it.
+  if (context.choices.append && texts.empty()) return;
   NewTextFile output(job.output, rules, context.stop);
   context.phase = JobPhase::kWorking;
   output.open(context.choices.append);
   writeNumberedTexts(output.file(), texts);
   output.close();
   output.putInPlace();
-  result.texts = static_cast<int>(texts.size());
 }
 
 }  // namespace
