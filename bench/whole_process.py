@@ -1,13 +1,14 @@
 #!/usr/bin/python3
 """Whole-process timings of the file-bound operations beside `cp`.
 
-Each operation runs as a user runs it, `kestrel < answers > transcript` in a
-scratch directory, on the 1,000,000-entry data base of 8 positions an entry;
-beside it `cp` copies the same files (export: a file the size of its output;
-import: its input). Program and copy alternate round by round, so both see the
-same machine; the figures are medians of the rounds. Outputs are removed
-before every timed run, of the program and of the copy alike, so both write
-new files.
+Each operation runs as a user runs it, in a scratch directory, on the
+1,000,000-entry data base of 8 positions an entry: in the menu's script form,
+`kestrel < answers > transcript`, and as its command (`kestrel select BIG OUT
+--all`); beside them `cp` copies the same files (export: a file the size of
+its output; import: its input). Script form, command and copy alternate
+round by round, so all see the same machine; the figures are medians of the
+rounds, each with its ratio to `cp`. Outputs are removed before every timed
+run, of the program and of the copy alike, so each writes new files.
 
     bench/whole_process.py [--binary build/kestrel [--binary other/kestrel]] [--rounds 5] [--dir /tmp/kestrel-whole]
 
@@ -137,6 +138,16 @@ def run_program(binary, answers):
     return elapsed
 
 
+def run_command(binary, arguments):
+    with open("counts.txt", "wb") as stdout:
+        start = time.perf_counter()
+        status = subprocess.run([binary] + arguments, stdin=subprocess.DEVNULL, stdout=stdout).returncode
+        elapsed = time.perf_counter() - start
+    if status != 0:
+        sys.exit(f"{binary} {' '.join(arguments)} ended with status {status}")
+    return elapsed
+
+
 def run_copy(sources):
     """One `cp` of all the files into the directory copies/."""
     os.makedirs("copies", exist_ok=True)
@@ -180,23 +191,25 @@ def spread_codes(n):
 
 
 def operations():
-    """(name, answers, files to remove first, files cp copies)."""
+    """(name, answers, the command's arguments, files to remove first, files cp copies)."""
     return [
-        ("select -1", answers_file("select.txt", ["1", "BIG", "OUT", "-1"]), outputs("OUT"),
-         ["BIG.NDX", "BIG.LSF"]),
+        ("select -1", answers_file("select.txt", ["1", "BIG", "OUT", "-1"]), ["select", "BIG", "OUT", "--all"],
+         outputs("OUT"), ["BIG.NDX", "BIG.LSF"]),
     ] + [
         (f"select {n} code{'s' if n > 1 else ''}",
          answers_file(f"select-{n}.txt", ["1", "BIG", "OUT"] + [str(c) for c in spread_codes(n)] + ["0"]),
+         ["select", "BIG", "OUT", "--codes", ",".join(str(c) for c in spread_codes(n))],
          outputs("OUT"), ["BIG.NDX", "BIG.LSF"])
         for n in (1, 5, 50, 500)
     ] + [
-        ("rotate 33.3", answers_file("rotate.txt", ["4", "NET", "TURN", "33.3"]), outputs("TURN"),
-         ["NET.NDX", "NET.LSF", "NET.NOD"]),
-        ("fragment", answers_file("fragment.txt", ["6", "NET", "FRAG"]), outputs("FRAG"),
-         ["NET.NDX", "NET.LSF", "NET.NOD"]),
-        ("export -1", answers_file("export.txt", ["2", "BIG", "out.txt", "-1"]), ["out.txt"],
-         ["big.txt"]),  # the text that export -1 writes
-        ("import", answers_file("import.txt", ["5", "back.txt", "BACK"]), outputs("BACK"), ["back.txt"]),
+        ("rotate 33.3", answers_file("rotate.txt", ["4", "NET", "TURN", "33.3"]),
+         ["rotate", "NET", "TURN", "--degrees", "33.3"], outputs("TURN"), ["NET.NDX", "NET.LSF", "NET.NOD"]),
+        ("fragment", answers_file("fragment.txt", ["6", "NET", "FRAG"]), ["fragment", "NET", "FRAG"],
+         outputs("FRAG"), ["NET.NDX", "NET.LSF", "NET.NOD"]),
+        ("export -1", answers_file("export.txt", ["2", "BIG", "out.txt", "-1"]), ["export", "BIG", "out.txt", "--all"],
+         ["out.txt"], ["big.txt"]),  # the text that export -1 writes
+        ("import", answers_file("import.txt", ["5", "back.txt", "BACK"]), ["import", "back.txt", "BACK"],
+         outputs("BACK"), ["back.txt"]),
     ]
 
 
@@ -216,18 +229,21 @@ def main():
     if len(binaries) > 1:
         for number, binary in enumerate(binaries, 1):
             print(f"program {number}: {binary}")
-    columns = "".join(f" {'program' + (str(n) if len(binaries) > 1 else '') + ' s':>11} {'ratio':>6}"
-                      for n in range(1, len(binaries) + 1))
+    labels = [(form + (str(n) if len(binaries) > 1 else "") + " s") for n in range(1, len(binaries) + 1)
+              for form in ("script", "command")]
+    columns = "".join(f" {label:>11} {'ratio':>6}" for label in labels)
     print(f"{'operation':<14}{columns} {'cp s':>8}   (medians of {args.rounds} alternating rounds)")
-    for name, answers, produced, copied in operations():
+    for name, answers, command, produced, copied in operations():
         if args.only and not name.startswith(args.only):
             continue
-        program_times = [[] for _ in binaries]
+        program_times = [[] for _ in labels]
         copy_times = []
         for _ in range(args.rounds):
-            for times, binary in zip(program_times, binaries):
+            for number, binary in enumerate(binaries):
                 remove(produced)
-                times.append(run_program(binary, answers))
+                program_times[2 * number].append(run_program(binary, answers))
+                remove(produced)
+                program_times[2 * number + 1].append(run_command(binary, command))
             copy_times.append(run_copy(copied))
         remove(produced + [os.path.join("copies", source) for source in copied])
         copy = statistics.median(copy_times)

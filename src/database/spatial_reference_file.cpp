@@ -64,4 +64,11 @@ void carrySpatialReference(const DataBasePaths& input, const DataBasePaths& outp
   writeWhole(target, readWhole(input.projection));
 }
 
+std::string spatialReferenceBesideText(const std::string& textPath, bool existing) {
+  std::string path = std::filesystem::path(textPath).replace_extension(kProjectionExtension).string();
+  std::error_code error;
+  if (existing && !std::filesystem::is_regular_file(path, error)) return {};
+  return path;
+}
+
 }  // namespace kestrel

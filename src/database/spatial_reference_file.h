@@ -17,4 +17,9 @@ inline constexpr char kProjectionExtension[] = ".PRJ";
 // error of a failed read, write or removal.
 void carrySpatialReference(const DataBasePaths& input, const DataBasePaths& output);
 
+// The spatial reference file that goes with an ASCII interchange file, which
+// export writes and import reads: its name with the extension ".PRJ" for its
+// own. `existing`: only where there is such a file (else empty).
+std::string spatialReferenceBesideText(const std::string& textPath, bool existing);
+
 }  // namespace kestrel

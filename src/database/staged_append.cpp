@@ -312,6 +312,12 @@ class StagedAppend {
   }
 
   bool writeRun(std::size_t run, StagedRun& staged) {
+    bool goOn = writeRunOf(run, staged);
+    if (work_.written) work_.written(plan_.end(run) - 1);
+    return goOn;
+  }
+
+  bool writeRunOf(std::size_t run, StagedRun& staged) {
     work_.stop.check();  // as loading the input's blocks would, every so often
     if (plainFromHere_ || !fitsSingles(staged)) return writePlain(plan_.begin(run), plan_.end(run));
     writeStaged(staged);

@@ -106,6 +106,9 @@ struct StagedAppendWork {
   std::function<void()> afterStaging;
   // Looked at before each run is written, as loading the input's blocks would.
   StopToken stop;
+  // Where given, told after each run is written: the input entries up to
+  // `done` are.
+  std::function<void(std::uint32_t done)> written;
 };
 
 // The threads appendStagedRuns stages `passes` entries on.

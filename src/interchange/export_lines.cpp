@@ -117,6 +117,10 @@ std::string plainFieldTextForTest(float value, bool position) {
   return plain ? std::string(text, position ? 7 : 6) : std::string();
 }
 
+std::uint64_t unfitNumbersIn(std::string_view lines) {
+  return static_cast<std::uint64_t>(std::count(lines.begin(), lines.end(), '%'));
+}
+
 const ExportFormats& exportFormats() {
   static const ExportFormats parsed{parseFormat(kTitleLineFormat), parseFormat(kCornerLineFormat),
                                     parseFormat(kEntryLineFormat), parseFormat(kPositionLineFormat)};
@@ -130,6 +134,7 @@ ExportLines formatExportLines(const BlockFileReads& entryFile, const BlockFileRe
   ExportLines lines = std::move(room);
   lines.text.clear();
   lines.textLengths.clear();
+  lines.entries = lines.positions = lines.unfitNumbers = 0;
   LineCollector target(lines);
   WindowedReads entries(entryFile, lines.entryWindow, kEntryWindow);
   WindowedReads positions(positionFile, lines.positionWindow, kPositionWindow);
@@ -154,12 +159,20 @@ ExportLines formatExportLines(const BlockFileReads& entryFile, const BlockFileRe
         if (!read) return lines;
       }
       if (!putPlainEntryLine(lines, float(k), count, entryCode, valueA, valueB)) {
+        std::size_t from = lines.text.size();
         printFormatted(target, formats.entry, {float(k), count, entryCode, valueA, valueB});
+        lines.unfitNumbers += unfitNumbersIn(std::string_view(lines.text).substr(from));
       }
       for (int j = 0; j < count; ++j, read += kCoordinateRecordSize) {
         Position p = decodePosition(read);
-        if (!putPlainPositionLine(lines, p)) printFormatted(target, formats.position, {p.x, p.y});
+        if (!putPlainPositionLine(lines, p)) {
+          std::size_t from = lines.text.size();
+          printFormatted(target, formats.position, {p.x, p.y});
+          lines.unfitNumbers += unfitNumbersIn(std::string_view(lines.text).substr(from));
+        }
       }
+      ++lines.entries;
+      lines.positions += std::uint64_t(std::max<std::int16_t>(count, 0));
     }
     lines.end = k + 1;
   }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "textio/files/block_file.h"
@@ -31,6 +32,11 @@ struct ExportLines {
   std::string text;
   std::vector<std::uint16_t> textLengths;
   std::uint32_t end = 0;
+  // The entry lines and position lines among them, and the numbers that did
+  // not fit their fields (each written in the "%" form).
+  std::uint64_t entries = 0;
+  std::uint64_t positions = 0;
+  std::uint64_t unfitNumbers = 0;
   std::vector<std::uint8_t> entryWindow;  // the run's reading of the input (see WindowedReads)
   std::vector<std::uint8_t> positionWindow;
 };
@@ -43,5 +49,9 @@ ExportLines formatExportLines(const BlockFileReads& entries, const BlockFileRead
 // leaves the field to the format-string printing: for tests against
 // the format-string printing.
 std::string plainFieldTextForTest(float value, bool position);
+
+// The numbers of printed interchange lines that did not fit their fields:
+// outside the title line every "%" stands before one such number.
+std::uint64_t unfitNumbersIn(std::string_view lines);
 
 }  // namespace kestrel

@@ -198,7 +198,8 @@ class RunEntryWriter {
 // negative count, a field across the end of the file), the file is set to
 // read on from that entry's first field and false returned; true when the
 // file ended after an entry.
-bool importEntriesInRuns(TextFile& file, const DataBaseFiles& out, IndexHeader& header, const StopToken& stop) {
+bool importEntriesInRuns(TextFile& file, const DataBaseFiles& out, IndexHeader& header, const StopToken& stop,
+                         OperationReport* progress) {
   std::string_view text = file.mappedText();
   std::uint64_t from = file.readOffset();
   if (text.empty() || from >= text.size()) return false;
@@ -255,6 +256,7 @@ bool importEntriesInRuns(TextFile& file, const DataBaseFiles& out, IndexHeader& 
       [&](std::size_t part, PlainFieldRun& run) { scanPlainFields(text, partBegin(part), ends[part], run); },
       [&](std::size_t part, PlainFieldRun& run) {
         stop.check();  // as reading the text would, every so often
+        if (progress) progress->progress(double(partBegin(part)), double(text.size()));
         std::size_t taken = 0;
         if (!carried.empty() && !completeCarried(run, taken)) {
           stoppedAt = fieldStart(carried.part, carried.field);
@@ -311,7 +313,7 @@ AsciiImport::AsciiImport(TextFile& file, const FileHead& head, const DataBaseFil
 
 void AsciiImport::importEntries(StopToken stop, EntryReading reading) {
   bool inRuns = reading == EntryReading::kInRunsWherePossible && readsInRuns(file_, output_);
-  if (!inRuns || !importEntriesInRuns(file_, output_, header_, stop)) {
+  if (!inRuns || !importEntriesInRuns(file_, output_, header_, stop, progress_)) {
     while (!atEnd(file_)) importEntry(file_, output_, header_);
   }
   writeHeader(output_, header_, HeaderPart::kIndexRecordOnly, head_.title, head_.corners);

@@ -9,6 +9,7 @@
 #include "database/data_base_files.h"
 #include "database/node_file.h"
 #include "database/record_routines.h"
+#include "database/operation_report.h"
 #include "textio/errors/stop_token.h"
 #include "textio/files/text_file.h"
 
@@ -34,6 +35,8 @@ class AsciiImport {
 
   // Every entry of the rest of the file, then the header again.
   void importEntries(StopToken stop, EntryReading reading = EntryReading::kInRunsWherePossible);
+  // From now on the progress through the file, in bytes, is told to `report`.
+  void tellProgressTo(OperationReport& report) { progress_ = &report; }
   // The node table of the entries written, once they are.
   std::vector<NodeRecord> nodeTable() const;
   float entryCount() const { return header_.entryCount; }
@@ -43,6 +46,7 @@ class AsciiImport {
   FileHead head_;
   const DataBaseFiles& output_;
   IndexHeader header_;
+  OperationReport* progress_ = nullptr;
 };
 
 }  // namespace kestrel

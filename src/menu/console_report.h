@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "operations/operation_report.h"
+#include "database/operation_report.h"
 
 namespace kestrel {
 

@@ -150,7 +150,7 @@ constexpr int kStagingThreads = 8;
 // recorded in `reached`; false, having done nothing, where it cannot be used.
 bool fragmentStaged(const DataBaseFiles& in, float bound, const NodeSet& nodes, Output& out,
                     const std::function<void(std::uint32_t)>& plain, PieceEnds& ends, NodeEnds& reached,
-                    const StopToken& stop) {
+                    const StopToken& stop, OperationReport* progress) {
   if (!(bound < 16777214.0f) || !EntryAppender::open(in, out.files)) return false;
   auto passes = bound >= 1 ? static_cast<std::uint32_t>(bound) : 0u;
   BlockFileReads entries = in.index.blocks().reads();
@@ -176,6 +176,7 @@ bool fragmentStaged(const DataBaseFiles& in, float bound, const NodeSet& nodes, 
   work.inHand = &reached;
   work.afterStaging = [&] { ends.putTogether(); };
   work.stop = stop;
+  if (progress) work.written = [progress, passes](std::uint32_t done) { progress->progress(done, passes); };
   appendStagedRuns(in, out.files, work, counters);
   out.entryCount = counters.entryCount;
   out.lastUsedRecord = counters.lastUsedRecord;
@@ -247,7 +248,8 @@ void Fragmenting::fragment(const std::vector<NodeRecord>& inputNodes, StopToken 
     if (entry.firstRecord > 0 && isLineWork(entry.code)) fragmentEntry(in, *copier, entry, nodes, piece, out);
   };
   work_->staged = fragmentStaged(
-      in, bound, nodes, out, [&](std::uint32_t k) { fragmentEntryAt(float(k)); }, ends, work_->reached, stop);
+      in, bound, nodes, out, [&](std::uint32_t k) { fragmentEntryAt(float(k)); }, ends, work_->reached, stop,
+      progress_);
   if (!work_->staged) forEachUpTo(bound, fragmentEntryAt);
 }
 

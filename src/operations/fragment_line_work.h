@@ -9,6 +9,7 @@
 #include "database/data_base_files.h"
 #include "database/node_file.h"
 #include "database/record_routines.h"
+#include "database/operation_report.h"
 #include "textio/errors/stop_token.h"
 
 namespace kestrel {
@@ -25,6 +26,8 @@ class Fragmenting {
   // Writes the pieces, cut at `inputNodes` (the nodes of the input's node
   // file), the header rewritten after each.
   void fragment(const std::vector<NodeRecord>& inputNodes, StopToken stop);
+  // From now on the progress of the pieces is told to `report`.
+  void tellProgressTo(OperationReport& report) { progress_ = &report; }
   // The node table of the pieces written, once the input is done with.
   std::vector<NodeRecord> nodeTable();
   float entryCount() const;
@@ -34,6 +37,7 @@ class Fragmenting {
   const DataBaseFiles& input_;
   DataBaseHead head_;
   std::unique_ptr<Work> work_;
+  OperationReport* progress_ = nullptr;
 };
 
 }  // namespace kestrel

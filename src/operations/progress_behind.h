@@ -11,7 +11,7 @@
 #include <exception>
 #include <thread>
 
-#include "operations/operation_report.h"
+#include "database/operation_report.h"
 #include "textio/errors/stop_token.h"
 
 namespace kestrel {

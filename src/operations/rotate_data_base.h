@@ -7,7 +7,7 @@
 #include "database/data_base_files.h"
 #include "database/node_file.h"
 #include "database/record_routines.h"
-#include "operations/operation_report.h"
+#include "database/operation_report.h"
 #include "textio/errors/stop_token.h"
 
 namespace kestrel {

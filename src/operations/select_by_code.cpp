@@ -196,7 +196,7 @@ struct ListedEntry {
 template <class Numbers>
 bool selectStaged(const DataBaseFiles& in, const DataBaseFiles& output, std::uint32_t passes, const Numbers& numbers,
                   std::uint32_t entriesPerRun, float code, Output& out, NodeEnds& ends, const HeldIndex* held,
-                  HeldIndex* codes, const StopToken& stop) {
+                  HeldIndex* codes, const StopToken& stop, OperationReport* progress) {
   if (!EntryAppender::open(in, output)) return false;  // four files on disk of the right record lengths
   BlockFileReads entries = in.index.blocks().reads();
   BlockFileReads positions = in.coordinates.blocks().reads();
@@ -219,6 +219,7 @@ bool selectStaged(const DataBaseFiles& in, const DataBaseFiles& output, std::uin
   };
   work.inHand = &ends;
   work.stop = stop;
+  if (progress) work.written = [progress, passes](std::uint32_t done) { progress->progress(done, passes); };
   appendStagedRuns(in, output, work, counters);
   out.entryCount = counters.entryCount;
   out.lastUsedRecord = counters.lastUsedRecord;
@@ -287,13 +288,13 @@ void Selection::select(float code) {
       std::vector<std::uint32_t> listed = codes_->entriesOf(code);
       auto count = static_cast<std::uint32_t>(listed.size());
       staged = selectStaged(input_, output_, count, ListedEntry{listed}, kListedEntriesPerRun, code, out, ends_,
-                            codes_.get(), nullptr, stop_);
+                            codes_.get(), nullptr, stop_, progress_);
       if (staged && passes >= 1) readEntry(input_, float(passes));
     } else {
       bool keep = code > 0 && ++positivePasses_ == 2;
       if (keep) codes_->expect(passes);
       staged = selectStaged(input_, output_, passes, EveryEntry{}, kEntriesPerRun, code, out, ends_, nullptr,
-                            keep ? codes_.get() : nullptr, stop_);
+                            keep ? codes_.get() : nullptr, stop_, progress_);
       if (staged && keep) codes_->completed();
     }
   }

@@ -10,6 +10,7 @@
 #include "database/node_ends.h"
 #include "database/node_file.h"
 #include "database/record_routines.h"
+#include "database/operation_report.h"
 #include "textio/errors/stop_token.h"
 
 namespace kestrel {
@@ -26,6 +27,8 @@ class Selection {
 
   // Appends the entries of `code`, every entry in use for a negative code.
   void select(float code);
+  // From now on the progress of each pass is told to `report`.
+  void tellProgressTo(OperationReport& report) { progress_ = &report; }
   // Writes the output's header with the input's title and corners.
   void writeHeader();
   // The node table of the entries written, once the header is written.
@@ -42,6 +45,7 @@ class Selection {
   NodeEnds ends_;  // of the output's line-work, as far as they are in hand
   int positivePasses_ = 0;
   std::unique_ptr<HeldIndex> codes_;  // the input's index, once a pass has read it all
+  OperationReport* progress_ = nullptr;
 };
 
 }  // namespace kestrel

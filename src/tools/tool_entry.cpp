@@ -9,6 +9,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "cli/commands.h"
 #include "textio/errors/run_error.h"
 #include "tools/check_tool.h"
 #include "tools/data_base_paths.h"
@@ -112,6 +113,7 @@ int runTool(const std::vector<std::string>& arguments, std::ostream& out, std::o
   addInfo(app, choices);
   addCheck(app, choices);
   addDraw(app, choices);
+  cli::Commands commands(app);
 
   std::vector<std::string> reversed(arguments.rbegin(), arguments.rend() - (arguments.empty() ? 0 : 1));
   try {
@@ -124,6 +126,7 @@ int runTool(const std::vector<std::string>& arguments, std::ostream& out, std::o
     err << "A tool is required\n" << app.help();
     return kToolFailed;
   }
+  if (commands.chosen()) return commands.run(out, err, errIsTerminal);
   std::string tool = app.get_subcommands().front()->get_name();
   try {
     return runChosen(app, choices, out, errIsTerminal, err);

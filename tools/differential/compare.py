@@ -28,6 +28,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
+import commands  # noqa: E402
 import runner  # noqa: E402
 import scenario  # noqa: E402
 
@@ -58,6 +59,12 @@ def parse_arguments(argv):
                         help="pass runs whose transcripts differ only in the address of the fatal-error report "
                              "(it names the source line that raised the error, which moving code changes)")
     parser.add_argument("--work-dir", default=None, help="where scratch directories go (default: the system's)")
+    parser.add_argument("--commands", action="store_true",
+                        help="run the commands (kestrel select IN OUT ...) of --after beside the menu of --before "
+                             "in script form with the same answers, one operation a run, and compare the files "
+                             "they write")
+    parser.add_argument("--verbs", default=",".join(commands.VERBS),
+                        help="with --commands: the commands to draw from, comma-separated")
     arguments = parser.parse_args(argv)
     try:
         arguments.choices = sorted({int(c) for c in arguments.choices.split(",") if c.strip()})
@@ -67,6 +74,9 @@ def parse_arguments(argv):
         parser.error("--choices takes numbers 0 to 8")
     if not 1 <= arguments.runs <= RUNS_PER_SEED:
         parser.error("--runs takes 1 to %d" % RUNS_PER_SEED)
+    arguments.verbs = [v.strip() for v in arguments.verbs.split(",") if v.strip()]
+    if not arguments.verbs or not set(arguments.verbs) <= set(commands.VERBS):
+        parser.error("--verbs takes " + ",".join(commands.VERBS))
     for label in ("before", "after"):
         path = os.path.abspath(getattr(arguments, label))
         if not (os.path.isfile(path) and os.access(path, os.X_OK)):
@@ -112,6 +122,74 @@ def run_case(case, arguments, keep_always=False, show=False):
         shutil.rmtree(work, ignore_errors=True)
 
 
+def run_command_case(case, arguments, show=False):
+    """The menu of --before and the command of --after on one case."""
+    work = tempfile.mkdtemp(prefix="kestrel-cmd-%d-" % case.seed, dir=arguments.work_dir)
+    try:
+        answers = os.path.join(work, "answers")
+        with open(answers, "wb") as out:
+            out.write(case.answers)
+        menu = runner.run_binary(arguments.before, case, work, "menu", answers, arguments.timeout)
+        command = runner.run_binary(arguments.after, case, work, "command", None, arguments.timeout,
+                                    arguments=case.arguments)
+        kind, found = commands.judge(case, menu, command)
+        if show:
+            print("menu: status %s; command: status %s" % (menu.status, command.status))
+            print("command's standard output: %r" % command.stdout.read()[:2000])
+            print("command's standard error: %r" % command.stderr.read()[:2000])
+        kept = None
+        if arguments.keep_failures and (show or found):
+            kept = runner.keep(case, work, menu, command, found, arguments.keep_failures,
+                               replay_command(arguments, case.seed))
+        return {"seed": case.seed, "verb": case.verb, "kind": kind, "differences": found, "passed": not found,
+                "file_limit": case.file_limit, "kept": kept, "seconds": menu.seconds + command.seconds}
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def run_command_seed(job):
+    seed, arguments = job
+    return run_command_case(commands.make_case(seed, arguments.verbs), arguments)
+
+
+def run_commands(arguments):
+    seeds = [arguments.seed * RUNS_PER_SEED + i for i in range(arguments.runs)]
+    summaries = []
+    started = time.monotonic()
+    with concurrent.futures.ProcessPoolExecutor(max_workers=max(1, arguments.jobs)) as pool:
+        for summary in pool.map(run_command_seed, [(seed, arguments) for seed in seeds], chunksize=4):
+            summaries.append(summary)
+            if not summary["passed"]:
+                print("DIFFERENCE seed %d (%s): %s" % (summary["seed"], summary["verb"],
+                                                       "; ".join(summary["differences"])))
+                print("  replay: %s" % replay_command(arguments, summary["seed"]))
+                sys.stdout.flush()
+    verbs = collections.Counter(s["verb"] for s in summaries)
+    kinds = collections.Counter(s["kind"] for s in summaries)
+    print("outcomes: " + "; ".join("%s %d" % (k, n) for k, n in kinds.most_common()))
+    limited = sum(1 for s in summaries if s["file_limit"] is not None)
+    differing = sum(1 for s in summaries if not s["passed"])
+    print("runs %d in %.1f s; commands %s; under a file size limit %d; differences %d" % (
+        len(summaries), time.monotonic() - started, " ".join("%s:%d" % (v, verbs[v]) for v in commands.VERBS),
+        limited, differing))
+    return 0 if differing == 0 else 1
+
+
+def replay_commands(arguments):
+    case = commands.make_case(arguments.replay, arguments.verbs)
+    print("seed %d: kestrel %s" % (case.seed, " ".join(case.arguments)))
+    for note in case.notes:
+        print("  " + note)
+    print("  answers: %r" % case.answers)
+    summary = run_command_case(case, arguments, show=True)
+    print("outcome: " + summary["kind"])
+    for line in summary["differences"]:
+        print("DIFFERENCE: " + line)
+    if summary["kept"]:
+        print("kept in %s" % summary["kept"])
+    return 0 if summary["passed"] else 1
+
+
 def run_seed(job):
     seed, arguments = job
     case = scenario.make_case(seed, operation_choices(arguments.choices))
@@ -121,7 +199,11 @@ def run_seed(job):
 def replay_command(arguments, seed):
     command = "%s --before %s --after %s --replay %d" % (os.path.abspath(__file__), arguments.before, arguments.after,
                                                           seed)
-    if arguments.choices != DEFAULT_CHOICES:
+    if arguments.commands:
+        command += " --commands"
+        if arguments.verbs != commands.VERBS:
+            command += " --verbs " + ",".join(arguments.verbs)
+    elif arguments.choices != DEFAULT_CHOICES:
         # The choices drawn from shape the case: a replay needs the same.
         command += " --choices " + ",".join(str(c) for c in arguments.choices)
     return command
@@ -224,6 +306,8 @@ def main(argv):
     if arguments.keep_failures:
         arguments.keep_failures = os.path.abspath(arguments.keep_failures)
         os.makedirs(arguments.keep_failures, exist_ok=True)
+    if arguments.commands:
+        return replay_commands(arguments) if arguments.replay is not None else run_commands(arguments)
     if arguments.replay is not None:
         return replay(arguments)
     return run_many(arguments)

@@ -78,8 +78,9 @@ def materialise(case, scratch):
             out.write(data)
 
 
-def run_binary(binary, case, work, label, answers_path, timeout):
-    """Runs the binary in work/label on the case; its output goes to
+def run_binary(binary, case, work, label, answers_path, timeout, arguments=None):
+    """Runs the binary in work/label on the case, in script form on the
+    answers, or given `arguments` with no input; its output goes to
     work/label.stdout and work/label.stderr."""
     scratch = os.path.join(work, label)
     materialise(case, scratch)
@@ -90,11 +91,11 @@ def run_binary(binary, case, work, label, answers_path, timeout):
 
     outcome = Outcome(work, label)
     started = time.monotonic()
-    with open(answers_path, "rb") as answers:
+    with open(answers_path or os.devnull, "rb") as answers:
         # Pipes, not files: the size limit must not cut the transcript short.
         # restore_signals (the default) hands the program SIGXFSZ and SIGPIPE
         # at their defaults, as a shell would; what it does with them is its own.
-        process = subprocess.Popen([binary], stdin=answers, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+        process = subprocess.Popen([binary] + list(arguments or []), stdin=answers, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                    cwd=scratch, preexec_fn=limit_file_size, start_new_session=True)
         timed_out = not collect(process, outcome, started + timeout)
         if timed_out:

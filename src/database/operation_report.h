@@ -30,6 +30,11 @@ class OperationReport {
   virtual void trimmed(float count, bool cutAtBorder) = 0;
   // Trim: input entry k is a polygon, which trim passes over.
   virtual void polygonNotTrimmed(float k) = 0;
+
+  // Every so often: `done` of `total` units of the run are done (input
+  // entries; for import, bytes of its file), for a progress bar. The menu
+  // shows nothing of it.
+  virtual void progress(double /*done*/, double /*total*/) {}
 };
 
 }  // namespace kestrel

@@ -1,0 +1,79 @@
+#include "cli/command_report.h"
+
+#include "textio/format/number_text.h"
+
+namespace kestrel::cli {
+
+namespace {
+
+std::string entryText(float k) {
+  std::string text = numberText(k);
+  return text.substr(text.find_first_not_of(' '));
+}
+
+}  // namespace
+
+CommandReport::CommandReport(LineSink& warnings, std::string prefix, ProgressBar* bar)
+    : sink_(warnings), prefix_(std::move(prefix)), bar_(bar) {}
+
+void CommandReport::entryNumber(float k) {
+  reached_.store(k, std::memory_order_relaxed);
+  if (bar_) bar_->update(k - 1, total_);
+}
+
+void CommandReport::entryNumbers(std::uint32_t, std::uint32_t last, bool) {
+  reached_.store(float(last), std::memory_order_relaxed);
+  if (bar_) bar_->update(double(last) - 1, total_);
+}
+
+// Trim goes through the input once for each border: the passes before
+// this one count as done.
+void CommandReport::trimming(float k) {
+  float before = reached_.exchange(k, std::memory_order_relaxed);
+  if (k <= before) passesDone_ += double(before);
+  if (bar_) bar_->update(passesDone_ + k - 1, total_);
+}
+
+void CommandReport::polygonNotTrimmed(float k) {
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (!polygons_.insert(k).second) return;  // met again on the next border
+  }
+  warn("polygonNotTrimmed", "entry " + entryText(k) + ": a polygon, not carried: CANNOT TRIM 400 POLYGONS");
+}
+
+void CommandReport::progress(double done, double total) {
+  if (bar_) bar_->update(done, total);
+}
+
+void CommandReport::unfitNumbers(std::uint64_t count, const std::string& file) {
+  if (count == 0) return;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    warnings_["unfitNumbers"] += count - 1;  // warn() counts one
+  }
+  warn("unfitNumbers", std::to_string(count) +
+                           (count == 1 ? " number did not fit its field and stands" : " numbers did not fit their fields and stand") +
+                           " in the % form in " + file + ", which cannot be imported back");
+}
+
+std::optional<float> CommandReport::entryReached() const {
+  float k = reached_.load(std::memory_order_relaxed);
+  if (k == 0) return std::nullopt;
+  return k;
+}
+
+std::map<std::string, std::uint64_t> CommandReport::warnings() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return warnings_;
+}
+
+void CommandReport::warn(const std::string& kind, const std::string& text) {
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    ++warnings_[kind];
+  }
+  sink_.line(prefix_ + ": warning: " + text);
+}
+
+}  // namespace kestrel::cli
