@@ -77,8 +77,7 @@ struct Tiling {
 struct RasterPainter::Prepared {
   Prepared(const MapScene& scene, const PictureLayout& layout)
       : scene(scene), layout(layout), sizes(layout), colours(styleColours(scene)),
-        stamps(sizes, colours, scene.map.marks), region(markRegion(layout)), line(sizes.line),
-        unclassedLine(sizes.unclassedLine), outline(sizes.outline) {
+        stamps(sizes, colours, scene.map.marks), region(markRegion(layout)) {
     for (const Colour& c : colours) {
       linePaints.push_back(paintOf(c.red, c.green, c.blue, 1));
       fillPaints.push_back(paintOf(c.red, c.green, c.blue, kAreaOpacity));
@@ -102,7 +101,6 @@ struct RasterPainter::Prepared {
   PixelRegion region;
   std::vector<Paint> linePaints, fillPaints;
   Paint unclassedPaint{};
-  StrokeShape line, unclassedLine, outline;
 };
 
 TileBins RasterPainter::Prepared::sortIntoTiles(const Tiling& tiling, std::vector<PaintBox>& boxes) const {
@@ -152,7 +150,7 @@ void RasterPainter::Prepared::paintMark(const Mark& mark, Worker& worker) const 
   switch (mark.kind) {
     case MarkKind::kArea:
       tracePoints();
-      mask.addStroke(points.data(), points.size(), mark.filled, outline);
+      mask.addStroke(points.data(), points.size(), mark.filled, sizes.outline);
       canvas.layUnder(mask, linePaints[mark.style]);
       if (mark.filled) {
         mask.addFill(points.data(), points.size());
@@ -162,7 +160,8 @@ void RasterPainter::Prepared::paintMark(const Mark& mark, Worker& worker) const 
     case MarkKind::kUnclassed:
     case MarkKind::kLine:
       tracePoints();
-      mask.addStroke(points.data(), points.size(), false, mark.kind == MarkKind::kLine ? line : unclassedLine);
+      mask.addStroke(points.data(), points.size(), false,
+                     mark.kind == MarkKind::kLine ? sizes.line : sizes.unclassedLine);
       canvas.layUnder(mask, mark.kind == MarkKind::kLine ? linePaints[mark.style] : unclassedPaint);
       return;
     case MarkKind::kPositionSet:

@@ -1,6 +1,7 @@
-// Paints the marks of a scene on a picture of pixels with the coverage
-// arithmetic of pixel_coverage.h, cairo drawing only the labels' letters: the
-// picture that MapPainter::paintMarks paints, at a small part of its cost.
+// Paints the marks of a scene on a picture of pixels with the coverage of
+// pixel_coverage.h (AGG's rasterizer), cairo drawing only the symbols and
+// the labels' letters, once each: the picture that MapPainter::paintMarks
+// paints, at a small part of its cost.
 // The marks' area is cut into tiles, painted on several threads, each tile
 // with the marks that reach it in the scene's order, so the picture is the
 // same on any number of threads.

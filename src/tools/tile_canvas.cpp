@@ -1,7 +1,6 @@
 #include "tools/tile_canvas.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace kestrel::tools {
 
@@ -66,14 +65,14 @@ void TileCanvas::layPixel(Laid& laid, int row, int column, float red, float gree
 }
 
 void TileCanvas::layUnder(CoverageMask& mask, const Paint& paint) {
-  mask.take([&](int row, int low, int high, const float* shares) {
-    if (settledRows_[std::size_t(row)]) return;
-    Laid* laid = laid_.data() + std::size_t(row) * std::size_t(region_.width);
-    for (int x = low; x <= high; ++x) {
-      // Coverage in 8 bits, as cairo lays it.
-      float share = std::floor(shares[x] * 255.0f + 0.5f) / 255.0f;
-      if (share == 0) continue;
-      layPixel(laid[x], row, x, share * paint.red, share * paint.green, share * paint.blue, share * paint.alpha);
+  mask.take([&](const CoverageRun& run) {
+    if (settledRows_[std::size_t(run.row)]) return;
+    Laid* laid = laid_.data() + std::size_t(run.row) * std::size_t(region_.width) + run.first;
+    for (int i = 0; i < run.count; ++i) {
+      if (run.covers[i] == 0) continue;
+      const float share = float(run.covers[i]) / 255.0f;
+      layPixel(laid[i], run.row, run.first + i, share * paint.red, share * paint.green, share * paint.blue,
+               share * paint.alpha);
     }
   });
 }

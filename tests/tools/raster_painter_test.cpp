@@ -139,8 +139,9 @@ TEST(RasterPainter, EachMarkAloneLooksAsCairoDrawsIt) {
       PictureLayout layout(mapFrame(maker.scene().corners, nullptr), width);
       Difference d = differenceOf(paintedByRaster(maker.scene(), layout), paintedByCairo(maker.scene(), layout));
       // A mark a few pixels in size may differ by more than 6% of its ink,
-      // but no more than four pixels' worth; a line that doubles back
-      // within a pixel is darker in cairo, whose shares are the union's.
+      // but no more than four pixels' worth; where a line doubles back
+      // within a pixel AGG adds the areas of the parts that overlap, and an
+      // edge pixel is darker than cairo's, whose shares are the union's.
       EXPECT_TRUE(d.inkShare <= 0.06 || d.sum <= 4 * 3 * 255) << "mark " << i << " at " << width << " pixels: " << d;
       EXPECT_LE(d.largest, 128) << "mark " << i << " at " << width << " pixels: " << d;
       worst.largest = std::max(worst.largest, d.largest);
@@ -169,6 +170,37 @@ TEST(RasterPainter, ManyMarksLookAsCairoDrawsThem) {
     EXPECT_LE(d.share8, 0.03) << d;
     EXPECT_LE(d.share32, 0.004) << d;
     EXPECT_LE(d.inkShare, 0.012) << d;
+  }
+}
+
+// Shapes the raster painter takes apart before AGG strokes them: lines cut
+// to each tile they cross, closed rings cut from a position outside the tile
+// (cut from their first position, the two ends would overlap there, and
+// overlapping parts of a path count twice on an edge pixel), positions that
+// all coincide drawn as a dot, which the stroker alone leaves out.
+TEST(RasterPainter, ShapesCutToTheTilesLookAsCairoDrawsThem) {
+  struct Case {
+    const char* name;
+    MarkKind kind;
+    std::vector<Position> points;
+  };
+  std::vector<Case> cases = {
+      {"a line across many tiles", MarkKind::kLine, {{2, 3}, {97, 47}, {3, 46}, {96, 4}}},
+      {"a line of three equal positions", MarkKind::kLine, {{50, 25}, {50, 25}, {50, 25}}},
+      {"a polygon of one position", MarkKind::kArea, {{40, 15}}},
+  };
+  // The tip at several places within a pixel.
+  for (int k = 0; k < 6; ++k) {
+    Position tip{60 + 0.011f * float(k), 20 + 0.017f * float(k)};
+    cases.push_back({"a ring with a sharp tip at its first position", MarkKind::kArea,
+                     {tip, {30, 30 - 2.0f * float(k)}, {20, 10 + 1.5f * float(k)}, tip}});
+  }
+  for (const Case& c : cases) {
+    SceneMaker maker;
+    maker.add(c.kind, c.points);
+    PictureLayout layout(mapFrame(maker.scene().corners, nullptr), 1400);  // tiles of 175 pixels
+    Difference d = differenceOf(paintedByRaster(maker.scene(), layout), paintedByCairo(maker.scene(), layout));
+    EXPECT_LE(d.largest, 32) << c.name << ": " << d;
   }
 }
 
