@@ -190,7 +190,7 @@ int Commands::run(std::ostream& out, std::ostream& err, bool errIsTerminal) {
   run.rules.umask = mask;
   run.json = options.json;
   run.threads = options.jobs > 0 ? options.jobs : usableProcessors();
-  LineSink errors(err);
+  LineSink errors(err, errIsTerminal);
   if (verb == Verb::kText) {
     run.jobs.push_back({"", options.files.front()});
   } else if (options.outDir.empty()) {
