@@ -2,7 +2,7 @@
 // fiona) reads each layer, PyQGIS loads, reads and renders each one without a
 // word in its log, and qgis_process clips KESTREL layers into a KESTREL data
 // base that kestrel check finds sound. Skipped when the client is not
-// installed; tools/install-packages installs them and CI runs them.
+// installed; dev/install-packages installs them and CI runs them.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
