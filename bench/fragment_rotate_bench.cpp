@@ -12,7 +12,7 @@
 
 #include "database/node_file.h"
 #include "support/bench_data.h"
-#include "textio/files/random_file.h"
+#include "files/random_file.h"
 
 namespace {
 

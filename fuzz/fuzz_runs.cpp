@@ -10,7 +10,7 @@
 #include "support/size_limit.h"
 #include "support/temp_dir.h"
 #include "support/virtual_console.h"
-#include "textio/console/console.h"
+#include "console/console.h"
 
 namespace kestrel::fuzz {
 

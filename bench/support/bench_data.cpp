@@ -10,8 +10,8 @@
 
 #include "database/coding.h"
 #include "shell/program.h"
-#include "textio/console/console.h"
-#include "textio/console/script_console.h"
+#include "console/console.h"
+#include "console/script_console.h"
 
 namespace kestrel::bench {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "textio/errors/run_error.h"
+#include "errors/run_error.h"
 
 namespace kestrel {
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "database/data_base_paths.h"
-#include "textio/files/block_file.h"
-#include "textio/files/random_file.h"
+#include "files/block_file.h"
+#include "files/random_file.h"
 
 namespace kestrel {
 

@@ -13,8 +13,8 @@
 #include "database/node_file_format.h"
 #include "database/ordered_counts.h"
 #include "database/parallel_work.h"
-#include "textio/files/random_file.h"
-#include "textio/errors/run_error.h"
+#include "files/random_file.h"
+#include "errors/run_error.h"
 
 namespace kestrel {
 

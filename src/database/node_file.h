@@ -11,7 +11,7 @@
 
 #include "database/data_base_files.h"
 #include "database/node_ends.h"
-#include "textio/files/block_file.h"
+#include "files/block_file.h"
 
 namespace kestrel {
 

@@ -8,8 +8,8 @@
 #include <system_error>
 #include <vector>
 
-#include "textio/errors/run_error.h"
-#include "textio/files/file_errors.h"
+#include "errors/run_error.h"
+#include "files/file_errors.h"
 
 namespace kestrel {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "database/record_routines.h"
-#include "textio/files/random_file.h"
+#include "files/random_file.h"
 
 namespace kestrel::gis {
 

@@ -5,7 +5,7 @@
 #include "database/coordinate_file_format.h"
 #include "database/index_file_format.h"
 #include "database/record_routines.h"
-#include "textio/files/random_file.h"
+#include "files/random_file.h"
 
 namespace kestrel::gis {
 

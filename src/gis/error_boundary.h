@@ -8,7 +8,7 @@
 #include <exception>
 #include <string>
 
-#include "textio/errors/run_error.h"
+#include "errors/run_error.h"
 
 namespace kestrel::gis {
 

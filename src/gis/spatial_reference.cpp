@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "gis/virtual_files.h"
-#include "textio/errors/run_error.h"
+#include "errors/run_error.h"
 
 namespace kestrel::gis {
 

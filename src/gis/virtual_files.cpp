@@ -12,8 +12,8 @@
 
 #include <cpl_string.h>
 
-#include "textio/errors/run_error.h"
-#include "textio/files/file_errors.h"
+#include "errors/run_error.h"
+#include "files/file_errors.h"
 
 namespace kestrel::gis {
 

@@ -11,7 +11,7 @@
 #include "gis/spatial_reference.h"
 #include "gis/virtual_files.h"
 #include "gis/write_layer.h"
-#include "textio/files/file_opening.h"
+#include "files/file_opening.h"
 
 namespace kestrel::gis {
 

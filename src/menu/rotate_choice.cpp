@@ -7,8 +7,8 @@
 #include "menu/menu_choices.h"
 #include "operations/rotate_data_base.h"
 #include "prompts/data_base_prompts.h"
-#include "prompts/node_files.h"
-#include "textio/console/keyboard.h"
+#include "numbered_files/node_files.h"
+#include "console/keyboard.h"
 
 namespace kestrel {
 

@@ -9,7 +9,7 @@
 #include "database/data_base_files.h"
 #include "database/node_file.h"
 #include "database/record_routines.h"
-#include "textio/errors/stop_token.h"
+#include "errors/stop_token.h"
 
 namespace kestrel {
 

@@ -7,7 +7,7 @@
 #include "database/staged_append.h"
 #include "operations/fragment_ends.h"
 #include "operations/node_set.h"
-#include "textio/files/block_file.h"
+#include "files/block_file.h"
 
 namespace kestrel {
 

@@ -19,9 +19,9 @@
 #include "database/sequential_writer.h"
 #include "operations/progress_behind.h"
 #include "operations/rotate_position.h"
-#include "textio/errors/run_error.h"
-#include "textio/files/block_file.h"
-#include "textio/files/windowed_reads.h"
+#include "errors/run_error.h"
+#include "files/block_file.h"
+#include "files/windowed_reads.h"
 
 namespace kestrel {
 

@@ -19,7 +19,7 @@
 #include "database/node_file.h"
 #include "database/record_routines.h"
 #include "database/staged_append.h"
-#include "textio/files/windowed_reads.h"
+#include "files/windowed_reads.h"
 
 namespace kestrel {
 

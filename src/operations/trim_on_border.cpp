@@ -15,8 +15,8 @@
 #include "operations/border_polygon.h"
 #include "operations/entry_clipping.h"
 #include "operations/prepared_border.h"
-#include "textio/files/random_file.h"
-#include "textio/files/windowed_reads.h"
+#include "files/random_file.h"
+#include "files/windowed_reads.h"
 
 namespace kestrel {
 

@@ -7,14 +7,14 @@
 #include "database/coordinate_file_format.h"
 #include "database/index_file_format.h"
 #include "database/node_file_format.h"
-#include "prompts/file_numbers.h"
-#include "textio/console/keyboard.h"
-#include "textio/console/screen_control.h"
-#include "textio/console/screen_print.h"
-#include "textio/format/print.h"
-#include "textio/files/file_opening.h"
-#include "textio/files/random_file.h"
-#include "textio/files/text_file.h"
+#include "numbered_files/file_numbers.h"
+#include "console/keyboard.h"
+#include "console/screen_control.h"
+#include "console/screen_print.h"
+#include "text/print.h"
+#include "files/file_opening.h"
+#include "numbered_files/numbered_opens.h"
+#include "text/text_file.h"
 
 namespace kestrel {
 
@@ -67,15 +67,6 @@ void printOutputErrorLine(int error) {
 }
 
 }  // namespace
-
-
-DataBaseFiles openDataBase(FileTable& table, int indexNumber, int coordinateNumber, const std::string& baseName,
-                           FileAccess access) {
-  RandomFile& index = openRandomFile(table, indexNumber, baseName + kIndexExtension, kIndexRecordSize, access);
-  RandomFile& coordinates = openRandomFile(table, coordinateNumber, baseName + kCoordinateExtension,
-                                           kCoordinateRecordSize, access);
-  return {index, coordinates};
-}
 
 std::optional<NamedDataBase> askInputDataBase(FileTable& table) {
   clearScreen();

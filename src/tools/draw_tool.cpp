@@ -11,8 +11,8 @@
 
 #include "database/node_file.h"
 #include "database/parallel_work.h"
-#include "textio/errors/run_error.h"
-#include "textio/files/text_entry_file.h"
+#include "errors/run_error.h"
+#include "text/text_entry_file.h"
 #include "tools/cairo_handles.h"
 #include "tools/map_painter.h"
 #include "tools/map_scene.h"

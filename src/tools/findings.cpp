@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "textio/errors/run_error.h"
+#include "errors/run_error.h"
 #include "tools/plain_number.h"
 
 namespace kestrel::tools {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "textio/files/random_file.h"
+#include "files/random_file.h"
 
 namespace kestrel::tools {
 

@@ -12,7 +12,7 @@
 #include "database/polygon_ring.h"
 #include "database/parallel_work.h"
 #include "database/record_routines.h"
-#include "textio/errors/run_error.h"
+#include "errors/run_error.h"
 #include "tools/code_counts.h"
 #include "tools/held_runs.h"
 #include "tools/info_tool.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "database/data_base.h"
-#include "textio/files/text_entry_file.h"
+#include "text/text_entry_file.h"
 #include "tools/picture_layout.h"
 #include "tools/progress.h"
 #include "tools/read_only_data_base.h"

@@ -5,7 +5,7 @@
 
 #include "database/coding.h"
 #include "database/node_file_format.h"
-#include "textio/errors/run_error.h"
+#include "errors/run_error.h"
 
 namespace kestrel::tools {
 

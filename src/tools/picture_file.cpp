@@ -6,9 +6,9 @@
 
 #include <cerrno>
 
-#include "textio/errors/run_error.h"
-#include "textio/files/file_errors.h"
-#include "textio/files/file_opening.h"
+#include "errors/run_error.h"
+#include "files/file_errors.h"
+#include "files/file_opening.h"
 
 namespace kestrel::tools {
 

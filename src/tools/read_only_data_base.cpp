@@ -5,9 +5,9 @@
 #include "database/coordinate_file_format.h"
 #include "database/index_file_format.h"
 #include "database/node_file_format.h"
-#include "textio/errors/run_error.h"
-#include "textio/files/file_opening.h"
-#include "textio/files/text_file.h"
+#include "errors/run_error.h"
+#include "files/file_opening.h"
+#include "text/text_file.h"
 
 namespace kestrel::tools {
 

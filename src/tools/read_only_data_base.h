@@ -8,8 +8,8 @@
 #include <string>
 
 #include "database/data_base_files.h"
-#include "textio/files/block_file.h"
-#include "textio/files/random_file.h"
+#include "files/block_file.h"
+#include "files/random_file.h"
 #include "tools/data_base_paths.h"
 
 namespace kestrel::tools {

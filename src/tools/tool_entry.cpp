@@ -9,7 +9,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include "textio/errors/run_error.h"
+#include "errors/run_error.h"
 #include "tools/check_tool.h"
 #include "tools/data_base_paths.h"
 #include "tools/draw_tool.h"

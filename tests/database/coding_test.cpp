@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "support/raised_error.h"
-#include "textio/errors/run_error.h"
+#include "errors/run_error.h"
 
 namespace kestrel {
 namespace {

@@ -14,7 +14,7 @@
 #include "support/data_base_files.h"
 #include "support/raised_error.h"
 #include "support/temp_dir.h"
-#include "textio/files/block_file.h"
+#include "files/block_file.h"
 
 namespace kestrel {
 namespace {

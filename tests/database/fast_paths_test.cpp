@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "numbered_files/numbered_opens.h"
 #include "database/entry_appender.h"
 #include "database/entry_copier.h"
 #include "database/node_file.h"
@@ -25,10 +26,10 @@
 #include "support/raised_error.h"
 #include "support/size_limit.h"
 #include "support/temp_dir.h"
-#include "textio/files/block_file.h"
-#include "textio/files/windowed_reads.h"
-#include "textio/files/file_table.h"
-#include "textio/files/random_file.h"
+#include "files/block_file.h"
+#include "files/windowed_reads.h"
+#include "numbered_files/file_table.h"
+#include "files/random_file.h"
 
 namespace kestrel {
 namespace {

@@ -14,8 +14,8 @@
 #include "support/raised_error.h"
 #include "support/size_limit.h"
 #include "support/temp_dir.h"
-#include "textio/errors/run_error.h"
-#include "textio/files/random_file.h"
+#include "errors/run_error.h"
+#include "files/random_file.h"
 
 namespace kestrel {
 namespace {

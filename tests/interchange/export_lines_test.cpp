@@ -1,6 +1,7 @@
 // The export's lines formatted in runs, and the text file's writes of whole
 // lines, against the format-string printing and the line-by-line writes they
 // stand in for.
+#include "numbered_files/numbered_opens.h"
 #include "interchange/export_lines.h"
 
 #include <gtest/gtest.h>
@@ -18,10 +19,10 @@
 #include "support/data_base_files.h"
 #include "support/raised_error.h"
 #include "support/temp_dir.h"
-#include "textio/files/file_table.h"
-#include "textio/files/random_file.h"
-#include "textio/files/text_file.h"
-#include "textio/format/format_strings.h"
+#include "numbered_files/file_table.h"
+#include "files/random_file.h"
+#include "text/text_file.h"
+#include "text/format_strings.h"
 
 namespace kestrel {
 namespace {

@@ -5,8 +5,8 @@
 #include "menu/menu_choices.h"
 #include "support/menu_run.h"
 #include "support/raised_error.h"
-#include "textio/errors/run_error.h"
-#include "textio/files/text_entry_file.h"
+#include "errors/run_error.h"
+#include "text/text_entry_file.h"
 
 namespace kestrel {
 namespace {

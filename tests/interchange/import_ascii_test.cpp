@@ -11,7 +11,7 @@
 #include "support/raised_error.h"
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
-#include "textio/errors/run_error.h"
+#include "errors/run_error.h"
 
 namespace kestrel {
 namespace {

@@ -14,7 +14,7 @@
 #include "support/menu_run.h"
 #include "support/raised_error.h"
 #include "support/temp_dir.h"
-#include "textio/errors/run_error.h"
+#include "errors/run_error.h"
 
 namespace kestrel {
 namespace {

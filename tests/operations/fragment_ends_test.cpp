@@ -25,7 +25,7 @@
 #include "support/raised_error.h"
 #include "support/size_limit.h"
 #include "support/temp_dir.h"
-#include "textio/errors/run_error.h"
+#include "errors/run_error.h"
 
 namespace kestrel {
 namespace {

@@ -11,7 +11,7 @@
 #include "support/data_base_files.h"
 #include "support/menu_run.h"
 #include "support/raised_error.h"
-#include "textio/errors/run_error.h"
+#include "errors/run_error.h"
 
 namespace kestrel {
 namespace {

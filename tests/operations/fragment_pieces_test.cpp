@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "numbered_files/numbered_opens.h"
 #include "database/code_class.h"
 #include "database/coding.h"
 #include "database/coordinate_file_format.h"
@@ -18,8 +19,8 @@
 #include "operations/node_set.h"
 #include "support/data_base_files.h"
 #include "support/temp_dir.h"
-#include "textio/files/file_table.h"
-#include "textio/files/random_file.h"
+#include "numbered_files/file_table.h"
+#include "files/random_file.h"
 
 namespace kestrel {
 namespace {

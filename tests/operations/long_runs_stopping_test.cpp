@@ -21,8 +21,8 @@
 #include "support/size_limit.h"
 #include "support/temp_dir.h"
 #include "support/virtual_console.h"
-#include "textio/errors/interrupt.h"
-#include "textio/files/file_table.h"
+#include "errors/interrupt.h"
+#include "numbered_files/file_table.h"
 
 #if KESTREL_WAIT_POINTS
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "support/raised_error.h"
-#include "textio/errors/interrupt.h"
-#include "textio/errors/run_error.h"
+#include "errors/interrupt.h"
+#include "errors/run_error.h"
 
 namespace kestrel {
 namespace {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "numbered_files/numbered_opens.h"
 #include "database/coding.h"
 #include "database/data_base.h"
 #include "database/record_routines.h"
@@ -15,8 +16,8 @@
 #include "support/data_base_files.h"
 #include "support/menu_run.h"
 #include "support/size_limit.h"
-#include "textio/files/file_table.h"
-#include "textio/files/random_file.h"
+#include "numbered_files/file_table.h"
+#include "files/random_file.h"
 
 namespace kestrel {
 namespace {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "numbered_files/numbered_opens.h"
 #include "database/coding.h"
 #include "database/node_file.h"
 #include "database/record_routines.h"
@@ -15,8 +16,8 @@
 #include "support/run_binary.h"
 #include "support/size_limit.h"
 #include "support/temp_dir.h"
-#include "textio/files/file_table.h"
-#include "textio/files/random_file.h"
+#include "numbered_files/file_table.h"
+#include "files/random_file.h"
 
 namespace kestrel {
 namespace {

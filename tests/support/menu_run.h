@@ -6,7 +6,7 @@
 
 #include "support/temp_dir.h"
 #include "support/virtual_console.h"
-#include "textio/files/file_table.h"
+#include "numbered_files/file_table.h"
 
 namespace kestrel::test {
 

@@ -10,7 +10,7 @@
 #include "database/record_routines.h"
 #include "support/data_base_files.h"
 #include "support/temp_dir.h"
-#include "textio/errors/run_error.h"
+#include "errors/run_error.h"
 #include "tool_fixtures.h"
 #include "tools/record_numbers.h"
 #include "tools/survey.h"
