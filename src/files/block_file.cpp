@@ -36,32 +36,32 @@ int openForAccess(const std::string& path, FileAccess access, bool& writable) {
 }  // namespace
 
 std::shared_ptr<BlockFile> BlockFile::open(const std::string& path, FileAccess access, StopToken stop) {
+  ErrorPlace place{path};
   if (path.empty()) raiseError(kBadFileNameOrNumber);
-  if (int bad = nameErrorNumber(path)) raiseError(bad);
-  if (int odd = kindErrorNumber(path)) raiseError(odd);
+  if (int bad = nameErrorNumber(path)) raiseFileError(bad, place);
+  if (int odd = kindErrorNumber(path)) raiseFileError(odd, place);
   bool writable = false;
   int fd = openForAccess(path, access, writable);
   if (fd < 0) {
     int refusal = openErrorNumber(errno, path);
     if (access == FileAccess::kReadOnlyMissingEmpty && errno == ENOENT && refusal == kFileNotFound) {
-      std::shared_ptr<BlockFile> none(new BlockFile(-1, false, 0, ~std::uint64_t{0}, 0, stop));
+      std::shared_ptr<BlockFile> none(new BlockFile(path, -1, false, 0, ~std::uint64_t{0}, 0, stop));
       none->inode_ = reinterpret_cast<std::uintptr_t>(none.get());
       return none;
     }
-    raiseError(refusal);
+    raiseFileError(refusal, place);
   }
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
-    raiseError(kPathFileAccessError);
+    raiseFileError(kPathFileAccessError, place);
   }
   if (int refusal = writable ? lockForWriting(fd) : 0) {
     ::close(fd);
-    raiseError(refusal);
+    raiseFileError(refusal, place, "another run is writing it");
   }
-  return std::shared_ptr<BlockFile>(
-      new BlockFile(fd, writable, std::uint64_t(info.st_size), std::uint64_t(info.st_dev), std::uint64_t(info.st_ino),
-                    stop));
+  return std::shared_ptr<BlockFile>(new BlockFile(path, fd, writable, std::uint64_t(info.st_size),
+                                                  std::uint64_t(info.st_dev), std::uint64_t(info.st_ino), stop));
 }
 
 std::shared_ptr<BlockFile> SharedBlockFiles::open(const std::string& path, FileAccess access) {
@@ -83,9 +83,9 @@ std::shared_ptr<BlockFile> SharedBlockFiles::open(const std::string& path, FileA
   return file;
 }
 
-BlockFile::BlockFile(int fd, bool writable, std::uint64_t size, std::uint64_t device, std::uint64_t inode,
-                     StopToken stop)
-    : fd_(fd), writable_(writable), size_(size), device_(device), inode_(inode), stop_(stop) {}
+BlockFile::BlockFile(std::string path, int fd, bool writable, std::uint64_t size, std::uint64_t device,
+                     std::uint64_t inode, StopToken stop)
+    : path_(std::move(path)), fd_(fd), writable_(writable), size_(size), device_(device), inode_(inode), stop_(stop) {}
 
 BlockFile::~BlockFile() {
   try {
@@ -187,7 +187,7 @@ void BlockFile::writeBack(Block& block) {
   while (done < length) {
     ssize_t n = ::pwrite(fd_, block.data.data() + done, length - done, static_cast<off_t>(start + done));
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) raiseError(transferErrorNumber(errno));
+    if (n < 0) raiseFileError(transferErrorNumber(errno), {path_});
     done += static_cast<std::size_t>(n);
   }
   block.dirty = false;
@@ -205,7 +205,7 @@ BlockFile::Block& BlockFile::load(std::uint64_t index) {
   while (start + done < size_ && done < kBlockSize) {
     ssize_t n = ::pread(fd_, block.data.data() + done, kBlockSize - done, static_cast<off_t>(start + done));
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) raiseError(transferErrorNumber(errno));
+    if (n < 0) raiseFileError(transferErrorNumber(errno), {path_});
     if (n == 0) break;  // the rest lies in blocks still held, or beyond the end
     done += static_cast<std::size_t>(n);
   }
@@ -231,7 +231,7 @@ void BlockFile::readAcrossBlocks(std::uint64_t offset, std::span<std::uint8_t> o
 }
 
 void BlockFile::writeAcrossBlocks(std::uint64_t offset, std::span<const std::uint8_t> in) {
-  if (!writable_) raiseError(kPermissionDenied);
+  if (!writable_) raiseFileError(kPermissionDenied, {path_}, "opened for reading alone");
   std::size_t done = 0;
   while (done < in.size()) {
     std::uint64_t at = offset + done;
@@ -253,7 +253,7 @@ void BlockFile::empty() {
   }
   unmap();
   while (::ftruncate(fd_, 0) != 0) {
-    if (errno != EINTR) raiseError(transferErrorNumber(errno));
+    if (errno != EINTR) raiseFileError(transferErrorNumber(errno), {path_});
   }
   size_ = 0;
 }

@@ -147,11 +147,11 @@ enum class FileAccess {
 
 class BlockFile {
  public:
-  // Refusals raise the numbers of openErrorNumber(): a name that is not a
-  // regular file is Path/File access error, a file that cannot be created
-  // for want of permission Permission denied, and so is a file another run
-  // holds the writer's lock on. Loading a block raises the interruption once
-  // `stop` asks for one.
+  // Refusals raise the numbers of openErrorNumber(), naming the path: a name
+  // that is not a regular file is Path/File access error, a file that cannot
+  // be created for want of permission Permission denied, and so is a file
+  // another run holds the writer's lock on. Failed reads and writes name the
+  // path too. Loading a block raises the interruption once `stop` asks for one.
   static std::shared_ptr<BlockFile> open(const std::string& path, FileAccess access = FileAccess::kReadWrite,
                                          StopToken stop = {});
 
@@ -205,6 +205,8 @@ class BlockFile {
   }
   // The file's length in bytes, writes still held here included.
   std::uint64_t size() const { return size_; }
+  // The path it was opened by, which its errors name.
+  const std::string& path() const { return path_; }
   // Writes every changed block; raises the error of a failed write.
   void flush();
   // The file on disk: (device, inode); for a missing file read as empty, a
@@ -251,7 +253,8 @@ class BlockFile {
     std::vector<std::uint8_t> data;
   };
 
-  BlockFile(int fd, bool writable, std::uint64_t size, std::uint64_t device, std::uint64_t inode, StopToken stop);
+  BlockFile(std::string path, int fd, bool writable, std::uint64_t size, std::uint64_t device, std::uint64_t inode,
+            StopToken stop);
   // The records of the data base files are 8, 10 or 20 bytes: copies of a
   // size known here compile to a few moves instead of a library call. They
   // move the 4-byte fields one by one, as the record routines fill and read
@@ -281,6 +284,7 @@ class BlockFile {
   std::uint64_t lengthOnDisk() const;
   void noteHeldChanges(BlockFileView& view) const;
 
+  std::string path_;
   int fd_;
   bool writable_;
   const std::uint8_t* mapping_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "errors/message_number.h"
 #include "errors/run_error.h"
 
 namespace kestrel {
@@ -19,6 +20,12 @@ std::optional<std::uint32_t> roundedRecordNumberIfValid(float recordNumber) {
 std::uint32_t roundedRecordNumber(float recordNumber) {
   std::optional<std::uint32_t> number = roundedRecordNumberIfValid(recordNumber);
   if (!number) raiseError(kBadRecordNumber);
+  return *number;
+}
+
+std::uint32_t RandomFile::roundedRecordNumberIn(float recordNumber) const {
+  std::optional<std::uint32_t> number = roundedRecordNumberIfValid(recordNumber);
+  if (!number) raiseDamage(kBadRecordNumber, {file_->path(), "record " + messageNumber(recordNumber)}, "no such record");
   return *number;
 }
 

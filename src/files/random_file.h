@@ -40,6 +40,7 @@ class RandomFile {
   // The file itself, for loops that move long runs of records at once with
   // the effects that get() and put() of each would have on its blocks.
   BlockFile& blocks() { return *file_; }
+  const BlockFile& blocks() const { return *file_; }
   static std::uint64_t offsetOfRecord(std::uint32_t n, std::size_t recordLength) {
     return std::uint64_t(n - 1) * recordLength;
   }
@@ -62,6 +63,8 @@ class RandomFile {
 
  private:
   std::uint64_t offsetOf(float recordNumber) const;
+  // roundedRecordNumber(), a Bad record number naming this file and the number.
+  std::uint32_t roundedRecordNumberIn(float recordNumber) const;
   std::uint64_t offsetOfRecord(std::uint32_t n) const { return std::uint64_t(n - 1) * recordLength_; }
 
   std::shared_ptr<BlockFile> file_;
@@ -134,7 +137,8 @@ using RecordsToRead = HeldRecords<const std::uint8_t>;
 using RecordsToWrite = HeldRecords<std::uint8_t>;
 
 inline std::uint64_t RandomFile::offsetOf(float recordNumber) const {
-  return offsetOfRecord(recordNumberOf(recordNumber));
+  if (isWholeRecordNumber(recordNumber)) return offsetOfRecord(static_cast<std::uint32_t>(recordNumber));
+  return offsetOfRecord(roundedRecordNumberIn(recordNumber));
 }
 
 }  // namespace kestrel

@@ -10,7 +10,7 @@ namespace {
 
 RandomFile& openNodeFileNumber(FileTable& table, const std::string& baseName,
                                FileAccess access = FileAccess::kReadWrite) {
-  return openRandomFile(table, kNodeFileNumber, baseName + kNodeExtension, kNodeRecordSize, access);
+  return openRandomFile(table, kNodeFileNumber, menuDataBasePaths(baseName).nodes, kNodeRecordSize, access);
 }
 
 }  // namespace

@@ -13,10 +13,11 @@
 
 namespace kestrel {
 
-// Writes a node table as baseName + ".NOD", its nodeCount the table's size.
+// Writes a node table as the node file of the data base named `baseName`
+// (menuDataBasePaths), its nodeCount the table's size.
 void writeNodeTable(FileTable& table, const std::string& baseName, const std::vector<NodeRecord>& nodes);
-// baseName + ".NOD", read alone: its nodeCount and nodes. A missing node file
-// reads as an empty one, nodeCount 0, and is not created.
+// The node file of `baseName`, read alone: its nodeCount and nodes. A
+// missing node file reads as an empty one, nodeCount 0, and is not created.
 std::vector<NodeRecord> readNodeFile(FileTable& table, const std::string& baseName, std::int16_t& nodeCount);
 void writeNodeFile(FileTable& table, const std::string& baseName, std::int16_t nodeCount,
                    std::span<const NodeRecord> nodes);

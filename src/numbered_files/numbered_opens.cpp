@@ -19,9 +19,9 @@ TextFile& openTextFile(FileTable& table, int number, const std::string& name, Te
 
 DataBaseFiles openDataBase(FileTable& table, int indexNumber, int coordinateNumber, const std::string& baseName,
                            FileAccess access) {
-  RandomFile& index = openRandomFile(table, indexNumber, baseName + kIndexExtension, kIndexRecordSize, access);
-  RandomFile& coordinates = openRandomFile(table, coordinateNumber, baseName + kCoordinateExtension,
-                                           kCoordinateRecordSize, access);
+  DataBasePaths paths = menuDataBasePaths(baseName);
+  RandomFile& index = openRandomFile(table, indexNumber, paths.index, kIndexRecordSize, access);
+  RandomFile& coordinates = openRandomFile(table, coordinateNumber, paths.coordinates, kCoordinateRecordSize, access);
   return {index, coordinates};
 }
 

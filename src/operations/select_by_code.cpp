@@ -312,6 +312,9 @@ void Selection::writeHeader() {
                        head_.title, head_.corners);
 }
 
-std::vector<NodeRecord> Selection::nodeTable() const { return buildNodeTable(output_, entryCount_, &ends_); }
+std::vector<NodeRecord> Selection::nodeTable() const {
+  NodesFromEnds counted(ends_);
+  return buildNodeTable(output_, entryCount_, &counted);
+}
 
 }  // namespace kestrel

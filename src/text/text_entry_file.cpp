@@ -57,7 +57,7 @@ std::optional<TextLine> lineOf(std::string_view line) {
 }
 
 [[noreturn]] void refuseLine(const std::string& name, std::size_t lineNumber, const char* why) {
-  raiseError(kIllegalFunctionCall, "cannot read " + name + ": line " + std::to_string(lineNumber) + " " + why);
+  raiseDamage(kIllegalFunctionCall, {name, "line " + std::to_string(lineNumber)}, why);
 }
 
 // Every line that is not empty, in order; the bytes end at the first Ctrl-Z.
@@ -74,7 +74,7 @@ std::vector<TextLine> textLines(std::string_view bytes, const std::string& name)
     bytes.remove_prefix(next);
     if (line.empty()) continue;
     std::optional<TextLine> read = lineOf(line);
-    if (!read) refuseLine(name, lineNumber, "is not a line of a text file for the 500 codes");
+    if (!read) refuseLine(name, lineNumber, "not a line of a text file for the 500 codes");
     read->lineNumber = lineNumber;
     lines.push_back(*read);
   }
@@ -99,7 +99,7 @@ TextEntryTexts parseTextEntryFile(std::string_view bytes, const std::string& nam
         break;
       }
       case LineKind::kContinuation:
-        if (!record) refuseLine(name, line.lineNumber, "continues no record");
+        if (!record) refuseLine(name, line.lineNumber, "a continuation line of no record");
         record->emplace_back(line.text);
         break;
       case LineKind::kEnd:
@@ -115,12 +115,10 @@ TextEntryTexts parseTextEntryFile(std::string_view bytes, const std::string& nam
 }
 
 TextEntryTexts readTextEntryFile(const std::string& path) {
-  if (int refusal = probeReadable(path)) {
-    raiseError(refusal, "cannot open " + path + ": " + std::string(errorMessage(refusal)));
-  }
+  if (int refusal = probeReadable(path)) raiseFileError(refusal, {path});
   std::ifstream file(path, std::ios::binary);
   std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-  if (file.bad()) raiseError(kDeviceIOError, "cannot read " + path);
+  if (file.bad()) raiseFileError(kDeviceIOError, {path});
   return parseTextEntryFile(bytes, path);
 }
 

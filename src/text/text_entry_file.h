@@ -31,11 +31,11 @@ using TextEntryTexts = std::map<std::int16_t, std::vector<std::string>>;
 // line that reads EOT (no record begins with a continuation line); a record
 // cut short by the end of the file keeps the lines it has. Where two records
 // have the same number the first counts. A line of none of the three forms
-// raises a RunError whose message names `name` and the line's number.
+// is a damaged file: the RunError's place is `name` and the line's number.
 TextEntryTexts parseTextEntryFile(std::string_view bytes, const std::string& name);
 
 // The file read whole and parsed; a file that cannot be opened raises the
-// refusal, its message naming the file ("cannot open TEXTS.TXT: File not found").
+// refusal, naming the file.
 TextEntryTexts readTextEntryFile(const std::string& path);
 
 }  // namespace kestrel

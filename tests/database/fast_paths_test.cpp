@@ -343,7 +343,7 @@ TableOutcome buildUnder(bool inShares, const std::string& base, int entries, rli
     DataBaseFiles files = output.data.files();
     outcome.error = withSizeLimit(limit, [&] {
       if (inShares) {
-        std::optional<std::vector<NodeRecord>> nodes = buildNodeTableInShares(files, float(entries));
+        std::optional<std::vector<NodeRecord>> nodes = NodesInShares().table(files, float(entries));
         ASSERT_TRUE(nodes.has_value());
         outcome.nodes = *nodes;
       } else {
@@ -388,11 +388,11 @@ TEST(BuildNodeTable, InSharesAndReadBackMovesLeaveToTheRecordsWhatOnlyTheyCanDec
   test::writeDataBase("ODD", db);
   SharedBlockFiles shared;
   DataBase data(shared, "ODD");
-  EXPECT_FALSE(buildNodeTableInShares(data.files(), 2).has_value());  // a record number of 6.5
+  EXPECT_FALSE(NodesInShares().table(data.files(), 2).has_value());  // a record number of 6.5
   EXPECT_FALSE(moveBlocksAsReadBack(data.files(), 2));
   EXPECT_TRUE(moveBlocksAsReadBack(data.files(), 0));
-  EXPECT_EQ(buildNodeTableInShares(data.files(), 1), std::optional(buildNodeTableRecordByRecord(data.files(), 1)));
-  EXPECT_EQ(buildNodeTableInShares(data.files(), 0), std::optional(std::vector<NodeRecord>{}));
+  EXPECT_EQ(NodesInShares().table(data.files(), 1), std::optional(buildNodeTableRecordByRecord(data.files(), 1)));
+  EXPECT_EQ(NodesInShares().table(data.files(), 0), std::optional(std::vector<NodeRecord>{}));
   data.close();
 }
 
@@ -424,7 +424,7 @@ InHandOutcome appendAndBuild(bool fromEnds, const std::string& output, const std
   TableOutcome& table = outcome.table;
   table.error = withSizeLimit(limit, [&] {
     std::optional<std::vector<NodeRecord>> nodes;
-    if (fromEnds) nodes = buildNodeTableFromEnds(out, counters.entryCount, ends);
+    if (fromEnds) nodes = NodesFromEnds(ends).table(out, counters.entryCount);
     outcome.fromEnds = nodes.has_value();
     table.nodes = nodes ? *nodes : buildNodeTableRecordByRecord(out, counters.entryCount);
     for (RandomFile* file : {&out.index, &out.coordinates}) {

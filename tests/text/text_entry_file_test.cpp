@@ -43,19 +43,20 @@ TEST(TextEntryFile, RecordsAreReadByTheirNumbers) {
 
 TEST(TextEntryFile, ALineOfNoRecordsFormIsRefusedWithItsNumber) {
   const std::pair<std::string, std::string> cases[] = {
-      {"HELLO\r\n", "cannot read T.TXT: line 1 is not a line of a text file for the 500 codes"},
-      {"   1,\"A\"\r\n\r\n   2,\"B\r\n", "cannot read T.TXT: line 3 is not a line of a text file for the 500 codes"},
-      {"   1,A\r\n", "cannot read T.TXT: line 1 is not a line of a text file for the 500 codes"},
-      {"40000,\"A\"\r\n", "cannot read T.TXT: line 1 is not a line of a text file for the 500 codes"},
-      {"  -1,\"A\"\r\n", "cannot read T.TXT: line 1 is not a line of a text file for the 500 codes"},
-      {"   \r\n", "cannot read T.TXT: line 1 is not a line of a text file for the 500 codes"},
-      {"     \"A\"\r\n", "cannot read T.TXT: line 1 continues no record"},
-      {"   1,\"A\"\r\n     \"EOT\"\r\n     \"EOT\"\r\n     \"B\"\r\n", "cannot read T.TXT: line 4 continues no record"},
+      {"HELLO\r\n", "T.TXT: line 1: damaged file: not a line of a text file for the 500 codes"},
+      {"   1,\"A\"\r\n\r\n   2,\"B\r\n", "T.TXT: line 3: damaged file: not a line of a text file for the 500 codes"},
+      {"   1,A\r\n", "T.TXT: line 1: damaged file: not a line of a text file for the 500 codes"},
+      {"40000,\"A\"\r\n", "T.TXT: line 1: damaged file: not a line of a text file for the 500 codes"},
+      {"  -1,\"A\"\r\n", "T.TXT: line 1: damaged file: not a line of a text file for the 500 codes"},
+      {"   \r\n", "T.TXT: line 1: damaged file: not a line of a text file for the 500 codes"},
+      {"     \"A\"\r\n", "T.TXT: line 1: damaged file: a continuation line of no record"},
+      {"   1,\"A\"\r\n     \"EOT\"\r\n     \"EOT\"\r\n     \"B\"\r\n", "T.TXT: line 4: damaged file: a continuation line of no record"},
   };
   for (const auto& [bytes, message] : cases) {
     std::optional<RunError> refused = test::raisedRunError([&] { parseTextEntryFile(bytes, "T.TXT"); });
     ASSERT_TRUE(refused) << bytes;
-    EXPECT_EQ(refused->message(), message) << bytes;
+    EXPECT_EQ(refused->description(), message) << bytes;
+    EXPECT_EQ(refused->reason(), ErrorReason::kDamagedFile) << bytes;
   }
 }
 

@@ -7,12 +7,12 @@
 #include <random>
 #include <sstream>
 
+#include "database/data_base_files.h"
 #include "database/record_routines.h"
 #include "support/data_base_files.h"
 #include "support/temp_dir.h"
 #include "errors/run_error.h"
 #include "tool_fixtures.h"
-#include "tools/record_numbers.h"
 #include "tools/survey.h"
 
 namespace kestrel::tools {
@@ -52,7 +52,7 @@ TEST(Survey, PartsSideBySideGiveWhatOnePieceGives) {
   for (unsigned seed : {1u, 2u, 3u, 4u}) {
     bool sound = seed == 4;
     writeJumbled("J", seed, 3000, sound);
-    ReadOnlyDataBase dataBase(dataBasePaths("J"));
+    DataBase dataBase(dataBasePathsOf("J"), FileAccess::kReadOnly);
     Progress none(nullptr, "");
     Survey plain = surveyDataBase(dataBase, none, 1);
     ASSERT_GT(plain.findings.size(), sound ? 0u : 100u);
@@ -117,7 +117,11 @@ TEST(Survey, AProgressLineGoesToATerminalAloneAndIsTakenAwayAfter) {
   test::ToolRun drawn = test::runInProcess({"draw", "J", "j.png"}, true);
   EXPECT_EQ(drawn.status, 0) << drawn.err;
   EXPECT_TRUE(test::contains(drawn.err, "\rdraw J: entries read ")) << drawn.err;
-  EXPECT_EQ(test::runInProcess({"draw", "J", "j.png"}).err, "");
+  // Without a terminal, only what draw left out.
+  std::string left = test::runInProcess({"draw", "J", "j.png"}).err;
+  EXPECT_TRUE(left.starts_with("kestrel draw: ") && left.ends_with(" damaged entries left out (see kestrel check)\n"))
+      << left;
+  EXPECT_EQ(left.find('\r'), std::string::npos);
 }
 
 }  // namespace
