@@ -25,6 +25,7 @@ struct RecordClaim {
 struct Overlap {
   std::uint32_t entry;  // the entry at fault
   std::uint32_t other;  // the earlier entry whose records its own overlap
+  friend bool operator==(const Overlap&, const Overlap&) = default;
 };
 
 // The overlaps among claims given in entry order, in entry order. Claims

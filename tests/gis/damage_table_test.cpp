@@ -3,32 +3,18 @@
 // and through ogrinfo; no error, whatever the files hold.
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <string>
 
 #include "gis_tools.h"
 #include "in_process.h"
-#include "support/damage_table.h"
+#include "support/damage_table_fixture.h"
 #include "support/temp_dir.h"
-
-namespace kestrel::test {
-// gtest shows a case by its name, not its bytes.
-void PrintTo(const DamageCase& damage, std::ostream* out) { *out << damage.name; }
-}  // namespace kestrel::test
 
 namespace kestrel::gis::testing {
 namespace {
 
 using kestrel::test::DamageCase;
-
-class DamageTable : public ::testing::TestWithParam<DamageCase> {
- protected:
-  void SetUp() override {
-    kestrel::test::writeSoundDataBase();
-    GetParam().damage();
-  }
-  kestrel::test::TempDir dir_;
-};
+using kestrel::test::DamageTable;
 
 TEST_P(DamageTable, TheDriverReadsWhatTheEntriesHoldAndWarnsOfTheRest) {
   CollectedMessages messages;
@@ -51,8 +37,7 @@ TEST_P(DamageTable, OgrinfoReadsThemThrough) {
   EXPECT_EQ(run.output.find("ERROR"), std::string::npos) << run.output;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DamageTable, ::testing::ValuesIn(kestrel::test::damageCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+KESTREL_DAMAGE_TABLE_CASES();
 
 }  // namespace
 }  // namespace kestrel::gis::testing

@@ -3,19 +3,16 @@
 // file as zeros, and a count a 16-bit integer cannot hold the end of the run.
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <sstream>
 #include <string>
 
-#include "support/damage_table.h"
+#include "support/damage_table_fixture.h"
 #include "support/data_base_files.h"
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
 
 namespace kestrel::test {
 
-// gtest shows a case by its name, not its bytes.
-void PrintTo(const DamageCase& damage, std::ostream* out) { *out << damage.name; }
 
 namespace {
 
@@ -41,15 +38,6 @@ std::string exportSummary(const std::string& text) {
   return zeros > 0 ? summary + "; zeros " + std::to_string(zeros) : summary;
 }
 
-class DamageTable : public ::testing::TestWithParam<DamageCase> {
- protected:
-  void SetUp() override {
-    writeSoundDataBase();
-    GetParam().damage();
-  }
-  TempDir dir_;
-};
-
 TEST_P(DamageTable, TheMenusExportReadsAsTheMenuDoes) {
   ScriptRun run = runScript("2\nD\nout.txt\n-1\n8\n");
   std::string exported = GetParam().exported;
@@ -62,8 +50,7 @@ TEST_P(DamageTable, TheMenusExportReadsAsTheMenuDoes) {
   EXPECT_EQ(exportSummary(readText("out.txt")), exported);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DamageTable, ::testing::ValuesIn(damageCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+KESTREL_DAMAGE_TABLE_CASES();
 
 }  // namespace
 }  // namespace kestrel::test

@@ -23,6 +23,14 @@ void writeSoundDataBase() {
   writeBytes("D.NOD", nodeFileBytes(3, {{10, 10, 1}, {30, 20, 1}, {50, 50, 2}}));
 }
 
+void writeChainedEntries(const std::string& base, int entries) {
+  TestDataBase db;
+  for (int k = 1; k <= entries; ++k) {
+    db.entries.push_back(storedAs(150, float(k + 5), float(k + 6), {{float(k), 1}, {float(k + 1), 1}}));
+  }
+  writeDataBase(base, db);
+}
+
 std::size_t entryField(int k, EntryField field) { return 20 * std::size_t(k) + 4 * std::size_t(field); }
 std::size_t positionField(int record, int field) { return 8 * std::size_t(record - 1) + 4 * std::size_t(field); }
 
@@ -246,6 +254,8 @@ std::vector<DamageCase> makeCases() {
 }
 
 }  // namespace
+
+void PrintTo(const DamageCase& damage, std::ostream* out) { *out << damage.name; }
 
 const std::vector<DamageCase>& damageCases() {
   static const std::vector<DamageCase> cases = makeCases();

@@ -5,6 +5,7 @@
 // it alike; the menu's export reads as the menu always has.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,14 @@ struct DamageCase {
 };
 
 const std::vector<DamageCase>& damageCases();
+// gtest shows a case by its name, not its bytes.
+void PrintTo(const DamageCase& damage, std::ostream* out);
+
+// base.NDX and base.LSF with `entries` entries of code 150 that overlap like
+// the links of a chain: entry k holds records k + 5 and k + 6, so every entry
+// from the second on overlaps the one before. Enough entries are shared out
+// among several parts, each part's first reaching back into the part before.
+void writeChainedEntries(const std::string& base, int entries);
 
 // Byte offsets of fields: index record k + 1 starts at 20 k, coordinate
 // record n at 8 (n - 1).

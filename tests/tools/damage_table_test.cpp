@@ -3,7 +3,6 @@
 // the marks draw reads and what it says of the entries it leaves out.
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <sstream>
 #include <string>
 
@@ -12,20 +11,16 @@
 #include "database/data_base_files.h"
 #include "database/data_base_paths.h"
 #include "database/node_file.h"
-#include "support/damage_table.h"
+#include "support/damage_table_fixture.h"
 #include "support/temp_dir.h"
 #include "tool_fixtures.h"
 #include "tools/map_scene.h"
-
-namespace kestrel::test {
-// gtest shows a case by its name, not its bytes.
-void PrintTo(const DamageCase& damage, std::ostream* out) { *out << damage.name; }
-}  // namespace kestrel::test
 
 namespace kestrel::tools {
 namespace {
 
 using kestrel::test::DamageCase;
+using kestrel::test::DamageTable;
 using test::runInProcess;
 
 std::string checkReport(const DamageCase& damage) {
@@ -87,15 +82,6 @@ std::string drawSummary() {
   }
 }
 
-class DamageTable : public ::testing::TestWithParam<DamageCase> {
- protected:
-  void SetUp() override {
-    kestrel::test::writeSoundDataBase();
-    GetParam().damage();
-  }
-  kestrel::test::TempDir dir_;
-};
-
 TEST_P(DamageTable, CheckReportsEachFaultAndItsStatus) {
   test::ToolRun run = runInProcess({"check", "D"});
   EXPECT_EQ(run.out, checkReport(GetParam()));
@@ -131,8 +117,7 @@ TEST_P(DamageTable, DrawReadsWhatTheEntriesHoldAndSaysWhatItLeavesOut) {
                                              " left out (see kestrel check)\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DamageTable, ::testing::ValuesIn(kestrel::test::damageCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+KESTREL_DAMAGE_TABLE_CASES();
 
 }  // namespace
 }  // namespace kestrel::tools
