@@ -166,7 +166,7 @@ TEST(BuildNodeFile, TriedItGivesTheTableOrTheErrorItWouldEndWith) {
     EXPECT_EQ(tried.failure ? tried.failure->number() : 0, error);
     if (error == 0) {
       EXPECT_EQ(tried.nodes, buildNodeTableRecordByRecord(data.files(), float(entries.size())));
-      EXPECT_EQ(tried.nodes.size(), 4u);
+      EXPECT_EQ(tried.nodes.size(), 3u);  // (1, 1), (2, 2) and the ring's (3, 3)
     }
     data.close();
   }
