@@ -8,10 +8,10 @@
 #include <stdexcept>
 #include <vector>
 
-#include "database/coding.h"
-#include "shell/program.h"
 #include "console/console.h"
 #include "console/script_console.h"
+#include "database/coding.h"
+#include "shell/program.h"
 
 namespace kestrel::bench {
 

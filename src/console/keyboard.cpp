@@ -1,8 +1,8 @@
 #include "console/keyboard.h"
 
 #include "console/console.h"
-#include "text/number_rules.h"
 #include "errors/run_error.h"
+#include "text/number_rules.h"
 
 namespace kestrel {
 

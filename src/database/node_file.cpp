@@ -5,17 +5,17 @@
 #include <optional>
 #include <utility>
 
+#include "database/code_class.h"
 #include "database/coding.h"
 #include "database/coordinate_file_format.h"
 #include "database/data_base.h"
 #include "database/data_base_paths.h"
-#include "database/code_class.h"
 #include "database/index_file_format.h"
 #include "database/node_file_format.h"
 #include "database/ordered_counts.h"
 #include "database/parallel_work.h"
-#include "files/random_file.h"
 #include "errors/run_error.h"
+#include "files/random_file.h"
 
 namespace kestrel {
 

@@ -10,9 +10,9 @@
 #include <cstring>
 #include <utility>
 
+#include "errors/run_error.h"
 #include "files/file_errors.h"
 #include "files/file_opening.h"
-#include "errors/run_error.h"
 
 namespace kestrel {
 

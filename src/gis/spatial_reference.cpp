@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "gis/virtual_files.h"
 #include "errors/run_error.h"
+#include "gis/virtual_files.h"
 
 namespace kestrel::gis {
 

@@ -11,8 +11,8 @@
 #include "database/record_routines.h"
 #include "interchange/export_lines.h"
 #include "interchange/interchange_format.h"
-#include "text/text_file.h"
 #include "text/format_strings.h"
+#include "text/text_file.h"
 
 namespace kestrel {
 

@@ -13,11 +13,11 @@
 #include "database/index_file_format.h"
 #include "database/last_records.h"
 #include "database/parallel_work.h"
-#include "database/sequential_writer.h"
 #include "database/record_routines.h"
-#include "interchange/plain_field_scan.h"
+#include "database/sequential_writer.h"
 #include "errors/run_error.h"
 #include "files/random_file.h"
+#include "interchange/plain_field_scan.h"
 #include "text/text_fields.h"
 #include "text/text_file.h"
 

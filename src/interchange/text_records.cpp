@@ -5,10 +5,10 @@
 #include <string>
 
 #include "errors/run_error.h"
-#include "text/text_entry_file.h"
-#include "text/text_fields.h"
 #include "text/format_strings.h"
 #include "text/print.h"
+#include "text/text_entry_file.h"
+#include "text/text_fields.h"
 
 namespace kestrel {
 

@@ -3,13 +3,13 @@
 #include <cstdint>
 #include <string>
 
-#include "numbered_files/numbered_opens.h"
-#include "interchange/text_records.h"
-#include "menu/menu_choices.h"
-#include "numbered_files/file_numbers.h"
 #include "console/keyboard.h"
 #include "console/screen_control.h"
 #include "console/screen_print.h"
+#include "interchange/text_records.h"
+#include "menu/menu_choices.h"
+#include "numbered_files/file_numbers.h"
+#include "numbered_files/numbered_opens.h"
 #include "text/text_file.h"
 
 namespace kestrel {

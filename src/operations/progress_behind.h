@@ -11,8 +11,8 @@
 #include <exception>
 #include <thread>
 
-#include "operations/operation_report.h"
 #include "errors/stop_token.h"
+#include "operations/operation_report.h"
 
 namespace kestrel {
 

@@ -7,8 +7,8 @@
 #include "database/data_base_files.h"
 #include "database/node_file.h"
 #include "database/record_routines.h"
-#include "operations/operation_report.h"
 #include "errors/stop_token.h"
+#include "operations/operation_report.h"
 
 namespace kestrel {
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "database/code_class.h"
-#include "database/coordinate_file_format.h"
 #include "database/coding.h"
+#include "database/coordinate_file_format.h"
 #include "database/entry_appender.h"
 #include "database/entry_copier.h"
 #include "database/index_file_format.h"

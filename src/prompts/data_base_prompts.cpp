@@ -4,14 +4,14 @@
 
 #include <array>
 
-#include "database/data_base_paths.h"
-#include "numbered_files/file_numbers.h"
 #include "console/keyboard.h"
 #include "console/screen_control.h"
 #include "console/screen_print.h"
-#include "text/print.h"
+#include "database/data_base_paths.h"
 #include "files/file_opening.h"
+#include "numbered_files/file_numbers.h"
 #include "numbered_files/numbered_opens.h"
+#include "text/print.h"
 #include "text/text_file.h"
 
 namespace kestrel {

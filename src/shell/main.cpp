@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <memory>
 
-#include "shell/program.h"
 #include "console/console.h"
-#include "errors/interrupt.h"
 #include "console/script_console.h"
+#include "errors/interrupt.h"
+#include "shell/program.h"
 #include "terminal/terminal_console.h"
 #include "tools/tool_entry.h"
 

@@ -3,11 +3,11 @@
 #include <chrono>
 #include <cstdint>
 
-#include "menu/menu_choices.h"
 #include "console/console.h"
 #include "console/keyboard.h"
 #include "console/screen_control.h"
 #include "console/screen_print.h"
+#include "menu/menu_choices.h"
 #include "text/print.h"
 
 namespace kestrel {

@@ -4,12 +4,12 @@
 #include <new>
 #include <optional>
 
-#include "shell/fatal_report.h"
-#include "shell/main_menu.h"
 #include "console/console.h"
 #include "errors/interrupt.h"
 #include "errors/run_error.h"
 #include "numbered_files/file_table.h"
+#include "shell/fatal_report.h"
+#include "shell/main_menu.h"
 
 namespace kestrel {
 

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "text/number_text.h"
 #include "errors/run_error.h"
+#include "text/number_text.h"
 
 namespace kestrel {
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "text/number_rules.h"
 #include "errors/run_error.h"
+#include "text/number_rules.h"
 
 namespace kestrel {
 

@@ -17,9 +17,9 @@
 #include <thread>
 #include <vector>
 
+#include "errors/run_error.h"
 #include "files/file_errors.h"
 #include "files/file_opening.h"
-#include "errors/run_error.h"
 
 namespace kestrel {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "errors/run_error.h"
 #include "errors/message_number.h"
+#include "errors/run_error.h"
 
 namespace kestrel::tools {
 

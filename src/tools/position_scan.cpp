@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <bit>
 
+#include "database/coding.h"
 #include "database/coordinate_file_format.h"
 #include "tools/held_runs.h"
-#include "database/coding.h"
 
 namespace kestrel::tools {
 

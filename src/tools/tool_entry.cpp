@@ -9,9 +9,9 @@
 
 #include <CLI/CLI.hpp>
 
-#include "errors/run_error.h"
 #include "database/data_base_files.h"
 #include "database/data_base_paths.h"
+#include "errors/run_error.h"
 #include "tools/check_tool.h"
 #include "tools/draw_tool.h"
 #include "tools/info_tool.h"

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "support/raised_error.h"
-#include "support/virtual_console.h"
 #include "console/console.h"
 #include "errors/run_error.h"
+#include "support/raised_error.h"
+#include "support/virtual_console.h"
 
 namespace kestrel {
 namespace {

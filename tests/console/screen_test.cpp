@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "support/raised_error.h"
-#include "support/virtual_console.h"
 #include "errors/interrupt.h"
 #include "errors/run_error.h"
+#include "support/raised_error.h"
+#include "support/virtual_console.h"
 #include "text/print.h"
 
 namespace kestrel {

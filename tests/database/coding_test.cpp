@@ -8,8 +8,8 @@
 #include <limits>
 #include <vector>
 
-#include "support/raised_error.h"
 #include "errors/run_error.h"
+#include "support/raised_error.h"
 
 namespace kestrel {
 namespace {

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "database/record_routines.h"
+#include "files/block_file.h"
 #include "support/data_base_files.h"
 #include "support/raised_error.h"
 #include "support/temp_dir.h"
-#include "files/block_file.h"
 
 namespace kestrel {
 namespace {

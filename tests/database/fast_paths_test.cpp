@@ -14,22 +14,22 @@
 #include <string>
 #include <vector>
 
-#include "numbered_files/numbered_opens.h"
+#include "database/coding.h"
 #include "database/entry_appender.h"
 #include "database/entry_copier.h"
 #include "database/node_file.h"
 #include "database/record_routines.h"
 #include "database/staged_append.h"
-#include "database/coding.h"
+#include "files/block_file.h"
+#include "files/random_file.h"
+#include "files/windowed_reads.h"
+#include "numbered_files/file_table.h"
+#include "numbered_files/numbered_opens.h"
 #include "support/data_base_files.h"
 #include "support/held_output.h"
 #include "support/raised_error.h"
 #include "support/size_limit.h"
 #include "support/temp_dir.h"
-#include "files/block_file.h"
-#include "files/windowed_reads.h"
-#include "numbered_files/file_table.h"
-#include "files/random_file.h"
 
 namespace kestrel {
 namespace {

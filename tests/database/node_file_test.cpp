@@ -10,12 +10,12 @@
 
 #include "database/coding.h"
 #include "database/data_base_files.h"
+#include "errors/run_error.h"
+#include "files/random_file.h"
 #include "support/data_base_files.h"
 #include "support/raised_error.h"
 #include "support/size_limit.h"
 #include "support/temp_dir.h"
-#include "errors/run_error.h"
-#include "files/random_file.h"
 
 namespace kestrel {
 namespace {

@@ -9,11 +9,11 @@
 #include <limits>
 #include <utility>
 
+#include "errors/run_error.h"
+#include "numbered_files/file_table.h"
 #include "numbered_files/numbered_opens.h"
 #include "support/raised_error.h"
 #include "support/temp_dir.h"
-#include "numbered_files/file_table.h"
-#include "errors/run_error.h"
 
 namespace kestrel {
 namespace {

@@ -2,10 +2,10 @@
 
 #include <string>
 
+#include "errors/run_error.h"
 #include "menu/menu_choices.h"
 #include "support/menu_run.h"
 #include "support/raised_error.h"
-#include "errors/run_error.h"
 #include "text/text_entry_file.h"
 
 namespace kestrel {

@@ -7,9 +7,9 @@
 #include <new>
 #include <vector>
 
-#include "support/raised_error.h"
 #include "errors/interrupt.h"
 #include "errors/run_error.h"
+#include "support/raised_error.h"
 
 namespace kestrel {
 namespace {

@@ -10,9 +10,9 @@
 #include <optional>
 #include <string>
 
+#include "files/random_file.h"
 #include "numbered_files/numbered_opens.h"
 #include "support/menu_run.h"
-#include "files/random_file.h"
 #include "text/text_file.h"
 
 namespace kestrel {

@@ -16,8 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "support/temp_dir.h"
 #include "console/console.h"
+#include "support/temp_dir.h"
 #include "terminal/terminal_console.h"
 #include "terminal/terminal_keys.h"
 

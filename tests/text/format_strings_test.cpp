@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "support/raised_error.h"
 #include "errors/run_error.h"
+#include "support/raised_error.h"
 
 namespace kestrel {
 namespace {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "errors/run_error.h"
 #include "support/raised_error.h"
 #include "support/temp_dir.h"
-#include "errors/run_error.h"
 
 namespace kestrel {
 namespace {

@@ -5,11 +5,11 @@
 #include <cmath>
 #include <string>
 
+#include "errors/run_error.h"
+#include "numbered_files/file_table.h"
 #include "numbered_files/numbered_opens.h"
 #include "support/raised_error.h"
 #include "support/temp_dir.h"
-#include "errors/run_error.h"
-#include "numbered_files/file_table.h"
 
 namespace kestrel {
 namespace {

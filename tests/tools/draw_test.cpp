@@ -15,9 +15,9 @@
 #include <random>
 #include <regex>
 
+#include "picture_fixtures.h"
 #include "support/data_base_files.h"
 #include "support/temp_dir.h"
-#include "picture_fixtures.h"
 #include "tool_fixtures.h"
 #include "tools/cairo_handles.h"
 #include "tools/draw_tool.h"

@@ -9,11 +9,11 @@
 
 #include "database/data_base_files.h"
 #include "database/record_routines.h"
+#include "errors/run_error.h"
+#include "support/damage_table.h"
 #include "support/data_base_files.h"
 #include "support/temp_dir.h"
-#include "errors/run_error.h"
 #include "tool_fixtures.h"
-#include "support/damage_table.h"
 #include "tools/map_scene.h"
 #include "tools/survey.h"
 
