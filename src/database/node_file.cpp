@@ -339,6 +339,7 @@ std::vector<NodeRecord> readNodesOnDisk(RandomFile& file) {
   if (file.blocks().size() < kNodeRecordSize) return nodes;
   file.get(1);
   std::int64_t count = nodesOnDisk(decodeFixed16(file.buffer().data() + kNodeCountOffset), file.blocks().size());
+  if (count == 0) return nodes;
   std::vector<std::uint8_t> records(std::size_t(count) * kNodeRecordSize);
   file.blocks().read(RandomFile::offsetOfRecord(2, kNodeRecordSize), records);
   for (std::size_t i = 0; i < std::size_t(count); ++i) nodes.push_back(decodeNode(records.data() + i * kNodeRecordSize));
