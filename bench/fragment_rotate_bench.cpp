@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "database/node_file.h"
+#include "files/random_file.h"
 #include "support/bench_data.h"
-#include "textio/files/random_file.h"
 
 namespace {
 

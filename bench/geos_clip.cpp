@@ -16,6 +16,7 @@
 
 #include "database/coding.h"
 #include "database/coordinate_file_format.h"
+#include "database/data_base_paths.h"
 #include "database/index_file_format.h"
 
 namespace {
@@ -32,7 +33,7 @@ std::vector<std::uint8_t> readFile(const std::string& path) {
 class DataBaseFiles {
  public:
   explicit DataBaseFiles(const std::string& base)
-      : index_(readFile(base + kIndexExtension)), coordinates_(readFile(base + kCoordinateExtension)) {}
+      : index_(readFile(menuDataBasePaths(base).index)), coordinates_(readFile(menuDataBasePaths(base).coordinates)) {}
   long entryCount() const { return long(single(index_, 0)); }
   float code(long k) const { return single(index_, std::size_t(k) * kIndexRecordSize + kCodeOffset); }
   // The positions of entry k as x, y pairs in doubles.

@@ -21,7 +21,11 @@ interchange file (menu choice 5). The commands run in alternating rounds, so
 that both of a pair see the same machine; the figures are the medians.
 
 Run by hand after building the plugin and the program:
-  python3 bench/gis_bench.py [BUILD_DIR] [ROUNDS]
+  python3 bench/gis_bench.py [BUILD_DIR] [ROUNDS] [--before OTHER_BUILD_DIR]
+
+With --before, the driver of another build (its gdalplugins folder) opens
+and reads the same data base in the same rounds: "open" and "reading" of
+this build beside that one's.
 """
 import os
 import shutil
@@ -53,6 +57,7 @@ def run(command, environment):
 
 
 def timed(command, environment, clear):
+    """Seconds of a command, the outputs given removed first."""
     for path in clear:
         if os.path.isdir(path):
             shutil.rmtree(path)
@@ -64,8 +69,14 @@ def timed(command, environment, clear):
 
 
 def main():
-    build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
-    rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 5
+    arguments = sys.argv[1:]
+    before = None
+    if "--before" in arguments:
+        at = arguments.index("--before")
+        before = os.path.abspath(arguments[at + 1])
+        del arguments[at:at + 2]
+    build = os.path.abspath(arguments[0] if arguments else "build")
+    rounds = int(arguments[1]) if len(arguments) > 1 else 5
     environment = dict(os.environ, GDAL_DRIVER_PATH=os.path.join(build, "gdalplugins"))
     scratch = "/tmp/kestrel-bench-gis"
     shutil.rmtree(scratch, ignore_errors=True)
@@ -91,6 +102,14 @@ def main():
         "writing": (("ogr2ogr -f KESTREL OUT.NDX big_fgb", ["OUT.NDX", "OUT.LSF", "OUT.NOD"]),
                     ("ogr2ogr -f 'ESRI Shapefile' out_shp big_fgb", ["out_shp"])),
     }
+    environments = {}
+    if before:
+        other = dict(os.environ, GDAL_DRIVER_PATH=os.path.join(before, "gdalplugins"))
+        pairs["open, this build / before"] = (("ogrinfo -so -al BIG.NDX", []), ("ogrinfo -so -al BIG.NDX", []))
+        pairs["reading, this build / before"] = (("ogr2ogr -f FlatGeobuf out_k BIG.NDX", ["out_k"]),
+                                                 ("ogr2ogr -f FlatGeobuf out_b BIG.NDX", ["out_b"]))
+        for name in ("open, this build / before", "reading, this build / before"):
+            environments[name] = (environment, other)
     times = {name: ([], []) for name in pairs}
     for round_number in range(rounds):
         for name, (kestrel, shapefile) in pairs.items():
@@ -98,7 +117,8 @@ def main():
             if round_number % 2:
                 order.reverse()
             for side, (command, outputs) in order:
-                times[name][side].append(timed(command, environment, outputs))
+                env = environments.get(name, (environment, environment))[side]
+                times[name][side].append(timed(command, env, outputs))
         print("round %d done" % (round_number + 1), flush=True)
 
     for name, (kestrel, other) in times.items():

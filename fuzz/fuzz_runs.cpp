@@ -4,13 +4,13 @@
 #include <filesystem>
 #include <map>
 
+#include "console/console.h"
 #include "data_base_split.h"
 #include "shell/program.h"
 #include "support/data_base_files.h"
 #include "support/size_limit.h"
 #include "support/temp_dir.h"
 #include "support/virtual_console.h"
-#include "textio/console/console.h"
 
 namespace kestrel::fuzz {
 

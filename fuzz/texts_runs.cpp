@@ -3,8 +3,8 @@
 #include <fcntl.h>
 
 #include "cli/texts_file.h"
-#include "textio/errors/run_error.h"
-#include "textio/files/text_file.h"
+#include "errors/run_error.h"
+#include "text/text_file.h"
 
 namespace kestrel::fuzz {
 

@@ -32,11 +32,19 @@ void writeFile(const std::string& name, const Bytes& bytes) {
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-int run(const std::vector<std::string>& arguments, std::string* out = nullptr) {
+int run(const std::vector<std::string>& arguments, std::string* out = nullptr, std::string* err = nullptr) {
   std::ostringstream output, errors;
   int status = tools::runTool(arguments, output, errors, false);
   if (out) *out = output.str();
+  if (err) *err = errors.str();
   return status;
+}
+
+// The entries draw says it left out ("kestrel draw: 3 damaged entries left out ..."), 0 for none.
+std::uint64_t leftOutBy(const std::string& err) {
+  const std::string start = "kestrel draw: ";
+  if (!err.starts_with(start) || err.find("damaged") == std::string::npos) return 0;
+  return std::stoull(err.substr(start.size()));
 }
 
 // TEXTS.NDX and TEXTS.LSF: 40 text entries of one position each, on a
@@ -80,7 +88,8 @@ TextsRunOutcome runDrawWithTexts(std::span<const std::uint8_t> input) {
 }
 
 bool ToolRunOutcome::sound() const {
-  return info == 0 && jsonParses && (check == 0 || check == 1) && (draw == 0 || draw == 2) && changedInputs.empty();
+  return info == 0 && jsonParses && (check == 0 || check == 1) && (draw == 0 || draw == 2) && changedInputs.empty() &&
+         readersAgree;
 }
 
 ToolRunOutcome runToolsOnDataBase(std::span<const std::uint8_t> input) {
@@ -101,9 +110,13 @@ ToolRunOutcome runToolsOnDataBase(std::span<const std::uint8_t> input) {
   outcome.jsonParses = nlohmann::json::accept(json);
   outcome.check = run({"kestrel", "check", "IN"});
   // The picture's writes fail part way where the conditions set a size limit.
+  std::string drawn;
   kestrel::test::withSizeLimit(conditions.sizeLimit, [&] {
-    outcome.draw = run({"kestrel", "draw", "IN", "OUT.png", "--width", "64"});
+    outcome.draw = run({"kestrel", "draw", "IN", "OUT.png", "--width", "64"}, nullptr, &drawn);
   });
+  if (outcome.jsonParses && outcome.draw == 0) {
+    outcome.readersAgree = nlohmann::json::parse(json)["damagedEntries"] == leftOutBy(drawn);
+  }
   for (int i = 0; i < files; ++i) {
     if (readFile(names[i]) != parts[i]) outcome.changedInputs.push_back(names[i]);
   }

@@ -17,8 +17,12 @@ struct ToolRunOutcome {
   int draw = -1;
   bool jsonParses = false;
   std::vector<std::string> changedInputs;
+  // Where draw drew: whether it left out the entries info counts as damaged,
+  // both judging by the one rule.
+  bool readersAgree = true;
   // Whether the outcome is one the tools allow on any input: info and its
-  // JSON always succeed, check finds faults or none, draw draws or refuses.
+  // JSON always succeed, check finds faults or none, draw draws or refuses,
+  // and info and draw judge the entries alike.
   bool sound() const;
 };
 

@@ -8,10 +8,10 @@
 #include <stdexcept>
 #include <vector>
 
+#include "console/console.h"
+#include "console/script_console.h"
 #include "database/coding.h"
 #include "shell/program.h"
-#include "textio/console/console.h"
-#include "textio/console/script_console.h"
 
 namespace kestrel::bench {
 

@@ -7,9 +7,9 @@
 #include <cerrno>
 
 #include "database/node_file_format.h"
-#include "textio/errors/run_error.h"
-#include "textio/files/file_errors.h"
-#include "textio/files/random_file.h"
+#include "errors/run_error.h"
+#include "files/file_errors.h"
+#include "files/random_file.h"
 
 namespace kestrel::cli {
 

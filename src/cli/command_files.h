@@ -13,7 +13,7 @@
 #include "cli/staged_output.h"
 #include "database/data_base_files.h"
 #include "database/node_file.h"
-#include "textio/files/text_file.h"
+#include "text/text_file.h"
 
 namespace kestrel::cli {
 

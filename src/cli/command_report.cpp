@@ -1,6 +1,6 @@
 #include "cli/command_report.h"
 
-#include "textio/format/number_text.h"
+#include "text/number_text.h"
 
 namespace kestrel::cli {
 

@@ -15,7 +15,7 @@
 #include "cli/typed_numbers.h"
 #include "database/data_base_paths.h"
 #include "database/parallel_work.h"
-#include "textio/errors/interrupt.h"
+#include "errors/interrupt.h"
 
 namespace kestrel::cli {
 

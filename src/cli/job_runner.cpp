@@ -13,7 +13,7 @@
 #include "cli/operation_jobs.h"
 #include "cli/progress_bar.h"
 #include "cli/summary.h"
-#include "textio/errors/run_error.h"
+#include "errors/run_error.h"
 
 namespace kestrel::cli {
 

@@ -10,7 +10,7 @@
 #include "cli/job.h"
 #include "cli/line_sink.h"
 #include "cli/progress_bar.h"
-#include "textio/errors/stop_token.h"
+#include "errors/stop_token.h"
 
 namespace kestrel::cli {
 

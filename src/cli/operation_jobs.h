@@ -6,7 +6,7 @@
 
 #include "cli/command_report.h"
 #include "cli/job.h"
-#include "textio/errors/stop_token.h"
+#include "errors/stop_token.h"
 
 namespace kestrel::cli {
 

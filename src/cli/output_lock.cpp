@@ -6,8 +6,8 @@
 
 #include <cerrno>
 
-#include "textio/errors/run_error.h"
-#include "textio/files/file_opening.h"
+#include "errors/run_error.h"
+#include "files/file_opening.h"
 
 namespace kestrel::cli {
 

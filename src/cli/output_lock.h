@@ -1,7 +1,7 @@
 // The one place where a command locks an output while it puts it in place:
 // an exclusive advisory lock (flock) on the output's folder, so that two
 // commands putting data bases of the same name in place cannot interleave
-// their renames, and the writer's lock (textio/files/file_opening.h) on
+// their renames, and the writer's lock (files/file_opening.h) on
 // every file the output replaces, so that an output still being written by
 // another run holding its lock is not replaced under it. The locks go with
 // the object.

@@ -10,8 +10,8 @@
 #include <fstream>
 
 #include "cli/output_lock.h"
-#include "textio/errors/run_error.h"
-#include "textio/files/file_errors.h"
+#include "errors/run_error.h"
+#include "files/file_errors.h"
 
 namespace kestrel::cli {
 

@@ -6,7 +6,7 @@
 
 #include "cli/command_files.h"
 #include "interchange/text_records.h"
-#include "textio/errors/run_error.h"
+#include "errors/run_error.h"
 
 namespace kestrel::cli {
 

@@ -23,8 +23,8 @@
 #include <string_view>
 #include <vector>
 
-#include "textio/errors/stop_token.h"
-#include "textio/files/text_file.h"
+#include "errors/stop_token.h"
+#include "text/text_file.h"
 
 namespace kestrel::cli {
 

@@ -1,7 +1,7 @@
 #include "cli/typed_numbers.h"
 
-#include "textio/console/keyboard.h"
-#include "textio/errors/run_error.h"
+#include "console/keyboard.h"
+#include "errors/run_error.h"
 
 namespace kestrel::cli {
 

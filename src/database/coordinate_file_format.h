@@ -12,7 +12,6 @@
 namespace kestrel {
 
 inline constexpr std::size_t kCoordinateRecordSize = 8;
-inline constexpr char kCoordinateExtension[] = ".LSF";
 
 inline constexpr float kTitleRecord = 1;
 inline constexpr float kFirstCornerRecord = 2;

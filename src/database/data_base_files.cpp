@@ -1,5 +1,8 @@
 #include "database/data_base_files.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <exception>
 
 #include "database/coordinate_file_format.h"
@@ -10,8 +13,19 @@ namespace kestrel {
 
 namespace {
 
+// The index and coordinate files alone.
 DataBasePaths pathsOfBase(const std::string& baseName) {
-  return {baseName + kIndexExtension, baseName + kCoordinateExtension, ""};
+  DataBasePaths paths = menuDataBasePaths(baseName);
+  paths.nodes.clear();
+  return paths;
+}
+
+// Whether the data base has the node file of its paths to open: for reading
+// alone, a node file that does not exist is none.
+bool opensNodeFile(const DataBasePaths& paths, FileAccess access) {
+  if (paths.nodes.empty()) return false;
+  struct stat info {};
+  return access != FileAccess::kReadOnly || ::stat(paths.nodes.c_str(), &info) == 0 || errno != ENOENT;
 }
 
 }  // namespace
@@ -35,7 +49,7 @@ DataBase::DataBase(SharedBlockFiles& shared, const DataBasePaths& paths, FileAcc
     : paths_(paths),
       index_(shared.open(paths.index, access), kIndexRecordSize),
       coordinates_(shared.open(paths.coordinates, access), kCoordinateRecordSize) {
-  if (!paths.nodes.empty()) nodes_.emplace(shared.open(paths.nodes, access), kNodeRecordSize);
+  if (opensNodeFile(paths, access)) nodes_.emplace(shared.open(paths.nodes, access), kNodeRecordSize);
 }
 
 DataBase::DataBase(const DataBasePaths& paths, FileAccess access, StopToken stop)
@@ -43,7 +57,7 @@ DataBase::DataBase(const DataBasePaths& paths, FileAccess access, StopToken stop
       own_(stop),
       index_(own_.open(paths.index, access), kIndexRecordSize),
       coordinates_(own_.open(paths.coordinates, access), kCoordinateRecordSize) {
-  if (!paths.nodes.empty()) nodes_.emplace(own_.open(paths.nodes, access), kNodeRecordSize);
+  if (opensNodeFile(paths, access)) nodes_.emplace(own_.open(paths.nodes, access), kNodeRecordSize);
 }
 
 DataBase::DataBase(const std::string& baseName, FileAccess access, StopToken stop)

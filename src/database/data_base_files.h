@@ -7,8 +7,8 @@
 #include <string>
 
 #include "database/data_base_paths.h"
-#include "textio/files/block_file.h"
-#include "textio/files/random_file.h"
+#include "files/block_file.h"
+#include "files/random_file.h"
 
 namespace kestrel {
 
@@ -27,12 +27,17 @@ bool fourDistinctFiles(const DataBaseFiles& in, const DataBaseFiles& out);
 // owns its files. Opens made through one SharedBlockFiles share the blocks of
 // a file on disk; a DataBase and its SharedBlockFiles belong to one thread at
 // a time.
+//
+// Opened for reading alone (FileAccess::kReadOnly), as the readers that judge
+// a data base open it (the tools, for one): nothing is created or written,
+// every refusal is raised naming its file, and a node file that does not
+// exist is none, not an error.
 class DataBase {
  public:
   // The index and coordinate files of the paths, and the node file unless its
   // path is empty. Its files stop loading blocks once `stop` asks them to.
   explicit DataBase(const DataBasePaths& paths, FileAccess access = FileAccess::kReadWrite, StopToken stop = {});
-  // baseName + ".NDX" and ".LSF".
+  // The index and coordinate files of the data base the menu names `baseName`.
   explicit DataBase(const std::string& baseName, FileAccess access = FileAccess::kReadWrite, StopToken stop = {});
   DataBase(SharedBlockFiles& shared, const std::string& baseName, FileAccess access = FileAccess::kReadWrite);
 
@@ -40,6 +45,9 @@ class DataBase {
   DataBaseFiles files() { return {index_, coordinates_}; }
   // The node file, when one was opened.
   RandomFile* nodeFile() { return nodes_ ? &*nodes_ : nullptr; }
+  // The lengths of the files in bytes, writes still held included.
+  std::uint64_t indexBytes() const { return index_.blocks().size(); }
+  std::uint64_t coordinateBytes() const { return coordinates_.blocks().size(); }
   // Writes out what is still held; raises the first failure after trying all.
   void close();
 

@@ -5,11 +5,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include "database/coordinate_file_format.h"
-#include "database/index_file_format.h"
-#include "database/node_file_format.h"
-#include "database/spatial_reference_file.h"
-
 namespace kestrel {
 
 namespace {
@@ -54,6 +49,11 @@ std::string existingSibling(const std::string& indexPath, const std::string& ext
 
 }  // namespace
 
+DataBasePaths menuDataBasePaths(const std::string& baseName) {
+  return {baseName + kIndexExtension, baseName + kCoordinateExtension, baseName + kNodeExtension,
+          baseName + kProjectionExtension, baseName};
+}
+
 FileLookup localFileLookup() {
   return {[](const std::string& path) {
             std::error_code error;
@@ -77,7 +77,7 @@ DataBasePaths newDataBasePaths(const std::string& indexPath) {
   std::string base = indexPath.substr(0, indexPath.size() - kExtensionLength);
   std::string extension = indexPath.substr(indexPath.size() - kExtensionLength);
   return {indexPath, base + inCaseOf(extension, kCoordinateExtension), base + inCaseOf(extension, kNodeExtension),
-          base + inCaseOf(extension, kProjectionExtension)};
+          base + inCaseOf(extension, kProjectionExtension), indexPath};
 }
 
 std::string indexPathOpenedByBaseName(const std::string& indexPath) {
@@ -88,21 +88,21 @@ std::optional<DataBasePaths> existingDataBasePaths(const std::string& indexPath,
   std::string coordinates = existingSibling(indexPath, kCoordinateExtension, lookup);
   if (coordinates.empty()) return std::nullopt;
   return DataBasePaths{indexPath, coordinates, existingSibling(indexPath, kNodeExtension, lookup),
-                       existingSibling(indexPath, kProjectionExtension, lookup)};
+                       existingSibling(indexPath, kProjectionExtension, lookup), indexPath};
 }
 
 DataBasePaths dataBasePathsOf(const std::string& name) {
   FileLookup local = localFileLookup();
   if (!hasIndexExtension(name)) {
-    std::string projection = name + kProjectionExtension;
-    return {name + kIndexExtension, name + kCoordinateExtension, name + kNodeExtension,
-            local.isFile(projection) ? projection : std::string()};
+    DataBasePaths paths = menuDataBasePaths(name);
+    if (!local.isFile(paths.projection)) paths.projection.clear();
+    return paths;
   }
   DataBasePaths spelt = newDataBasePaths(name);
   std::string coordinates = existingSibling(name, kCoordinateExtension, local);
   std::string nodes = existingSibling(name, kNodeExtension, local);
   return {name, coordinates.empty() ? spelt.coordinates : coordinates, nodes.empty() ? spelt.nodes : nodes,
-          existingSibling(name, kProjectionExtension, local)};
+          existingSibling(name, kProjectionExtension, local), name};
 }
 
 }  // namespace kestrel

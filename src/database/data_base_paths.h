@@ -1,7 +1,11 @@
-// The files of a data base named by the path of its index file, in any
-// letter case of its extension, or by a base name as the menu takes it: the
-// coordinate and node files share the index's base name, and so does the
-// optional spatial reference file (".PRJ", well-known text) beside them.
+// Every rule for the names of a data base's files. The index file (".NDX"),
+// the coordinate file (".LSF") and the node file (".NOD") share a base name,
+// and so does the optional spatial reference file (".PRJ", well-known text)
+// beside them. Three readers name them three ways: the menu takes a base
+// name exactly as typed and adds the extensions in upper case; the tools take
+// that or the path of the index file in any letter case; the GIS driver opens
+// an index file by its path, its siblings found in any case, and names a new
+// data base's files in the case of the index's extension.
 #pragma once
 
 #include <functional>
@@ -11,6 +15,11 @@
 
 namespace kestrel {
 
+inline constexpr char kIndexExtension[] = ".NDX";
+inline constexpr char kCoordinateExtension[] = ".LSF";
+inline constexpr char kNodeExtension[] = ".NOD";
+inline constexpr char kProjectionExtension[] = ".PRJ";
+
 struct DataBasePaths {
   std::string index;        // ".NDX"
   std::string coordinates;  // ".LSF"
@@ -18,7 +27,13 @@ struct DataBasePaths {
   // ".PRJ": the spatial reference of the positions; empty for an existing
   // data base that has none.
   std::string projection = {};
+  // The data base as it was named: a base name, or the path of its index file.
+  std::string name = {};
 };
+
+// The menu's rule: the base name as typed with the four extensions in upper
+// case ("harbour" gives harbour.NDX, and does not find HARBOUR.NDX).
+DataBasePaths menuDataBasePaths(const std::string& baseName);
 
 // How the files beside an index file are looked for: the local file system
 // by default; the GIS driver gives its virtual file systems.
@@ -49,10 +64,11 @@ std::string indexPathOpenedByBaseName(const std::string& indexPath);
 std::optional<DataBasePaths> existingDataBasePaths(const std::string& indexPath,
                                                    const FileLookup& lookup = localFileLookup());
 
-// For a data base named as the menu names it ("HARBOUR": HARBOUR.NDX, .LSF,
-// .NOD and .PRJ) or by the path of its index file: where the coordinate or
-// node file is not found beside the index, its name spelt in the index's
-// letter case; the spatial reference file is left empty when there is none.
+// The tools' rule, for a data base named as the menu names it ("HARBOUR":
+// its files by the menu's rule, the spatial reference file only where there
+// is one) or by the path of its index file: where the coordinate or node
+// file is not found beside the index, its name spelt in the index's letter
+// case; the spatial reference file is left empty when there is none.
 DataBasePaths dataBasePathsOf(const std::string& name);
 
 }  // namespace kestrel

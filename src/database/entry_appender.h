@@ -13,7 +13,7 @@
 
 #include "database/data_base_files.h"
 #include "database/last_records.h"
-#include "textio/files/block_file.h"
+#include "files/block_file.h"
 
 namespace kestrel {
 

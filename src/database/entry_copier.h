@@ -16,7 +16,7 @@
 #include "database/coordinate_file_format.h"
 #include "database/data_base.h"
 #include "database/record_routines.h"
-#include "textio/files/random_file.h"
+#include "files/random_file.h"
 
 namespace kestrel {
 

@@ -11,7 +11,6 @@
 namespace kestrel {
 
 inline constexpr std::size_t kIndexRecordSize = 20;
-inline constexpr char kIndexExtension[] = ".NDX";
 
 // Record 1, the header. Bytes 13-20 are not set by the header routine.
 inline constexpr std::size_t kEntryCountOffset = 0;

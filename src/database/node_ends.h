@@ -13,7 +13,7 @@
 #include "database/index_file_format.h"
 #include "database/node_file_format.h"
 #include "database/ordered_counts.h"
-#include "textio/files/random_file.h"
+#include "files/random_file.h"
 
 namespace kestrel {
 

@@ -5,16 +5,17 @@
 #include <optional>
 #include <utility>
 
+#include "database/code_class.h"
 #include "database/coding.h"
 #include "database/coordinate_file_format.h"
 #include "database/data_base.h"
-#include "database/code_class.h"
+#include "database/data_base_paths.h"
 #include "database/index_file_format.h"
 #include "database/node_file_format.h"
 #include "database/ordered_counts.h"
 #include "database/parallel_work.h"
-#include "textio/files/random_file.h"
-#include "textio/errors/run_error.h"
+#include "errors/run_error.h"
+#include "files/random_file.h"
 
 namespace kestrel {
 
@@ -215,7 +216,7 @@ std::vector<const NodeEnds*> inOrder(const std::vector<NodeEnds>& shares) {
 
 }  // namespace
 
-std::optional<std::vector<NodeRecord>> buildNodeTableInShares(const DataBaseFiles& data, float entryCount) {
+std::optional<std::vector<NodeRecord>> NodesInShares::table(const DataBaseFiles& data, float entryCount) const {
   RandomFile& index = data.index;
   RandomFile& coordinates = data.coordinates;
   if (!countableOtherwise(data, entryCount)) return std::nullopt;
@@ -256,8 +257,8 @@ bool moveBlocksAsReadBack(const DataBaseFiles& data, float entryCount) {
   return true;
 }
 
-std::optional<std::vector<NodeRecord>> buildNodeTableFromEnds(const DataBaseFiles& data, float entryCount,
-                                                              const NodeEnds& inHand) {
+std::optional<std::vector<NodeRecord>> NodesFromEnds::table(const DataBaseFiles& data, float entryCount) const {
+  const NodeEnds& inHand = inHand_;
   if (!inHand.complete || !countableOtherwise(data, entryCount)) return std::nullopt;
   if (!(entryCount >= 1)) return std::nullopt;
   auto passes = static_cast<std::uint64_t>(entryCount);
@@ -271,16 +272,26 @@ std::optional<std::vector<NodeRecord>> buildNodeTableFromEnds(const DataBaseFile
   return NodeTable::nodeRecords(*counts);
 }
 
-std::vector<NodeRecord> buildNodeTable(const DataBaseFiles& data, float entryCount, const NodeEnds* inHand) {
-  if (inHand) {
-    if (std::optional<std::vector<NodeRecord>> nodes = buildNodeTableFromEnds(data, entryCount, *inHand)) return *nodes;
+std::vector<NodeRecord> buildNodeTable(const DataBaseFiles& data, float entryCount, const NodeTableWay* first) {
+  if (first) {
+    if (std::optional<std::vector<NodeRecord>> nodes = first->table(data, entryCount)) return std::move(*nodes);
   }
-  if (std::optional<std::vector<NodeRecord>> nodes = buildNodeTableInShares(data, entryCount)) return *nodes;
+  if (std::optional<std::vector<NodeRecord>> nodes = NodesInShares().table(data, entryCount)) return std::move(*nodes);
   return buildNodeTableRecordByRecord(data, entryCount);
 }
 
+NodeTableOutcome tryBuildNodeTable(const DataBaseFiles& data, float entryCount) {
+  NodeTableOutcome outcome;
+  try {
+    outcome.nodes = buildNodeTable(data, entryCount);
+  } catch (const RunError& failure) {
+    outcome.failure = failure;
+  }
+  return outcome;
+}
+
 RandomFile openNodeFile(SharedBlockFiles& shared, const std::string& baseName, FileAccess access) {
-  return RandomFile(shared.open(baseName + kNodeExtension, access), kNodeRecordSize);
+  return RandomFile(shared.open(menuDataBasePaths(baseName).nodes, access), kNodeRecordSize);
 }
 
 namespace {
@@ -313,6 +324,25 @@ std::vector<NodeRecord> readNodeFile(RandomFile& file, std::int16_t& nodeCount) 
   nodes.reserve(count);
   for (std::size_t i = 0; i < count; ++i) nodes.push_back(decodeNode(records.data() + i * kNodeRecordSize));
   std::copy_n(records.end() - kNodeRecordSize, kNodeRecordSize, file.buffer().begin());
+  return nodes;
+}
+
+std::int64_t nodesOnDisk(std::int16_t nodeCount, std::uint64_t bytes) {
+  std::uint64_t whole = bytes / kNodeRecordSize;
+  std::uint64_t held = whole > 0 ? whole - 1 : 0;
+  if (nodeCount < 1) return 0;
+  return std::int64_t(std::min<std::uint64_t>(std::uint64_t(nodeCount), held));
+}
+
+std::vector<NodeRecord> readNodesOnDisk(RandomFile& file) {
+  std::vector<NodeRecord> nodes;
+  if (file.blocks().size() < kNodeRecordSize) return nodes;
+  file.get(1);
+  std::int64_t count = nodesOnDisk(decodeFixed16(file.buffer().data() + kNodeCountOffset), file.blocks().size());
+  if (count == 0) return nodes;
+  std::vector<std::uint8_t> records(std::size_t(count) * kNodeRecordSize);
+  file.blocks().read(RandomFile::offsetOfRecord(2, kNodeRecordSize), records);
+  for (std::size_t i = 0; i < std::size_t(count); ++i) nodes.push_back(decodeNode(records.data() + i * kNodeRecordSize));
   return nodes;
 }
 

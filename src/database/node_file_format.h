@@ -8,7 +8,6 @@
 namespace kestrel {
 
 inline constexpr std::size_t kNodeRecordSize = 10;
-inline constexpr char kNodeExtension[] = ".NOD";
 
 inline constexpr std::size_t kNodeCountOffset = 0;
 inline constexpr std::size_t kNodeHeaderPadOffset = 2;  // bytes 3-10: eight spaces

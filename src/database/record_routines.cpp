@@ -7,8 +7,8 @@
 #include "database/coding.h"
 #include "database/coordinate_file_format.h"
 #include "database/index_file_format.h"
-#include "textio/files/random_file.h"
-#include "textio/errors/run_error.h"
+#include "errors/run_error.h"
+#include "files/random_file.h"
 
 namespace kestrel {
 

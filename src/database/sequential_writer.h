@@ -5,7 +5,7 @@
 #include <cstring>
 #include <span>
 
-#include "textio/files/block_file.h"
+#include "files/block_file.h"
 
 namespace kestrel {
 

@@ -8,8 +8,8 @@
 #include <system_error>
 #include <vector>
 
-#include "textio/errors/run_error.h"
-#include "textio/files/file_errors.h"
+#include "errors/run_error.h"
+#include "files/file_errors.h"
 
 namespace kestrel {
 
@@ -22,10 +22,7 @@ using FileHandle = std::unique_ptr<std::FILE, CloseFile>;
 
 FileHandle openOrRaise(const std::string& path, const char* mode) {
   FileHandle file(std::fopen(path.c_str(), mode));
-  if (!file) {
-    int number = openErrorNumber(errno, path);
-    raiseError(number, path + ": " + std::string(errorMessage(number)));
-  }
+  if (!file) raiseFileError(openErrorNumber(errno, path), {path});
   return file;
 }
 
@@ -35,7 +32,7 @@ std::vector<char> readWhole(const std::string& path) {
   char block[4096];
   std::size_t got;
   while ((got = std::fread(block, 1, sizeof block, file.get())) > 0) bytes.insert(bytes.end(), block, block + got);
-  if (std::ferror(file.get())) raiseError(transferErrorNumber(errno));
+  if (std::ferror(file.get())) raiseFileError(transferErrorNumber(errno), {path});
   return bytes;
 }
 
@@ -48,7 +45,7 @@ void writeWhole(const std::string& path, const std::vector<char>& bytes) {
     written = false;
     error = errno;
   }
-  if (!written) raiseError(transferErrorNumber(error));
+  if (!written) raiseFileError(transferErrorNumber(error), {path});
 }
 
 }  // namespace
@@ -58,7 +55,7 @@ void carrySpatialReference(const DataBasePaths& input, const DataBasePaths& outp
   if (input.projection.empty()) {
     std::error_code error;
     std::filesystem::remove(target, error);
-    if (error) raiseError(kPermissionDenied, target + ": " + error.message());
+    if (error) raiseFileError(kPermissionDenied, {target}, error.message());
     return;
   }
   writeWhole(target, readWhole(input.projection));

@@ -8,8 +8,6 @@
 
 namespace kestrel {
 
-inline constexpr char kProjectionExtension[] = ".PRJ";
-
 // Makes the output's spatial reference file a copy of the input's, or, when
 // the input has none, removes one the output's name still has from before,
 // so that no stale reference is left beside new positions. The output's file

@@ -10,7 +10,7 @@
 #include "database/parallel_work.h"
 #include "database/record_routines.h"
 #include "database/sequential_writer.h"
-#include "textio/files/random_file.h"
+#include "files/random_file.h"
 
 namespace kestrel {
 

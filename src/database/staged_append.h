@@ -17,8 +17,8 @@
 #include "database/node_ends.h"
 #include "database/ordered_counts.h"
 #include "database/parallel_work.h"
-#include "textio/errors/stop_token.h"
-#include "textio/files/block_file.h"
+#include "errors/stop_token.h"
+#include "files/block_file.h"
 
 namespace kestrel {
 

@@ -12,7 +12,9 @@
 #include "database/code_class.h"
 #include "database/parallel_work.h"
 #include "database/polygon_ring.h"
+#include "database/record_claims.h"
 #include "database/record_routines.h"
+#include "errors/message_number.h"
 
 namespace kestrel::gis {
 
@@ -24,8 +26,19 @@ constexpr std::size_t kNamedDamage = 10;
 constexpr std::uint64_t kEntriesPerPart = 1 << 16;
 
 struct Damage {
-  std::vector<std::pair<std::uint32_t, std::string>> named;
+  std::vector<std::pair<std::uint32_t, std::string>> named;  // the first kNamedDamage, by entry
   std::uint64_t unnamed = 0;
+
+  void add(std::uint32_t entry, EntryFault fault, const EntryRecord& record, const RecordsOnDisk& coordinates,
+           std::uint32_t other = 0) {
+    if (named.size() == kNamedDamage) {
+      ++unnamed;
+      return;
+    }
+    std::string why = entryFaultText(fault, record, coordinates, other);
+    if (fault != EntryFault::kPassedOver) why += ": the entry is passed over";
+    named.emplace_back(entry, std::move(why));
+  }
 };
 
 // What one part of the pass found in its share of the entries.
@@ -34,42 +47,56 @@ struct PartResult {
   bool singlePositionsHoldMore = false;
   LayerExtents extents;
   Damage damage;
+  ClaimsInOrder inOrder;
   std::exception_ptr failure;
   std::uint32_t failedAt = 0;
 };
 
-void warnOfHeaderCount(const DataBaseSource& source) {
-  const std::string& file = source.paths.index;
-  float entryCount = source.head.header.entryCount;
-  float held = lastHeldEntry(source.indexRecordsHeld, std::numeric_limits<float>::max());
-  if (entryCount < 0) {
-    CPLError(CE_Warning, CPLE_AppDefined, "KESTREL: %s: the header's entry count is %.9g: no entries are read",
-             file.c_str(), double(entryCount));
-  } else if (entryCount > held) {
-    CPLError(CE_Warning, CPLE_AppDefined,
-             "KESTREL: %s: the header claims %.9g entries, the index file holds %.9g: the rest are not read",
-             file.c_str(), double(entryCount), double(held));
+void warnOfFiles(const DataBaseSource& source) {
+  for (auto [file, onDisk] : {std::pair{&source.paths.index, &source.index},
+                              std::pair{&source.paths.coordinates, &source.coordinates}}) {
+    if (onDisk->cutBytes == 0) continue;
+    CPLError(CE_Warning, CPLE_AppDefined, "KESTREL: %s: %s: they are not read", file->c_str(),
+             cutRecordText(*onDisk).c_str());
   }
+  float entryCount = source.head.header.entryCount;
+  EntryCountFault fault = entryCountFault(entryCount, source.index);
+  if (fault == EntryCountFault::kNone) return;
+  std::string what = "KESTREL: " + source.paths.index + ": header: " + entryCountText(fault, entryCount, source.index);
+  if (fault == EntryCountFault::kPastEnd) {
+    what += ": the rest are not read";
+  } else if (entriesUpTo(source.entryBound) == 0) {
+    what += ": no entries are read";
+  } else {
+    what += ": entries 1 to " + messageNumber(entriesUpTo(source.entryBound)) + " are read";
+  }
+  CPLError(CE_Warning, CPLE_AppDefined, "%s", what.c_str());
 }
 
-void warnOfDamage(const std::string& file, const std::vector<PartResult>& parts) {
-  std::size_t named = 0;
+void warnOfDamage(const std::string& file, std::vector<Damage> parts) {
+  std::vector<std::pair<std::uint32_t, std::string>> named;
   std::uint64_t unnamed = 0;
-  for (const PartResult& part : parts) {
-    for (const auto& [entry, why] : part.damage.named) {
-      if (named == kNamedDamage) {
-        ++unnamed;
-        continue;
-      }
-      ++named;
-      CPLError(CE_Warning, CPLE_AppDefined, "KESTREL: %s: entry %u: %s", file.c_str(), entry, why.c_str());
-    }
-    unnamed += part.damage.unnamed;
+  for (Damage& part : parts) {
+    named.insert(named.end(), std::make_move_iterator(part.named.begin()), std::make_move_iterator(part.named.end()));
+    unnamed += part.unnamed;
+  }
+  std::stable_sort(named.begin(), named.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+  if (named.size() > kNamedDamage) {
+    unnamed += named.size() - kNamedDamage;
+    named.resize(kNamedDamage);
+  }
+  for (const auto& [entry, why] : named) {
+    CPLError(CE_Warning, CPLE_AppDefined, "KESTREL: %s: entry %u: %s", file.c_str(), entry, why.c_str());
   }
   if (unnamed > 0) {
     CPLError(CE_Warning, CPLE_AppDefined, "KESTREL: %s: %llu more damaged entries passed over", file.c_str(),
              static_cast<unsigned long long>(unnamed));
   }
+}
+
+void passOver(EntryCatalogue& catalogue, std::uint32_t k) {
+  catalogue.layerOf[k - 1] = EntryCatalogue::kPassedOver;
+  catalogue.boxes.data()[k - 1] = Extent();
 }
 
 void cataloguePart(const DataBaseSource& source, Share share, EntryCatalogue& catalogue, PartResult& result) {
@@ -79,31 +106,32 @@ void cataloguePart(const DataBaseSource& source, Share share, EntryCatalogue& ca
     std::vector<Position> positions;
     for (; k <= share.end; ++k) {
       EntryRecord entry = reader.entry(k);
-      EntryCheck check = reader.check(entry);
-      std::uint8_t& layerOf = catalogue.layerOf[k - 1];
-      if (check.fault != EntryFault::kNone) {
-        layerOf = EntryCatalogue::kPassedOver;
-        catalogue.boxes.data()[k - 1] = EntryBox::empty();
-        if (result.damage.named.size() < kNamedDamage) {
-          result.damage.named.emplace_back(k, faultText(check.fault, entry, source.coordinateRecords));
-        } else {
-          ++result.damage.unnamed;
-        }
+      EntryRecords held = reader.records(entry);
+      if (!held.held()) {
+        passOver(catalogue, k);
+        result.damage.add(k, held.fault, entry, source.coordinates);
         continue;
       }
+      if (held.count > 0) {
+        RecordClaim claim{held.first, static_cast<std::uint32_t>(held.last()), k};
+        if (std::uint32_t other = result.inOrder.add(claim)) {
+          passOver(catalogue, k);
+          result.damage.add(k, EntryFault::kOverlapsEntry, entry, source.coordinates, other);
+          continue;
+        }
+      }
       EntryLayer layer = entryLayerOf(codeClass(entry.code));
-      const std::uint8_t* records = reader.consecutiveRecords(entry, check.count);
-      EntryBox box;
-      if (layer == EntryLayer::kPolygons || records == nullptr) {
-        reader.positions(entry, check.count, positions);
-        if (layer == EntryLayer::kPolygons && !isClosedRing(positions)) layer = EntryLayer::kPolygonPieces;
-        box = boxOfPositions(positions);
-      } else {
-        box = boxOfRecords(records, std::size_t(check.count));
+      Extent box;
+      if (layer == EntryLayer::kPolygons) {
+        reader.positions(held, positions);
+        if (!isClosedRing(positions)) layer = EntryLayer::kPolygonPieces;
+        box = Extent::of(positions);
+      } else if (held.count > 0) {
+        box = Extent::ofRecords(reader.recordsOf(held), held.count);
       }
       catalogue.boxes.data()[k - 1] = box;
-      if (layer == EntryLayer::kSinglePositions && check.count > 1) result.singlePositionsHoldMore = true;
-      layerOf = std::uint8_t(layer);
+      if (layer == EntryLayer::kSinglePositions && held.count > 1) result.singlePositionsHoldMore = true;
+      catalogue.layerOf[k - 1] = std::uint8_t(layer);
       std::size_t index = std::size_t(layerIndex(layer));
       ++result.counts[index];
       widen(result.extents[index], box);
@@ -114,6 +142,42 @@ void cataloguePart(const DataBaseSource& source, Share share, EntryCatalogue& ca
   }
 }
 
+// Where the parts could not settle the overlaps as their claims came in:
+// the rule gone through on all entries, the entries at fault passed over,
+// and the counts and extents made anew.
+void settleOverlaps(const DataBaseSource& source, EntryCatalogue& catalogue, std::vector<PartResult>& results,
+                    Damage& damage) {
+  EntryReader reader(source, EntryReader::Reach::kLongRuns);
+  std::uint32_t entries = catalogue.entries();
+  for (const Overlap& overlap : overlapsOfEntries(entries, source.coordinates, [&](std::uint32_t k) {
+         return reader.entry(k);
+       })) {
+    if (catalogue.layerOf[overlap.entry - 1] == EntryCatalogue::kPassedOver) continue;  // found in its part
+    passOver(catalogue, overlap.entry);
+    damage.add(overlap.entry, EntryFault::kOverlapsEntry, reader.entry(overlap.entry), source.coordinates,
+               overlap.other);
+  }
+  PartResult all;
+  std::span<const Extent> boxes = catalogue.boxes.all();
+  for (std::uint32_t k = 1; k <= entries; ++k) {
+    std::uint8_t layer = catalogue.layerOf[k - 1];
+    if (layer == EntryCatalogue::kPassedOver) continue;
+    ++all.counts[layer];
+    widen(all.extents[layer], boxes[k - 1]);
+    if (EntryLayer(layer) == EntryLayer::kSinglePositions && reader.records(reader.entry(k)).count > 1) {
+      all.singlePositionsHoldMore = true;
+    }
+  }
+  for (PartResult& result : results) {
+    result.counts = {};
+    result.extents = {};
+    result.singlePositionsHoldMore = false;
+  }
+  results.front().counts = all.counts;
+  results.front().extents = all.extents;
+  results.front().singlePositionsHoldMore = all.singlePositionsHoldMore;
+}
+
 }  // namespace
 
 std::uint32_t entriesUpTo(float bound) {
@@ -122,11 +186,11 @@ std::uint32_t entriesUpTo(float bound) {
 }
 
 EntryCatalogue catalogueEntries(const DataBaseSource& source, Place& place) {
-  warnOfHeaderCount(source);
+  warnOfFiles(source);
   EntryCatalogue catalogue;
   std::uint32_t entries = entriesUpTo(source.entryBound);
   catalogue.layerOf.resize(entries);
-  catalogue.boxes = FreshTable<EntryBox>(entries);
+  catalogue.boxes = FreshTable<Extent>(entries);
   int parts = source.parallel ? partsFor(entries, kEntriesPerPart) : 1;
   std::vector<PartResult> results(static_cast<std::size_t>(parts));
   place.file = source.paths.index;
@@ -139,7 +203,20 @@ EntryCatalogue catalogueEntries(const DataBaseSource& source, Place& place) {
       std::rethrow_exception(result.failure);
     }
   }
-  warnOfDamage(source.paths.index, results);
+  std::vector<Damage> damage;
+  std::vector<ClaimsInOrder> orders;
+  for (PartResult& result : results) {
+    damage.push_back(std::move(result.damage));
+    orders.push_back(result.inOrder);
+  }
+  if (!settledInParts(orders)) {
+    place.entry = 0;
+    place.during = "finding the entries whose records overlap";
+    damage.emplace_back();
+    settleOverlaps(source, catalogue, results, damage.back());
+    place.during = nullptr;
+  }
+  warnOfDamage(source.paths.index, std::move(damage));
   for (const PartResult& result : results) {
     for (std::size_t i = 0; i < catalogue.counts.size(); ++i) {
       catalogue.counts[i] += result.counts[i];
@@ -153,9 +230,9 @@ EntryCatalogue catalogueEntries(const DataBaseSource& source, Place& place) {
 void entriesMeeting(const EntryCatalogue& catalogue, EntryLayer layer, const OGREnvelope& area,
                     std::vector<std::uint32_t>& out) {
   out.clear();
-  EntryBox outwards = outwardsOf(area);
+  Extent outwards = outwardsOf(area);
   auto shown = std::uint8_t(layerIndex(layer));
-  std::span<const EntryBox> boxes = catalogue.boxes.all();
+  std::span<const Extent> boxes = catalogue.boxes.all();
   // Each entry of a block is written whether or not it is kept: no branch to
   // mispredict on a million boxes, and no memory touched beyond what is kept.
   constexpr std::size_t kBlock = 1024;

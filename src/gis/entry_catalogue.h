@@ -3,9 +3,10 @@
 // and the positions of its entries (the outline of an entry of a polygon
 // code decides between polygons and polygon_pieces): the feature counts, the
 // layers listed, their extents, every read by entry number and the spatial
-// index come from here, and damaged entries are passed over here, once, with
-// a warning. The pass runs in parts on several threads where the files allow
-// it; the boxes are held in memory only, 16 bytes an entry.
+// index come from here, and damaged entries (by the rules of held_records.h
+// and record_claims.h) are passed over here, once, with a warning. The pass
+// runs in parts on several threads where the files allow it; the boxes are
+// held in memory only, 16 bytes an entry.
 #pragma once
 
 #include <array>
@@ -25,7 +26,7 @@ struct EntryCatalogue {
   // By entry number - 1: the index of the layer showing the entry, or kPassedOver.
   std::vector<std::uint8_t> layerOf;
   // By entry number - 1: the box around the entry's positions.
-  FreshTable<EntryBox> boxes;
+  FreshTable<Extent> boxes;
   std::array<std::uint64_t, kEntryLayerCount> counts{};
   // Whether an entry of a single-position code holds more than one position.
   bool singlePositionsHoldMore = false;
@@ -38,8 +39,8 @@ struct EntryCatalogue {
 };
 
 // Entries 1 to entryCount, but never past the last entry the index file holds
-// (with a warning when the header claims more). `place` names the entry of a
-// failure.
+// whole (with a warning when the header claims more, and for a file whose
+// last record is cut short). `place` names the entry of a failure.
 EntryCatalogue catalogueEntries(const DataBaseSource& source, Place& place);
 
 // How many entries a loop over 1 to `bound` visits (see forEachUpTo).

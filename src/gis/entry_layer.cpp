@@ -51,14 +51,16 @@ OGRFeature* EntryLayerReader::featureOf(std::uint32_t k, EntryReader& reader) {
   bool read = false;
   bool completed = runGuarded(place_, [&] {
     record = reader.entry(k);
-    EntryCheck check = reader.check(record);
-    if (check.fault != EntryFault::kNone) {
-      CPLError(CE_Warning, CPLE_AppDefined, "KESTREL: %s: entry %u: %s", place_.file.c_str(), k,
-               faultText(check.fault, record, source.coordinateRecords).c_str());
+    // The catalogue shows only entries that hold their records; the files
+    // may have changed since.
+    EntryRecords held = reader.records(record);
+    if (!held.held()) {
+      CPLError(CE_Warning, CPLE_AppDefined, "KESTREL: %s: entry %u: %s: the entry is passed over",
+               place_.file.c_str(), k, entryFaultText(held.fault, record, source.coordinates).c_str());
       return;
     }
     place_.file = source.paths.coordinates;
-    reader.positions(record, check.count, positions_);
+    reader.positions(held, positions_);
     read = true;
   });
   if (!completed || !read) return nullptr;

@@ -5,7 +5,6 @@
 #include "database/coordinate_file_format.h"
 #include "database/index_file_format.h"
 #include "database/record_routines.h"
-#include "textio/files/random_file.h"
 
 namespace kestrel::gis {
 
@@ -28,9 +27,9 @@ DataBaseSource readSource(const DataBasePaths& paths) {
   index.read(0, indexHeader);
   coordinates.read(0, titleAndCorners);
   source.head = decodeHead(indexHeader.data(), titleAndCorners.data());
-  source.indexRecordsHeld = (index.size() + kIndexRecordSize - 1) / kIndexRecordSize;
-  source.coordinateRecords = coordinates.size() / kCoordinateRecordSize;
-  source.entryBound = lastHeldEntry(source.indexRecordsHeld, source.head.header.entryCount);
+  source.index = RecordsOnDisk::of(index.size(), kIndexRecordSize);
+  source.coordinates = RecordsOnDisk::of(coordinates.size(), kCoordinateRecordSize);
+  source.entryBound = lastEntryOnDisk(source.head.header.entryCount, source.index);
   source.parallel = readsInParallel(paths.index) && readsInParallel(paths.coordinates);
   return source;
 }
@@ -61,26 +60,11 @@ EntryReader::EntryReader(const DataBaseSource& source, Reach reach)
       coordinates_(VirtualFile::openForReading(source.paths.coordinates), kCoordinateRecordSize,
                    reach == Reach::kLongRuns ? kCoordinateWindow : 1) {}
 
-const std::uint8_t* EntryReader::consecutiveRecords(const EntryRecord& entry, std::int16_t count) {
-  // Records firstRecord + j - 1 for j = 1 to count, each rounded: for a whole
-  // first record low enough that every sum is exact, simply the next ones.
-  if (count == 0 || !isWholeRecordNumber(entry.firstRecord) || entry.firstRecord + float(count) > 16777216.0f) {
-    return nullptr;
-  }
-  return coordinates_.records(std::uint64_t(entry.firstRecord), std::size_t(count));
-}
-
-void EntryReader::positions(const EntryRecord& entry, std::int16_t count, std::vector<Position>& out) {
-  out.resize(std::size_t(count));
-  if (count == 0) return;
-  if (const std::uint8_t* records = consecutiveRecords(entry, count)) {
-    for (std::size_t j = 0; j < out.size(); ++j) out[j] = decodePosition(records + j * kCoordinateRecordSize);
-    return;
-  }
-  for (int j = 1; j <= count; ++j) {
-    std::uint32_t n = recordNumberOf((entry.firstRecord + float(j)) - 1.0f);
-    out[std::size_t(j - 1)] = decodePosition(coordinates_.records(n, 1));
-  }
+void EntryReader::positions(const EntryRecords& held, std::vector<Position>& out) {
+  out.resize(held.count);
+  if (held.count == 0) return;
+  const std::uint8_t* records = recordsOf(held);
+  for (std::size_t j = 0; j < out.size(); ++j) out[j] = decodePosition(records + j * kCoordinateRecordSize);
 }
 
 }  // namespace kestrel::gis

@@ -1,8 +1,7 @@
 // Reading a data base's entries and their positions straight from the bytes
 // of its files, in windows of many records at once for the passes over
-// every entry, with exactly the values the record routines give (records
-// beyond the end of a file read as zeros, record numbers rounded as they
-// round them).
+// every entry: the entries of the index file's whole records, each with the
+// records it holds by the rule of held_records.h.
 #pragma once
 
 #include <cstdint>
@@ -12,8 +11,8 @@
 
 #include "database/data_base.h"
 #include "database/data_base_paths.h"
+#include "database/held_records.h"
 #include "database/index_file_format.h"
-#include "gis/entry_check.h"
 #include "gis/virtual_files.h"
 
 namespace kestrel::gis {
@@ -23,10 +22,10 @@ namespace kestrel::gis {
 struct DataBaseSource {
   DataBasePaths paths;
   DataBaseHead head;
-  std::uint64_t indexRecordsHeld = 0;   // a last partial record included
-  std::uint64_t coordinateRecords = 0;  // whole records only
-  float entryBound = 0;                 // the last entry read: the header's count, never past the file
-  bool parallel = false;                // whether passes may read on several threads
+  RecordsOnDisk index;        // the lengths of the index file
+  RecordsOnDisk coordinates;  // and of the coordinate file
+  float entryBound = 0;       // the last entry read: the header's count, never past the whole records
+  bool parallel = false;      // whether passes may read on several threads
 };
 
 // Reads the head; raises the file errors of the paths.
@@ -62,14 +61,13 @@ class EntryReader {
 
   // Entry k (from 1), as readEntry gives it.
   EntryRecord entry(std::uint32_t k) { return decodeEntry(index_.records(std::uint64_t(k) + 1, 1)); }
-  EntryCheck check(const EntryRecord& entry) const { return checkEntry(entry, source_.coordinateRecords); }
-  // The `count` positions of an entry that passed its check into `out`,
-  // whose memory is used again.
-  void positions(const EntryRecord& entry, std::int16_t count, std::vector<Position>& out);
-  // The coordinate records of such an entry in place, where they are the
-  // consecutive records from its first on (whole record numbers below 2^24:
-  // the common case); nullptr where positions() must round each number.
-  const std::uint8_t* consecutiveRecords(const EntryRecord& entry, std::int16_t count);
+  EntryRecords records(const EntryRecord& entry) const { return entryRecords(entry, source_.coordinates); }
+  // The coordinate records an entry holds, in place until the next call.
+  const std::uint8_t* recordsOf(const EntryRecords& held) {
+    return coordinates_.records(held.first, std::size_t(held.count));
+  }
+  // The positions of an entry that holds records into `out`, whose memory is used again.
+  void positions(const EntryRecords& held, std::vector<Position>& out);
 
  private:
   const DataBaseSource& source_;

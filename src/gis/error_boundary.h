@@ -6,9 +6,10 @@
 #pragma once
 
 #include <exception>
+#include <new>
 #include <string>
 
-#include "textio/errors/run_error.h"
+#include "errors/run_error.h"
 
 namespace kestrel::gis {
 
@@ -19,7 +20,11 @@ struct Place {
   const char* during = nullptr;  // what the work was doing, when it is not plain
 };
 
+// "KESTREL: file: entry k: what: message".
 void reportFailure(const Place& place, const std::string& message);
+// The same for an error of the libraries, by its reason and with the file
+// and the place in it that the error names, where it names them.
+void reportFailure(const Place& place, const RunError& error);
 
 // Runs work(); returns false after reporting a failure.
 template <class Work>
@@ -28,8 +33,10 @@ bool runGuarded(const Place& place, Work&& work) {
     work();
     return true;
   } catch (const RunError& error) {
-    reportFailure(place, error.message());
-  } catch (const std::exception& error) {  // running out of memory, say
+    reportFailure(place, error);
+  } catch (const std::bad_alloc&) {
+    reportFailure(place, std::string(reasonText(ErrorReason::kOutOfMemory)));
+  } catch (const std::exception& error) {
     reportFailure(place, error.what());
   }
   return false;

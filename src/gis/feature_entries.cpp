@@ -1,11 +1,11 @@
 #include "gis/feature_entries.h"
 
-#include <charconv>
 #include <cmath>
 
 #include <ogr_geometry.h>
 
 #include "database/code_class.h"
+#include "errors/message_number.h"
 #include "gis/header_text.h"
 #include "gis/layer_schema.h"
 
@@ -15,13 +15,6 @@ namespace {
 
 constexpr std::size_t kMostPositions = 32767;  // positionCount is a 16-bit integer
 constexpr const char* kOutsideRange = " lies outside the magnitudes a data base works with (below 2^125)";
-
-// The shortest text that reads back as the same double.
-std::string number(double value) {
-  char text[40];
-  auto result = std::to_chars(text, text + sizeof text, value);
-  return std::string(text, result.ptr);
-}
 
 const char* className(CodeClass codeClass) {
   switch (codeClass) {
@@ -53,7 +46,7 @@ bool singleField(const OGRFeature& feature, int index, const char* name, float& 
   double read = feature.GetFieldAsDouble(index);
   std::optional<float> single = nearestStoredSingle(read);
   if (!single) {
-    why = std::string("its ") + name + " " + number(read) + kOutsideRange;
+    why = std::string("its ") + name + " " + messageNumber(read) + kOutsideRange;
     return false;
   }
   value = *single;
@@ -93,7 +86,7 @@ class PartReader {
     std::optional<float> sx = nearestStoredSingle(x);
     std::optional<float> sy = nearestStoredSingle(y);
     if (!sx || !sy) {
-      why_ = "the coordinate (" + number(x) + ", " + number(y) + ")" + kOutsideRange;
+      why_ = "the coordinate (" + messageNumber(x) + ", " + messageNumber(y) + ")" + kOutsideRange;
       return false;
     }
     part.push_back({*sx, *sy});
@@ -200,7 +193,7 @@ FeatureOutcome featureEntries(const OGRFeature& feature, const EntryFields& fiel
   CodeClass kind = codeClass(entries.code);
   if (!suits(kind, type)) {
     why = std::string("a ") + OGRGeometryTypeToName(type) + " cannot be written with code " +
-          number(entries.code) + ", " + className(kind);
+          messageNumber(entries.code) + ", " + className(kind);
     return FeatureOutcome::kRefused;
   }
   notes.zOrMDropped = geometry->Is3D() || geometry->IsMeasured();

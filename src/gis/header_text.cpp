@@ -5,17 +5,11 @@
 #include <vector>
 
 #include "database/coding.h"
+#include "errors/message_number.h"
 
 namespace kestrel::gis {
 
 namespace {
-
-
-std::string singleText(float value) {
-  char text[32];
-  auto result = std::to_chars(text, text + sizeof text, value);
-  return std::string(text, result.ptr);
-}
 
 bool isSeparator(char c) { return c == ' ' || c == '\t' || c == ','; }
 
@@ -48,7 +42,7 @@ std::string titleText(const DataBaseTitle& title) {
   return title.substr(0, length);
 }
 
-std::string cornerText(Position corner) { return singleText(corner.x) + " " + singleText(corner.y); }
+std::string cornerText(Position corner) { return messageNumber(corner.x) + " " + messageNumber(corner.y); }
 
 std::optional<float> parseSingle(std::string_view text) {
   std::optional<std::vector<float>> values = parseSingles(text);

@@ -14,7 +14,7 @@ namespace kestrel::gis {
 // The title's 8 bytes without the zero bytes that end a shorter title.
 std::string titleText(const DataBaseTitle& title);
 
-// "x y", the shortest decimals that read back as the very same singles.
+// "x y", each as messageNumber writes it: decimals that read back as the very same singles.
 std::string cornerText(Position corner);
 // One number; none when the text is not that.
 std::optional<float> parseSingle(std::string_view text);

@@ -106,20 +106,16 @@ long heldNodeCount(const std::string& path) {
   std::array<std::uint8_t, kNodeRecordSize> header;
   file.read(0, header);
   std::int16_t nodeCount = decodeFixed16(header.data() + kNodeCountOffset);
-  std::uint64_t whole = file.size() / kNodeRecordSize;
-  std::uint64_t held = whole > 0 ? whole - 1 : 0;
+  std::int64_t held = nodesOnDisk(nodeCount, file.size());
   if (nodeCount < 0) {
     CPLError(CE_Warning, CPLE_AppDefined, "KESTREL: %s: the node count is %d: no nodes are read", path.c_str(),
              int(nodeCount));
-    return 0;
-  }
-  if (std::uint64_t(nodeCount) > held) {
+  } else if (held < nodeCount) {
     CPLError(CE_Warning, CPLE_AppDefined,
-             "KESTREL: %s: the node count is %d, the file holds %llu: the rest are not read", path.c_str(),
-             int(nodeCount), static_cast<unsigned long long>(held));
-    return long(held);
+             "KESTREL: %s: the node count is %d, the file holds %lld: the rest are not read", path.c_str(),
+             int(nodeCount), static_cast<long long>(held));
   }
-  return nodeCount;
+  return long(held);
 }
 
 std::vector<NodeRecord> readNodes(const std::string& path, long count) {

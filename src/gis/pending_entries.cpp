@@ -6,6 +6,7 @@
 
 #include "database/code_class.h"
 #include "database/coordinate_file_format.h"
+#include "database/extent.h"
 #include "database/node_file.h"
 #include "database/node_file_format.h"
 #include "database/record_routines.h"
@@ -130,12 +131,7 @@ void PendingEntries::writeTo(DataBase& db, const DataBaseTitle& title, const Cor
 
 CornerPositions PendingEntries::extentCorners() const {
   if (positions_.empty()) return {};
-  auto [left, right] = std::minmax_element(positions_.begin(), positions_.end(),
-                                           [](Position a, Position b) { return a.x < b.x; });
-  auto [bottom, top] = std::minmax_element(positions_.begin(), positions_.end(),
-                                           [](Position a, Position b) { return a.y < b.y; });
-  return {Position{left->x, bottom->y}, Position{right->x, bottom->y}, Position{right->x, top->y},
-          Position{left->x, top->y}};
+  return Extent::of(positions_).corners();
 }
 
 }  // namespace kestrel::gis

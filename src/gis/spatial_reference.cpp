@@ -5,8 +5,8 @@
 
 #include <vector>
 
+#include "errors/run_error.h"
 #include "gis/virtual_files.h"
-#include "textio/errors/run_error.h"
 
 namespace kestrel::gis {
 
@@ -57,9 +57,9 @@ void writeSpatialReference(const std::string& path, const OGRSpatialReference& r
   std::string wkt(text);
   CPLFree(text);
   VSILFILE* file = VSIFOpenL(path.c_str(), "wb");
-  if (file == nullptr) raiseError(kPermissionDenied);
+  if (file == nullptr) raiseFileError(kPermissionDenied, {path});
   bool written = VSIFWriteL(wkt.data(), 1, wkt.size(), file) == wkt.size();
-  if (VSIFCloseL(file) != 0 || !written) raiseError(kDiskFull);
+  if (VSIFCloseL(file) != 0 || !written) raiseFileError(kDiskFull, {path});
 }
 
 }  // namespace kestrel::gis

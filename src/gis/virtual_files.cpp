@@ -12,8 +12,8 @@
 
 #include <cpl_string.h>
 
-#include "textio/errors/run_error.h"
-#include "textio/files/file_errors.h"
+#include "errors/run_error.h"
+#include "files/file_errors.h"
 
 namespace kestrel::gis {
 
@@ -23,9 +23,9 @@ namespace {
 [[noreturn]] void refuseOpen(const std::string& path) {
   VSIStatBufL stat;
   if (VSIStatL(path.c_str(), &stat) == 0) {
-    raiseError(VSI_ISDIR(stat.st_mode) ? kPathFileAccessError : kPermissionDenied);
+    raiseFileError(VSI_ISDIR(stat.st_mode) ? kPathFileAccessError : kPermissionDenied, {path});
   }
-  raiseError(kFileNotFound);
+  raiseFileError(kFileNotFound, {path});
 }
 
 struct CloseOnExit {
@@ -40,24 +40,24 @@ struct CloseOnExit {
 VirtualFile VirtualFile::openForReading(const std::string& path) {
   if (!isVirtualPath(path)) {
     int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0) raiseError(openErrorNumber(errno, path));
+    if (descriptor < 0) raiseFileError(openErrorNumber(errno, path), {path});
     struct stat status;
     if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
       ::close(descriptor);
-      raiseError(kPathFileAccessError);
+      raiseFileError(kPathFileAccessError, {path});
     }
     std::uint64_t size = std::uint64_t(status.st_size);
     void* mapping = size == 0 ? nullptr : ::mmap(nullptr, size, PROT_READ, MAP_SHARED, descriptor, 0);
     int error = errno;
     ::close(descriptor);
-    if (mapping == MAP_FAILED) raiseError(transferErrorNumber(error));
+    if (mapping == MAP_FAILED) raiseFileError(transferErrorNumber(error), {path});
     return VirtualFile(path, nullptr, static_cast<const std::uint8_t*>(mapping), size);
   }
   VSILFILE* file = VSIFOpenL(path.c_str(), "rb");
   if (file == nullptr) refuseOpen(path);
   if (VSIFSeekL(file, 0, SEEK_END) != 0) {
     VSIFCloseL(file);
-    raiseError(kDeviceIOError);
+    raiseFileError(kDeviceIOError, {path});
   }
   std::uint64_t size = VSIFTellL(file);
   return VirtualFile(path, file, nullptr, size);
@@ -74,7 +74,7 @@ void VirtualFile::read(std::uint64_t offset, std::span<std::uint8_t> out) {
     std::memcpy(out.data(), mapping_ + offset, inFile);
   } else if (inFile > 0 && file_ != nullptr) {
     if (VSIFSeekL(file_, offset, SEEK_SET) != 0 || VSIFReadL(out.data(), 1, inFile, file_) != inFile) {
-      raiseError(kDeviceIOError);
+      raiseFileError(kDeviceIOError, {path_});
     }
   }
   std::fill(out.begin() + std::ptrdiff_t(inFile), out.end(), std::uint8_t{0});
@@ -117,12 +117,12 @@ void copyVirtualFile(const std::string& from, const std::string& to) {
   std::vector<std::uint8_t> block(1 << 20);
   while (true) {
     std::size_t got = VSIFReadL(block.data(), 1, block.size(), in.file);
-    if (got > 0 && VSIFWriteL(block.data(), 1, got, out.file) != got) raiseError(kDiskFull);
+    if (got > 0 && VSIFWriteL(block.data(), 1, got, out.file) != got) raiseFileError(kDiskFull, {to});
     if (got < block.size()) break;
   }
   VSILFILE* written = out.file;
   out.file = nullptr;
-  if (VSIFCloseL(written) != 0) raiseError(kDiskFull);
+  if (VSIFCloseL(written) != 0) raiseFileError(kDiskFull, {to});
 }
 
 }  // namespace kestrel::gis

@@ -6,12 +6,12 @@
 #include <system_error>
 
 #include "database/coordinate_file_format.h"
+#include "files/file_opening.h"
 #include "gis/header_text.h"
 #include "gis/layer_schema.h"
 #include "gis/spatial_reference.h"
 #include "gis/virtual_files.h"
 #include "gis/write_layer.h"
-#include "textio/files/file_opening.h"
 
 namespace kestrel::gis {
 

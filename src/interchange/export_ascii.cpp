@@ -11,8 +11,8 @@
 #include "database/record_routines.h"
 #include "interchange/export_lines.h"
 #include "interchange/interchange_format.h"
-#include "textio/files/text_file.h"
-#include "textio/format/format_strings.h"
+#include "text/format_strings.h"
+#include "text/text_file.h"
 
 namespace kestrel {
 

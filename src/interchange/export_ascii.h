@@ -7,8 +7,8 @@
 #include "database/data_base_files.h"
 #include "database/record_routines.h"
 #include "database/operation_report.h"
-#include "textio/errors/stop_token.h"
-#include "textio/files/text_file.h"
+#include "errors/stop_token.h"
+#include "text/text_file.h"
 
 namespace kestrel {
 

@@ -8,9 +8,9 @@
 #include "database/coordinate_file_format.h"
 #include "database/entry_copier.h"
 #include "database/index_file_format.h"
+#include "files/random_file.h"
+#include "files/windowed_reads.h"
 #include "interchange/interchange_format.h"
-#include "textio/files/random_file.h"
-#include "textio/files/windowed_reads.h"
 
 namespace kestrel {
 

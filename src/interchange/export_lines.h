@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "textio/files/block_file.h"
-#include "textio/format/format_strings.h"
+#include "files/block_file.h"
+#include "text/format_strings.h"
 
 namespace kestrel {
 

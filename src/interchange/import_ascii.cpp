@@ -13,13 +13,13 @@
 #include "database/index_file_format.h"
 #include "database/last_records.h"
 #include "database/parallel_work.h"
-#include "database/sequential_writer.h"
 #include "database/record_routines.h"
+#include "database/sequential_writer.h"
+#include "errors/run_error.h"
+#include "files/random_file.h"
 #include "interchange/plain_field_scan.h"
-#include "textio/errors/run_error.h"
-#include "textio/files/random_file.h"
-#include "textio/files/text_fields.h"
-#include "textio/files/text_file.h"
+#include "text/text_fields.h"
+#include "text/text_file.h"
 
 namespace kestrel {
 

@@ -10,8 +10,8 @@
 #include "database/node_file.h"
 #include "database/record_routines.h"
 #include "database/operation_report.h"
-#include "textio/errors/stop_token.h"
-#include "textio/files/text_file.h"
+#include "errors/stop_token.h"
+#include "text/text_file.h"
 
 namespace kestrel {
 

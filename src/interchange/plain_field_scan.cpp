@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "database/coding.h"
-#include "textio/files/text_fields.h"
+#include "text/text_fields.h"
 
 namespace kestrel {
 

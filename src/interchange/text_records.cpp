@@ -4,11 +4,11 @@
 #include <initializer_list>
 #include <string>
 
-#include "textio/errors/run_error.h"
-#include "textio/files/text_entry_file.h"
-#include "textio/files/text_fields.h"
-#include "textio/format/format_strings.h"
-#include "textio/format/print.h"
+#include "errors/run_error.h"
+#include "text/format_strings.h"
+#include "text/print.h"
+#include "text/text_entry_file.h"
+#include "text/text_fields.h"
 
 namespace kestrel {
 

@@ -1,5 +1,5 @@
 // Writing the records of the keyed text file for the 500 codes (its layout:
-// textio/files/text_entry_file.h); a record of no text is its terminator
+// text/text_entry_file.h); a record of no text is its terminator
 // line alone. Each line is flushed as it is written, so a failure part way
 // keeps the lines before it.
 #pragma once
@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "textio/files/text_file.h"
+#include "text/text_file.h"
 
 namespace kestrel {
 

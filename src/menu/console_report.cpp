@@ -5,10 +5,10 @@
 #include <string_view>
 #include <vector>
 
-#include "textio/console/screen_control.h"
-#include "textio/console/screen_print.h"
-#include "textio/format/number_text.h"
-#include "textio/format/print.h"
+#include "console/screen_control.h"
+#include "console/screen_print.h"
+#include "text/number_text.h"
+#include "text/print.h"
 
 namespace kestrel {
 

@@ -2,13 +2,14 @@
 #include <optional>
 #include <string>
 
+#include "console/keyboard.h"
+#include "console/screen_control.h"
 #include "interchange/export_ascii.h"
 #include "menu/menu_choices.h"
+#include "numbered_files/file_numbers.h"
+#include "numbered_files/numbered_opens.h"
 #include "prompts/data_base_prompts.h"
-#include "prompts/file_numbers.h"
-#include "textio/console/keyboard.h"
-#include "textio/console/screen_control.h"
-#include "textio/files/text_file.h"
+#include "text/text_file.h"
 
 namespace kestrel {
 

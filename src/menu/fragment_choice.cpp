@@ -3,12 +3,12 @@
 #include <optional>
 #include <vector>
 
+#include "console/screen_control.h"
 #include "menu/menu_choices.h"
+#include "numbered_files/file_numbers.h"
+#include "numbered_files/node_files.h"
 #include "operations/fragment_line_work.h"
 #include "prompts/data_base_prompts.h"
-#include "prompts/file_numbers.h"
-#include "prompts/node_files.h"
-#include "textio/console/screen_control.h"
 
 namespace kestrel {
 

@@ -4,7 +4,7 @@
 // where the file table's stop token asks it to.
 #pragma once
 
-#include "textio/files/file_table.h"
+#include "numbered_files/file_table.h"
 
 namespace kestrel {
 

@@ -3,12 +3,12 @@
 #include <optional>
 #include <vector>
 
+#include "console/keyboard.h"
 #include "menu/console_report.h"
 #include "menu/menu_choices.h"
+#include "numbered_files/node_files.h"
 #include "operations/rotate_data_base.h"
 #include "prompts/data_base_prompts.h"
-#include "prompts/node_files.h"
-#include "textio/console/keyboard.h"
 
 namespace kestrel {
 

@@ -1,12 +1,12 @@
 // Menu choice 1: select by code.
 #include <optional>
 
+#include "console/keyboard.h"
 #include "menu/menu_choices.h"
+#include "numbered_files/file_numbers.h"
+#include "numbered_files/node_files.h"
 #include "operations/select_by_code.h"
 #include "prompts/data_base_prompts.h"
-#include "prompts/file_numbers.h"
-#include "prompts/node_files.h"
-#include "textio/console/keyboard.h"
 
 namespace kestrel {
 

@@ -3,13 +3,14 @@
 #include <cstdint>
 #include <string>
 
+#include "console/keyboard.h"
+#include "console/screen_control.h"
+#include "console/screen_print.h"
 #include "interchange/text_records.h"
 #include "menu/menu_choices.h"
-#include "prompts/file_numbers.h"
-#include "textio/console/keyboard.h"
-#include "textio/console/screen_control.h"
-#include "textio/console/screen_print.h"
-#include "textio/files/text_file.h"
+#include "numbered_files/file_numbers.h"
+#include "numbered_files/numbered_opens.h"
+#include "text/text_file.h"
 
 namespace kestrel {
 

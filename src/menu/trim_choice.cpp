@@ -2,14 +2,15 @@
 #include <optional>
 #include <string>
 
+#include "console/keyboard.h"
+#include "console/screen_control.h"
 #include "menu/console_report.h"
 #include "menu/menu_choices.h"
+#include "numbered_files/file_numbers.h"
+#include "numbered_files/node_files.h"
+#include "numbered_files/numbered_opens.h"
 #include "operations/trim_on_border.h"
 #include "prompts/data_base_prompts.h"
-#include "prompts/file_numbers.h"
-#include "prompts/node_files.h"
-#include "textio/console/keyboard.h"
-#include "textio/console/screen_control.h"
 
 namespace kestrel {
 

@@ -199,20 +199,25 @@ void makeAhead(NodeSet& nodes, const std::vector<NodeRecord>& inputNodes, const 
   });
 }
 
-// The node table of the output, made of the ends counted while the pieces
-// were cut where they cover the output, else by the node builder reading the
-// output back; the blocks and record buffers end up the same, moved as the
-// writer recorded them or else found by reading the files.
-std::vector<NodeRecord> outputNodeTable(const DataBaseFiles& output, float entryCount, PieceEnds* ends,
-                                        const NodeEnds& reached) {
-  if (ends) {
-    std::optional<std::vector<NodeRecord>> nodes = ends->table();
-    if (nodes && (moveBlocksAsRecorded(output, entryCount, reached) || moveBlocksAsReadBack(output, entryCount))) {
-      return std::move(*nodes);
+// The node table of the output made of the ends counted while the pieces
+// were cut, where they cover the output; the blocks and record buffers end up
+// as the builder's reading leaves them, moved as the writer recorded them or
+// else found by reading the files.
+class CountedPieceEnds final : public NodeTableWay {
+ public:
+  CountedPieceEnds(PieceEnds& ends, const NodeEnds& reached) : ends_(ends), reached_(reached) {}
+  std::optional<std::vector<NodeRecord>> table(const DataBaseFiles& output, float entryCount) const override {
+    std::optional<std::vector<NodeRecord>> nodes = ends_.table();
+    if (nodes && (moveBlocksAsRecorded(output, entryCount, reached_) || moveBlocksAsReadBack(output, entryCount))) {
+      return nodes;
     }
+    return std::nullopt;
   }
-  return buildNodeTable(output, entryCount);
-}
+
+ private:
+  PieceEnds& ends_;
+  const NodeEnds& reached_;
+};
 
 }  // namespace
 
@@ -254,8 +259,8 @@ void Fragmenting::fragment(const std::vector<NodeRecord>& inputNodes, StopToken 
 }
 
 std::vector<NodeRecord> Fragmenting::nodeTable() {
-  return outputNodeTable(work_->out.files, work_->out.entryCount, work_->staged ? &work_->ends : nullptr,
-                         work_->reached);
+  CountedPieceEnds counted(work_->ends, work_->reached);
+  return buildNodeTable(work_->out.files, work_->out.entryCount, work_->staged ? &counted : nullptr);
 }
 
 float Fragmenting::entryCount() const { return work_->out.entryCount; }

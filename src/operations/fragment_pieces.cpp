@@ -12,8 +12,8 @@
 #include "database/data_base.h"
 #include "database/entry_copier.h"
 #include "database/index_file_format.h"
-#include "textio/files/random_file.h"
-#include "textio/files/windowed_reads.h"
+#include "files/random_file.h"
+#include "files/windowed_reads.h"
 
 namespace kestrel {
 

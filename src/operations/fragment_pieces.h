@@ -5,9 +5,9 @@
 #include <cstdint>
 
 #include "database/staged_append.h"
+#include "files/block_file.h"
 #include "operations/fragment_ends.h"
 #include "operations/node_set.h"
-#include "textio/files/block_file.h"
 
 namespace kestrel {
 

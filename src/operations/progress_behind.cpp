@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "textio/errors/run_error.h"
+#include "errors/run_error.h"
 
 namespace kestrel {
 

@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "database/operation_report.h"
-#include "textio/errors/stop_token.h"
+#include "errors/stop_token.h"
 
 namespace kestrel {
 

@@ -17,11 +17,11 @@
 #include "database/parallel_work.h"
 #include "database/record_routines.h"
 #include "database/sequential_writer.h"
+#include "errors/run_error.h"
+#include "files/block_file.h"
+#include "files/windowed_reads.h"
 #include "operations/progress_behind.h"
 #include "operations/rotate_position.h"
-#include "textio/errors/run_error.h"
-#include "textio/files/block_file.h"
-#include "textio/files/windowed_reads.h"
 
 namespace kestrel {
 

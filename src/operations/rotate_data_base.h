@@ -8,7 +8,7 @@
 #include "database/node_file.h"
 #include "database/record_routines.h"
 #include "database/operation_report.h"
-#include "textio/errors/stop_token.h"
+#include "errors/stop_token.h"
 
 namespace kestrel {
 

@@ -11,15 +11,15 @@
 #include <vector>
 
 #include "database/code_class.h"
-#include "database/coordinate_file_format.h"
 #include "database/coding.h"
+#include "database/coordinate_file_format.h"
 #include "database/entry_appender.h"
 #include "database/entry_copier.h"
 #include "database/index_file_format.h"
 #include "database/node_file.h"
 #include "database/record_routines.h"
 #include "database/staged_append.h"
-#include "textio/files/windowed_reads.h"
+#include "files/windowed_reads.h"
 
 namespace kestrel {
 
@@ -313,6 +313,9 @@ void Selection::writeHeader() {
                        head_.title, head_.corners);
 }
 
-std::vector<NodeRecord> Selection::nodeTable() const { return buildNodeTable(output_, entryCount_, &ends_); }
+std::vector<NodeRecord> Selection::nodeTable() const {
+  NodesFromEnds counted(ends_);
+  return buildNodeTable(output_, entryCount_, &counted);
+}
 
 }  // namespace kestrel

@@ -12,11 +12,11 @@
 #include "database/index_file_format.h"
 #include "database/parallel_work.h"
 #include "database/record_routines.h"
+#include "files/random_file.h"
+#include "files/windowed_reads.h"
 #include "operations/border_polygon.h"
 #include "operations/entry_clipping.h"
 #include "operations/prepared_border.h"
-#include "textio/files/random_file.h"
-#include "textio/files/windowed_reads.h"
 
 namespace kestrel {
 

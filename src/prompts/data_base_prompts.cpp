@@ -4,17 +4,15 @@
 
 #include <array>
 
-#include "database/coordinate_file_format.h"
-#include "database/index_file_format.h"
-#include "database/node_file_format.h"
-#include "prompts/file_numbers.h"
-#include "textio/console/keyboard.h"
-#include "textio/console/screen_control.h"
-#include "textio/console/screen_print.h"
-#include "textio/format/print.h"
-#include "textio/files/file_opening.h"
-#include "textio/files/random_file.h"
-#include "textio/files/text_file.h"
+#include "console/keyboard.h"
+#include "console/screen_control.h"
+#include "console/screen_print.h"
+#include "database/data_base_paths.h"
+#include "files/file_opening.h"
+#include "numbered_files/file_numbers.h"
+#include "numbered_files/numbered_opens.h"
+#include "text/print.h"
+#include "text/text_file.h"
 
 namespace kestrel {
 
@@ -24,7 +22,7 @@ namespace {
 // `number`, else the error number of the refusal.
 int existenceTest(const FileTable& table, int number, const std::string& baseName) {
   if (table.isOpen(number)) return kFileAlreadyOpen;
-  return probeReadable(baseName + kIndexExtension);
+  return probeReadable(menuDataBasePaths(baseName).index);
 }
 
 bool sameFileOnDisk(const std::string& a, const std::string& b) {
@@ -34,7 +32,8 @@ bool sameFileOnDisk(const std::string& a, const std::string& b) {
 }
 
 std::array<std::string, 3> filesOf(const std::string& baseName) {
-  return {baseName + kIndexExtension, baseName + kCoordinateExtension, baseName + kNodeExtension};
+  DataBasePaths paths = menuDataBasePaths(baseName);
+  return {paths.index, paths.coordinates, paths.nodes};
 }
 
 // The existence test of an output, which goes on to the files it would
@@ -68,15 +67,6 @@ void printOutputErrorLine(int error) {
 
 }  // namespace
 
-
-DataBaseFiles openDataBase(FileTable& table, int indexNumber, int coordinateNumber, const std::string& baseName,
-                           FileAccess access) {
-  RandomFile& index = openRandomFile(table, indexNumber, baseName + kIndexExtension, kIndexRecordSize, access);
-  RandomFile& coordinates = openRandomFile(table, coordinateNumber, baseName + kCoordinateExtension,
-                                           kCoordinateRecordSize, access);
-  return {index, coordinates};
-}
-
 std::optional<NamedDataBase> askInputDataBase(FileTable& table) {
   clearScreen();
   for (;;) {
@@ -98,7 +88,7 @@ std::optional<NamedDataBase> askOutputDataBase(FileTable& table, const NamedData
     std::string name = askItem<std::string>("ENTER OUTPUT DATA BASE NAME: ");
     if (name.empty()) return std::nullopt;
     // Writing the data base being read would overwrite the records still to be read.
-    if (input && sameFileOnDisk(input->name + kIndexExtension, name + kIndexExtension)) {
+    if (input && sameFileOnDisk(menuDataBasePaths(input->name).index, menuDataBasePaths(name).index)) {
       printLine("INPUT AND OUTPUT DATA BASE MUST DIFFER. HIT ANY KEY TO RETRY");
       waitKey();
       continue;
@@ -120,7 +110,7 @@ std::optional<NamedDataBase> askOutputDataBase(FileTable& table, const NamedData
 void emptyOutputDataBase(const NamedDataBase& output) {
   output.files.index.blocks().empty();
   output.files.coordinates.blocks().empty();
-  emptyIfPresent(output.name + kNodeExtension);
+  emptyIfPresent(menuDataBasePaths(output.name).nodes);
 }
 
 void closeDataBases(FileTable& table) {

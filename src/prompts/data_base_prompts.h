@@ -8,7 +8,7 @@
 #include <string>
 
 #include "database/data_base_files.h"
-#include "textio/files/file_table.h"
+#include "numbered_files/file_table.h"
 
 namespace kestrel {
 
@@ -42,10 +42,6 @@ struct DataBasePair {
 // answer is empty the operation does not go on: whatever was opened is closed
 // again and there are none. Otherwise the output starts empty.
 std::optional<DataBasePair> askDataBases(FileTable& table);
-
-// Opens baseName + ".NDX" and ".LSF" as the two numbered files given.
-DataBaseFiles openDataBase(FileTable& table, int indexNumber, int coordinateNumber, const std::string& baseName,
-                           FileAccess access = FileAccess::kReadWrite);
 
 // The closing line of an operation that wrote a data base:
 // "OUTPUT DATA BASE HAS ", the count in the numeric print format, " ENTRIES".

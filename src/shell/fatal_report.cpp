@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "textio/console/console.h"
+#include "console/console.h"
 
 namespace kestrel {
 

@@ -1,7 +1,7 @@
 // The fatal-error report that ends a run on a failure nothing traps.
 #pragma once
 
-#include "textio/errors/run_error.h"
+#include "errors/run_error.h"
 
 namespace kestrel {
 

@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <memory>
 
+#include "console/console.h"
+#include "console/script_console.h"
+#include "errors/interrupt.h"
 #include "shell/program.h"
-#include "textio/console/console.h"
-#include "textio/errors/interrupt.h"
-#include "textio/console/script_console.h"
-#include "textio/terminal/terminal_console.h"
+#include "terminal/terminal_console.h"
 #include "tools/tool_entry.h"
 
 namespace {

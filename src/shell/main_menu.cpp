@@ -3,12 +3,12 @@
 #include <chrono>
 #include <cstdint>
 
+#include "console/console.h"
+#include "console/keyboard.h"
+#include "console/screen_control.h"
+#include "console/screen_print.h"
 #include "menu/menu_choices.h"
-#include "textio/console/console.h"
-#include "textio/console/keyboard.h"
-#include "textio/console/screen_control.h"
-#include "textio/console/screen_print.h"
-#include "textio/format/print.h"
+#include "text/print.h"
 
 namespace kestrel {
 

@@ -1,7 +1,7 @@
 // Start-up, the title screen and the main menu: the program's only loop of control.
 #pragma once
 
-#include "textio/files/file_table.h"
+#include "numbered_files/file_table.h"
 
 namespace kestrel {
 

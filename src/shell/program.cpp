@@ -4,12 +4,12 @@
 #include <new>
 #include <optional>
 
+#include "console/console.h"
+#include "errors/interrupt.h"
+#include "errors/run_error.h"
+#include "numbered_files/file_table.h"
 #include "shell/fatal_report.h"
 #include "shell/main_menu.h"
-#include "textio/console/console.h"
-#include "textio/errors/interrupt.h"
-#include "textio/errors/run_error.h"
-#include "textio/files/file_table.h"
 
 namespace kestrel {
 

@@ -13,10 +13,10 @@ std::string counted(std::size_t count, const char* one, const char* many) {
 int printCheckReport(std::ostream& out, const DataBasePaths& paths, const Survey& survey) {
   std::size_t faults = 0;
   std::size_t warnings = 0;
-  FileNames files{paths.index, paths.coordinates, paths.nodes};
+  FileNames files{paths.index, paths.coordinates, paths.nodes, survey.index, survey.coordinates};
   for (Severity listed : {Severity::kFault, Severity::kWarning}) {
     for (const Finding& finding : survey.findings) {
-      if (severityOf(finding.kind) != listed) continue;
+      if (severityOf(finding) != listed) continue;
       out << (listed == Severity::kFault ? "fault: " : "warning: ") << describe(finding, files) << '\n';
       ++(listed == Severity::kFault ? faults : warnings);
     }

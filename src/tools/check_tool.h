@@ -4,6 +4,7 @@
 
 #include <ostream>
 
+#include "database/data_base_paths.h"
 #include "tools/survey.h"
 
 namespace kestrel::tools {

@@ -11,14 +11,13 @@
 
 #include "database/node_file.h"
 #include "database/parallel_work.h"
-#include "textio/errors/run_error.h"
-#include "textio/files/text_entry_file.h"
+#include "errors/run_error.h"
+#include "text/text_entry_file.h"
 #include "tools/cairo_handles.h"
 #include "tools/map_painter.h"
 #include "tools/map_scene.h"
 #include "tools/picture_file.h"
 #include "tools/raster_painter.h"
-#include "tools/read_only_data_base.h"
 
 namespace kestrel::tools {
 
@@ -35,7 +34,7 @@ std::vector<std::string> picturedFiles(const DrawOptions& options) {
   std::vector<std::string> files;
   for (const std::string* name : {&options.dataBase, options.border ? &*options.border : nullptr}) {
     if (name == nullptr) continue;
-    DataBasePaths paths = dataBasePaths(*name);
+    DataBasePaths paths = dataBasePathsOf(*name);
     files.insert(files.end(), {paths.index, paths.coordinates, paths.nodes});
   }
   if (options.texts) files.push_back(*options.texts);
@@ -43,19 +42,18 @@ std::vector<std::string> picturedFiles(const DrawOptions& options) {
 }
 
 [[noreturn]] void cannotWrite(const std::string& path, cairo_status_t status) {
-  raiseError(kDeviceIOError, "cannot write " + path + ": " + cairo_status_to_string(status));
+  raiseFileError(kDeviceIOError, {path}, cairo_status_to_string(status));
 }
 
 void checkSurface(cairo_surface_t* surface, const std::string& path) {
   if (cairo_status_t status = cairo_surface_status(surface); status != CAIRO_STATUS_SUCCESS) cannotWrite(path, status);
 }
 
-std::vector<Position> readNodes(ReadOnlyDataBase& dataBase) {
-  std::optional<RandomFile> file = dataBase.openNodes();
-  if (!file) raiseError(kFileNotFound, "cannot open " + dataBase.paths().nodes + ": File not found");
-  std::int16_t nodeCount = 0;
+std::vector<Position> readNodes(DataBase& dataBase) {
+  RandomFile* file = dataBase.nodeFile();
+  if (!file) raiseFileError(kFileNotFound, {dataBase.paths().nodes});
   std::vector<Position> nodes;
-  for (const NodeRecord& node : readNodeFile(*file, nodeCount)) nodes.push_back({node.x, node.y});
+  for (const NodeRecord& node : readNodesOnDisk(*file)) nodes.push_back({node.x, node.y});
   return nodes;
 }
 
@@ -131,15 +129,15 @@ std::optional<PictureFormat> pictureFormatOf(const std::string& path) {
   return std::nullopt;
 }
 
-void drawDataBase(const DrawOptions& options, Progress& progress) {
+std::uint64_t drawDataBase(const DrawOptions& options, Progress& progress) {
   std::optional<PictureFormat> format = pictureFormatOf(options.output);
-  if (!format) raiseError(kBadFileName, "cannot write " + options.output + ": not a .png, .svg or .pdf name");
+  if (!format) raiseFileError(kBadFileName, ErrorReason::kOther, {options.output}, "not a .png, .svg or .pdf name");
   refuseInputAsOutput(options.output, picturedFiles(options));
-  ReadOnlyDataBase dataBase(dataBasePaths(options.dataBase));
+  DataBase dataBase(dataBasePathsOf(options.dataBase), FileAccess::kReadOnly);
   MapScene scene = readScene(dataBase, {options.codes}, progress);
   if (options.nodes) scene.nodes = readNodes(dataBase);
   if (options.border) {
-    ReadOnlyDataBase border(dataBasePaths(*options.border));
+    DataBase border(dataBasePathsOf(*options.border), FileAccess::kReadOnly);
     scene.border = readMarks(border, {}, nullptr, progress);
   }
   if (options.texts) scene.texts = readTexts(*options.texts);
@@ -153,6 +151,7 @@ void drawDataBase(const DrawOptions& options, Progress& progress) {
     progress.clear();
     writeVector(options.output, *format, layout, painter);
   }
+  return scene.map.damagedEntries + scene.border.damagedEntries;
 }
 
 }  // namespace kestrel::tools

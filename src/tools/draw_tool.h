@@ -2,6 +2,7 @@
 // extension.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,7 +36,8 @@ enum class PictureFormat { kPng, kSvg, kPdf };
 std::optional<PictureFormat> pictureFormatOf(const std::string& path);
 
 // Writes the picture; raises a RunError when a data base or the text file
-// cannot be opened or read, or the picture cannot be written.
-void drawDataBase(const DrawOptions& options, Progress& progress);
+// cannot be opened or read, or the picture cannot be written. Gives the
+// damaged entries left out (see held_records.h), of the map and the border.
+std::uint64_t drawDataBase(const DrawOptions& options, Progress& progress);
 
 }  // namespace kestrel::tools

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "textio/errors/run_error.h"
-#include "tools/plain_number.h"
+#include "errors/message_number.h"
+#include "errors/run_error.h"
 
 namespace kestrel::tools {
 
@@ -26,12 +26,10 @@ std::string fieldList(double mask, const char* const (&names)[N]) {
   return list + (listed > 1 ? " have" : " has");
 }
 
-std::string n(double value) { return plainNumber(value); }
+std::string n(double value) { return messageNumber(value); }
 
 // "1 entry", "2 entries".
 std::string counted(double value, const char* one, const char* many) { return n(value) + " " + (value == 1 ? one : many); }
-
-std::string records(const Finding& f) { return "records " + n(f.a) + " to " + n(f.b); }
 
 constexpr const char* kHuge = " exponent byte 254 or 255 (a magnitude of 2^125 or more)";
 constexpr const char* kZero = " exponent byte 0, 1 or 2 with other bytes set: read as 0";
@@ -43,22 +41,24 @@ std::string bytesPastEnd(const std::string& name, const Finding& f) {
          counted(f.b, "byte", "bytes") + " in all)";
 }
 
+// The files and the header, the corners, the entries, the node file.
 int placeOf(FindingKind kind) {
-  if (kind <= FindingKind::kCoordinateBytesPastEnd) return 0;
-  if (kind <= FindingKind::kCornerSquareOverflows) return 1;
-  if (kind >= FindingKind::kNodeFileMissing) return 3;
-  return 2;
+  if (kind < FindingKind::kCornerHugeExponent) return 0;
+  if (kind < FindingKind::kEntryHugeExponent) return 1;
+  if (kind < FindingKind::kNodeFileMissing) return 2;
+  return 3;
 }
 
 }  // namespace
 
-Severity severityOf(FindingKind kind) {
-  switch (kind) {
+Severity severityOf(const Finding& finding) {
+  switch (finding.kind) {
+    case FindingKind::kEntryRecords:
+      return EntryFault(finding.detail) == EntryFault::kPassedOver ? Severity::kWarning : Severity::kFault;
     case FindingKind::kHeaderReadsAsZero:
     case FindingKind::kCornerReadsAsZero:
     case FindingKind::kEntryReadsAsZero:
     case FindingKind::kCodeOfNoClass:
-    case FindingKind::kPassedOver:
     case FindingKind::kPositionReadsAsZero:
     case FindingKind::kIndexBytesPastEnd:
     case FindingKind::kCoordinateBytesPastEnd:
@@ -75,10 +75,12 @@ std::string describe(const Finding& f, const FileNames& files) {
   const std::string& nodeFile = files.nodes;
   std::string entry = "entry " + n(f.subject) + ": ";
   switch (f.kind) {
-    case FindingKind::kEntryCountNotWhole:
-      return "header: entry count " + n(f.a) + " is not a whole number of 0 or more";
-    case FindingKind::kEntryCountPastEnd:
-      return "header: entry count " + n(f.a) + ", but the index file holds " + counted(f.b, "entry", "entries");
+    case FindingKind::kIndexCutRecord:
+      return "index file: " + files.index + ": " + cutRecordText(files.indexOnDisk);
+    case FindingKind::kCoordinateCutRecord:
+      return "coordinate file: " + files.coordinates + ": " + cutRecordText(files.coordinatesOnDisk);
+    case FindingKind::kEntryCount:
+      return "header: " + entryCountText(EntryCountFault(f.detail), float(f.a), files.indexOnDisk);
     case FindingKind::kLastUsedPastEnd:
       return "header: last used record " + n(f.a) + ", but the coordinate file holds " + counted(f.b, "record", "records");
     case FindingKind::kLastUsedBelowHead:
@@ -106,18 +108,8 @@ std::string describe(const Finding& f, const FileNames& files) {
       return entry + fieldList(f.a, kEntryFieldNames) + kZero;
     case FindingKind::kCodeOfNoClass:
       return entry + "code " + n(f.a) + " has no class";
-    case FindingKind::kPassedOver:
-      return entry + "first record " + n(f.a) + " is 0 or less: the operations pass it over";
-    case FindingKind::kCountBelowZero:
-      return entry + "last record " + n(f.b) + " lies before first record " + n(f.a) + ": a count below zero";
-    case FindingKind::kCountTooLarge:
-      return entry + "first record " + n(f.a) + " and last record " + n(f.b) + " span more than 32767 positions";
-    case FindingKind::kPastEnd:
-      return entry + records(f) + " lie past the end of the coordinate file (" + counted(f.c, "record", "records") + ")";
-    case FindingKind::kOverlapsHead:
-      return entry + records(f) + " overlap the title and corners (records 1 to 5)";
-    case FindingKind::kOverlapsEntry:
-      return entry + records(f) + " overlap those of entry " + n(f.c);
+    case FindingKind::kEntryRecords:
+      return entry + entryFaultText(EntryFault(f.detail), {float(f.a), float(f.b)}, files.coordinatesOnDisk, f.c);
     case FindingKind::kPositionHugeExponent:
       return entry + n(f.a) + (f.a == 1 ? " position value has" : " position values have") + kHuge +
              ", the first in record " + n(f.b);

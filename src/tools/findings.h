@@ -8,14 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "database/held_records.h"
+
 namespace kestrel::tools {
 
 enum class Severity : std::uint8_t { kFault, kWarning };
 
 enum class FindingKind : std::uint8_t {
-  // The header: index record 1 and the title and corners.
-  kEntryCountNotWhole,      // a = entryCount
-  kEntryCountPastEnd,       // a = entryCount, b = entries the index file holds
+  // The files as a whole, then the header: index record 1 and the title and corners.
+  kIndexCutRecord,          // the index file's length is no whole number of records
+  kCoordinateCutRecord,     // the coordinate file's
+  kEntryCount,              // detail = EntryCountFault, a = entryCount
   kLastUsedPastEnd,         // a = lastUsedRecord, b = records the coordinate file holds
   kLastUsedBelowHead,       // a = lastUsedRecord
   kLastUsedBelowEntry,      // subject = the entry, a = lastUsedRecord, b = its last record
@@ -24,6 +27,7 @@ enum class FindingKind : std::uint8_t {
   // Bytes past the data base's records: a = how many, b = the file's size.
   kIndexBytesPastEnd,
   kCoordinateBytesPastEnd,
+  // The corners.
   kCornerHugeExponent,      // subject = corner 1 to 4, a = mask (x 1, y 2)
   kCornerReadsAsZero,       // as kCornerHugeExponent
   kCornerSquareOverflows,   // as kCornerHugeExponent
@@ -31,12 +35,7 @@ enum class FindingKind : std::uint8_t {
   kEntryHugeExponent,       // a = mask of kEntryFieldNames
   kEntryReadsAsZero,        // a = mask of kEntryFieldNames
   kCodeOfNoClass,           // a = code
-  kPassedOver,              // a = firstRecord
-  kCountBelowZero,          // a = firstRecord, b = lastRecord
-  kCountTooLarge,           // a = firstRecord, b = lastRecord
-  kPastEnd,                 // a = first record, b = last record, c = records the coordinate file holds
-  kOverlapsHead,            // a = first record, b = last record
-  kOverlapsEntry,           // a = first record, b = last record, c = the other entry
+  kEntryRecords,            // detail = EntryFault, a = firstRecord, b = lastRecord, c = the other entry
   kPositionHugeExponent,    // a = how many singles, b = the first record holding one
   kPositionReadsAsZero,     // as kPositionHugeExponent
   kPositionSquareOverflows, // as kPositionHugeExponent
@@ -53,20 +52,24 @@ enum class FindingKind : std::uint8_t {
 
 struct Finding {
   FindingKind kind;
-  double subject = 0;  // entry, corner or node number
+  std::uint8_t detail = 0;  // which fault, for kinds of several
+  double subject = 0;       // entry, corner or node number
   double a = 0;
   double b = 0;
   double c = 0;
   friend bool operator==(const Finding&, const Finding&) = default;
 };
 
-Severity severityOf(FindingKind kind);
+Severity severityOf(const Finding& finding);
 
-// The names of a data base's three files, as a line names them.
+// The data base's three files as a line names them, and the lengths of the
+// index and the coordinate file that the rules of held_records.h judge.
 struct FileNames {
   std::string index;
   std::string coordinates;
   std::string nodes;
+  RecordsOnDisk indexOnDisk;
+  RecordsOnDisk coordinatesOnDisk;
 };
 
 // One line, without its "fault: " or "warning: " prefix.

@@ -5,16 +5,13 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "textio/files/random_file.h"
+#include "database/held_records.h"
+#include "files/random_file.h"
 
 namespace kestrel::tools {
 
-// Records from 1 to this number are exactly singles, the record numbers the
-// record routines can name one by one.
-inline constexpr std::uint32_t kLastSingleRecord = 16777215;
-
 // Calls visit(records, n, count) for runs of records first to last of `file`
-// (1 <= first, last <= kLastSingleRecord and within the file): `records`
+// (1 <= first, last <= kLastRecordNumber and within the file): `records`
 // holds records n to n + count - 1 one after the other.
 template <class Visit>
 void forEachHeldRun(RandomFile& file, std::uint32_t first, std::uint32_t last, Visit visit) {

@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "database/coordinate_file_format.h"
-#include "tools/plain_number.h"
+#include "errors/message_number.h"
 
 namespace kestrel::tools {
 
@@ -49,9 +49,9 @@ float firstFreeRecord(const Survey& survey) { return survey.head.header.lastUsed
 
 std::string point(Position p) {
   std::string text = "(";
-  text += plainNumber(p.x);
+  text += messageNumber(p.x);
   text += ", ";
-  text += plainNumber(p.y);
+  text += messageNumber(p.y);
   text += ')';
   return text;
 }
@@ -60,7 +60,7 @@ std::string nodeText(const Survey& survey) {
   const NodeFileState& nodes = survey.nodes;
   if (!nodes.bytes) return "no node file";
   if (!nodes.nodeCount) return "node file too short to hold a node count";
-  return plainNumber(*nodes.nodeCount) + (nodes.asBuilt ? ", as the node builder would write them"
+  return messageNumber(*nodes.nodeCount) + (nodes.asBuilt ? ", as the node builder would write them"
                                                         : ", not what the node builder would write (see kestrel check)");
 }
 
@@ -130,15 +130,21 @@ void printInfo(std::ostream& out, const DataBasePaths& paths, const Survey& surv
     corners += point(corner);
   }
   line("corners:", corners);
-  line("entries:", plainNumber(head.header.entryCount));
-  line("first free record:", plainNumber(firstFreeRecord(survey)));
-  std::string nodeBytes = survey.nodes.bytes ? plainNumber(double(*survey.nodes.bytes)) + " bytes" : "missing";
-  line("files:", paths.index + " " + plainNumber(double(survey.indexBytes)) + " bytes, " + paths.coordinates + " " +
-                     plainNumber(double(survey.coordinateBytes)) + " bytes, " + paths.nodes + " " + nodeBytes);
+  line("entries:", messageNumber(head.header.entryCount));
+  line("first free record:", messageNumber(firstFreeRecord(survey)));
+  std::string nodeBytes = survey.nodes.bytes ? messageNumber(double(*survey.nodes.bytes)) + " bytes" : "missing";
+  line("files:", paths.index + " " + messageNumber(double(survey.index.bytes())) + " bytes, " + paths.coordinates +
+                     " " + messageNumber(double(survey.coordinates.bytes())) + " bytes, " + paths.nodes + " " +
+                     nodeBytes);
   const Extent& e = survey.extent;
-  line("extent:", e.empty ? "no positions"
-                          : "x " + plainNumber(e.minX) + " to " + plainNumber(e.maxX) + ", y " + plainNumber(e.minY) +
-                                " to " + plainNumber(e.maxY));
+  line("extent:", e.empty() ? "no positions"
+                            : "x " + messageNumber(e.minX) + " to " + messageNumber(e.maxX) + ", y " +
+                                  messageNumber(e.minY) + " to " + messageNumber(e.maxY));
+  if (survey.damagedEntries > 0) {
+    line("damaged:", messageNumber(double(survey.damagedEntries)) +
+                         (survey.damagedEntries == 1 ? " entry" : " entries") +
+                         " whose records are not read (see kestrel check)");
+  }
   line("nodes:", nodeText(survey));
   line("spatial reference:", spatialReferenceText(paths));
 
@@ -152,7 +158,7 @@ void printInfo(std::ostream& out, const DataBasePaths& paths, const Survey& surv
   if (survey.commonCodes.empty()) return;
   out << "\nmost common codes:\n";
   for (const CodeTally& code : survey.commonCodes) {
-    out << std::right << std::setw(8) << plainNumber(code.code) << std::setw(10) << code.entries
+    out << std::right << std::setw(8) << messageNumber(code.code) << std::setw(10) << code.entries
         << (code.entries == 1 ? " entry\n" : " entries\n");
   }
 }
@@ -167,8 +173,8 @@ void printInfoJson(std::ostream& out, const DataBasePaths& paths, const Survey& 
   json["entryCount"] = number(head.header.entryCount);
   json["firstFreeRecord"] = number(firstFreeRecord(survey));
   json["files"] = {
-      {"index", {{"path", paths.index}, {"bytes", survey.indexBytes}}},
-      {"coordinates", {{"path", paths.coordinates}, {"bytes", survey.coordinateBytes}}},
+      {"index", {{"path", paths.index}, {"bytes", survey.index.bytes()}}},
+      {"coordinates", {{"path", paths.coordinates}, {"bytes", survey.coordinates.bytes()}}},
       {"nodes", {{"path", paths.nodes}, {"bytes", survey.nodes.bytes ? Json(*survey.nodes.bytes) : Json()}}},
   };
   for (const ClassName& name : kClassNames) {
@@ -180,8 +186,9 @@ void printInfoJson(std::ostream& out, const DataBasePaths& paths, const Survey& 
     json["commonCodes"].push_back({{"code", number(code.code)}, {"entries", code.entries}});
   }
   const Extent& e = survey.extent;
-  json["extent"] = e.empty ? Json() : Json{{"minX", number(e.minX)}, {"minY", number(e.minY)},
-                                              {"maxX", number(e.maxX)}, {"maxY", number(e.maxY)}};
+  json["extent"] = e.empty() ? Json() : Json{{"minX", number(e.minX)}, {"minY", number(e.minY)},
+                                                {"maxX", number(e.maxX)}, {"maxY", number(e.maxY)}};
+  json["damagedEntries"] = survey.damagedEntries;
   const NodeFileState& nodes = survey.nodes;
   json["nodes"] = {{"count", nodes.nodeCount ? Json(*nodes.nodeCount) : Json()}, {"asBuilt", nodes.asBuilt}};
   std::optional<SpatialReferenceFile> reference = spatialReferenceOf(paths);

@@ -5,6 +5,7 @@
 #include <ostream>
 #include <string>
 
+#include "database/data_base_paths.h"
 #include "tools/survey.h"
 
 namespace kestrel::tools {

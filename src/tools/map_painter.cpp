@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/plain_number.h"
+#include "errors/message_number.h"
 
 namespace kestrel::tools {
 
@@ -196,7 +196,7 @@ void MapPainter::paintScaleBar(cairo_t* cr) const {
   selectFont(cr, 7.5 * width);
   double baseline = top + height + 9 * width;
   for (double at : {0.0, length / 2, length}) {
-    std::string text = plainNumber(at);
+    std::string text = messageNumber(at);
     double x = left + at * layout_.scale() - textWidth(cr, text) / 2;
     showText(cr, x, baseline, text);
   }
@@ -212,11 +212,11 @@ void MapPainter::paintLegend(cairo_t* cr) const {
   double spacing = 7 * width;
   selectFont(cr, 7.5 * width);
   double total = 0;
-  for (float code : codes) total += swatch + gap + textWidth(cr, plainNumber(code)) + spacing;
+  for (float code : codes) total += swatch + gap + textWidth(cr, messageNumber(code)) + spacing;
   double x = area.maxX - (total - spacing);
   double top = area.maxY + 5 * width;
   for (std::size_t i = 0; i < codes.size(); ++i) {
-    std::string text = plainNumber(codes[i]);
+    std::string text = messageNumber(codes[i]);
     cairo_rectangle(cr, x, top, swatch, swatch);
     setColour(cr, codeColour(codes[i]));
     cairo_fill(cr);

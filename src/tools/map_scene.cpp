@@ -9,14 +9,16 @@
 
 #include "database/code_class.h"
 #include "database/coordinate_file_format.h"
-#include "database/polygon_ring.h"
+#include "database/extent.h"
+#include "database/held_records.h"
+#include "database/index_file_format.h"
 #include "database/parallel_work.h"
+#include "database/polygon_ring.h"
+#include "database/record_claims.h"
 #include "database/record_routines.h"
-#include "textio/errors/run_error.h"
 #include "tools/code_counts.h"
 #include "tools/held_runs.h"
 #include "tools/info_tool.h"
-#include "tools/record_numbers.h"
 
 namespace kestrel::tools {
 
@@ -45,14 +47,7 @@ constexpr std::size_t kKinds = std::size_t(MarkKind::kText) + 1;
 Mark MarkSet::markOf(MarkKind kind, std::uint16_t style, float label, std::size_t firstPoint, std::size_t count) const {
   Mark mark{kind, false, style, static_cast<std::uint32_t>(firstPoint), static_cast<std::uint32_t>(count), label, {}};
   const Position* p = points.data() + firstPoint;
-  float minX = p[0].x, maxX = p[0].x, minY = p[0].y, maxY = p[0].y;
-  for (std::size_t i = 1; i < count; ++i) {
-    minX = std::min(minX, p[i].x);
-    maxX = std::max(maxX, p[i].x);
-    minY = std::min(minY, p[i].y);
-    maxY = std::max(maxY, p[i].y);
-  }
-  mark.box = {minX, minY, maxX, maxY};
+  mark.box = boxOf(Extent::of({p, count}));
   mark.filled = kind == MarkKind::kArea && isClosedRing({p, count});
   return mark;
 }
@@ -77,25 +72,37 @@ struct TakenPart {
   std::array<std::size_t, kKinds> ofKind{};
   std::uint64_t positions = 0;
   CodeCounts codes;
+  ClaimsInOrder inOrder;       // the claims of all its entries, chosen or not
+  std::uint64_t damaged = 0;   // entries with a fault of their records, chosen or not
 };
 
-// Every entry whose firstRecord is above 0 and whose positions the
-// coordinate file holds, from `first` to `last`.
-TakenPart takeEntries(DataBaseFiles files, const SceneChoice& choice, std::uint32_t held, std::uint64_t first,
-                      std::uint64_t last, const std::function<void(std::uint64_t)>& done) {
+// Every chosen entry from `first` to `last` that holds records, and one
+// position or more. The overlaps are those the claims say as they come in,
+// or with `overlapping` (entry numbers, ascending) those.
+TakenPart takeEntries(DataBaseFiles files, const SceneChoice& choice, const RecordsOnDisk& coordinates,
+                      std::uint32_t first, std::uint32_t last, const std::vector<std::uint32_t>* overlapping,
+                      const std::function<void(std::uint64_t)>& done) {
   TakenPart part;
-  for (std::uint64_t n = first; n <= last; ++n) {
+  for (std::uint32_t n = first; n <= last; ++n) {
     if (n % 4096 == 0) done(n - first);
     EntryRecord entry = readEntry(files, float(n));
-    if (entry.firstRecord <= 0 || !chosen(choice, entry.code)) continue;
-    std::optional<std::int16_t> count = positionCountIfHeld(entry);
-    std::optional<std::uint32_t> record = recordNumberIfValid(entry.firstRecord);
-    if (!count || *count < 1 || !record || *record > held) continue;
-    auto lastRecord = static_cast<std::uint32_t>(std::min<std::uint64_t>(RecordSpan{*record, std::uint32_t(*count)}.last(), held));
+    EntryRecords records = entryRecords(entry, coordinates);
+    if (!records.held()) {
+      part.damaged += records.fault != EntryFault::kPassedOver;
+      continue;
+    }
+    if (records.count == 0) continue;
+    std::uint32_t other = part.inOrder.add({records.first, static_cast<std::uint32_t>(records.last()), n});
+    bool overlaps = overlapping ? std::binary_search(overlapping->begin(), overlapping->end(), n) : other != 0;
+    if (overlaps) {
+      ++part.damaged;
+      continue;
+    }
+    if (!chosen(choice, entry.code)) continue;
     MarkKind kind = kindOf(entry.code);
-    part.entries.push_back({entry.code + 0.0f, entry.valueA, *record, lastRecord - *record + 1, kind});
+    part.entries.push_back({entry.code + 0.0f, entry.valueA, records.first, records.count, kind});
     ++part.ofKind[std::size_t(kind)];
-    part.positions += lastRecord - *record + 1;
+    part.positions += records.count;
     part.codes.add(entry.code);
   }
   return part;
@@ -119,47 +126,59 @@ void placeEntries(DataBaseFiles files, const TakenPart& part, const std::vector<
 
 }  // namespace
 
-MarkSet readMarks(ReadOnlyDataBase& dataBase, const SceneChoice& choice, std::vector<float>* codes,
-                  Progress& progress) {
+MarkSet readMarks(DataBase& dataBase, const SceneChoice& choice, std::vector<float>* codes, Progress& progress) {
   DataBaseFiles files = dataBase.files();
   DataBaseHead head = readHeader(files);
+  RecordsOnDisk coordinates = RecordsOnDisk::of(dataBase.coordinateBytes(), kCoordinateRecordSize);
   // The entries a loop counting in singles visits: 1 to the whole part of
-  // the last held, at most 2^24.
-  float lastEntry = lastHeldEntry(files, head.header.entryCount);
-  auto entries = static_cast<std::uint64_t>(lastEntry >= 1 ? std::min(std::floor(double(lastEntry)), 16777216.0) : 0);
-  auto held = static_cast<std::uint32_t>(std::min<std::uint64_t>(files.coordinates.recordsHeld(), kLastSingleRecord));
+  // the last on disk, at most 2^24.
+  float lastEntry = lastEntryOnDisk(head.header.entryCount, RecordsOnDisk::of(dataBase.indexBytes(), kIndexRecordSize));
+  auto entries = static_cast<std::uint32_t>(lastEntry >= 1 ? std::min(std::floor(double(lastEntry)), 16777216.0) : 0);
   const int parts = partsFor(entries, kEntriesPerPart);
   // Each part on files of its own, but the first, on the caller's.
-  std::vector<std::unique_ptr<ReadOnlyDataBase>> own(static_cast<std::size_t>(parts));
-  for (int part = 1; part < parts; ++part) own[std::size_t(part)] = std::make_unique<ReadOnlyDataBase>(dataBase.paths());
+  std::vector<std::unique_ptr<DataBase>> own(static_cast<std::size_t>(parts));
+  for (int part = 1; part < parts; ++part) {
+    own[std::size_t(part)] = std::make_unique<DataBase>(dataBase.paths(), FileAccess::kReadOnly);
+  }
   auto filesOf = [&](int part) { return part == 0 ? files : own[std::size_t(part)]->files(); };
 
   std::vector<TakenPart> taken(static_cast<std::size_t>(parts));
-  runInParallel(parts, [&](int part) {
-    Share share = shareOf(entries, parts, part);
-    auto done = [&](std::uint64_t n) {
-      if (part == 0) progress.update("entries read", double(n) * parts, double(entries));
-    };
-    taken[std::size_t(part)] = takeEntries(filesOf(part), choice, held, share.begin + 1, share.end, done);
-  });
+  auto take = [&](const std::vector<std::uint32_t>* overlapping) {
+    runInParallel(parts, [&](int part) {
+      Share share = shareOf(entries, parts, part);
+      auto done = [&](std::uint64_t n) {
+        if (part == 0) progress.update("entries read", double(n) * parts, double(entries));
+      };
+      taken[std::size_t(part)] = takeEntries(filesOf(part), choice, coordinates, std::uint32_t(share.begin) + 1,
+                                             std::uint32_t(share.end), overlapping, done);
+    });
+  };
+  take(nullptr);
+  std::vector<ClaimsInOrder> orders;
+  for (const TakenPart& part : taken) orders.push_back(part.inOrder);
+  if (!settledInParts(orders)) {
+    // Claims out of record order, or reaching back into an earlier part:
+    // the overlaps found on all of them, and the entries taken again.
+    std::vector<std::uint32_t> overlapping;
+    for (const Overlap& overlap : overlapsOfEntries(entries, coordinates, [&](std::uint32_t k) {
+           return readEntry(files, float(k));
+         })) {
+      overlapping.push_back(overlap.entry);
+    }
+    take(&overlapping);
+  }
 
   std::uint64_t positions = 0;
   std::array<std::size_t, kKinds> ofKind{};
   CodeCounts distinct;
+  MarkSet set;
   for (const TakenPart& part : taken) {
     positions += part.positions;
     for (std::size_t kind = 0; kind < kKinds; ++kind) ofKind[kind] += part.ofKind[kind];
     distinct.add(part.codes);
-  }
-  // A sound data base holds each position in a record of its own: more
-  // positions than records are overlapping entries, which would cost memory
-  // without end.
-  if (positions > held) {
-    raiseError(kIllegalFunctionCall, "the entries of " + dataBase.paths().name + " claim more positions than " +
-                                         dataBase.paths().coordinates + " holds; see kestrel check");
+    set.damagedEntries += part.damaged;
   }
   std::vector<float> styles = distinct.codes();
-  MarkSet set;
   set.points.resize(positions);
   std::size_t marks = 0;
   for (std::size_t count : ofKind) marks += count;
@@ -191,7 +210,7 @@ const std::vector<std::string>* textWords(const MapScene& scene, const Mark& mar
   return record == scene.texts.end() ? nullptr : &record->second;
 }
 
-MapScene readScene(ReadOnlyDataBase& dataBase, const SceneChoice& choice, Progress& progress) {
+MapScene readScene(DataBase& dataBase, const SceneChoice& choice, Progress& progress) {
   MapScene scene;
   DataBaseHead head = readHeader(dataBase.files());
   scene.name = dataBase.paths().name;
@@ -200,13 +219,8 @@ MapScene readScene(ReadOnlyDataBase& dataBase, const SceneChoice& choice, Progre
   scene.title = printableTitle(title);
   scene.corners = head.corners;
   scene.map = readMarks(dataBase, choice, &scene.codes, progress);
-  for (const Position& p : scene.map.points) {
-    if (!scene.extent) scene.extent = Box{p.x, p.y, p.x, p.y};
-    scene.extent->minX = std::min<double>(scene.extent->minX, p.x);
-    scene.extent->maxX = std::max<double>(scene.extent->maxX, p.x);
-    scene.extent->minY = std::min<double>(scene.extent->minY, p.y);
-    scene.extent->maxY = std::max<double>(scene.extent->maxY, p.y);
-  }
+  Extent extent = Extent::of(scene.map.points);
+  if (!extent.empty()) scene.extent = boxOf(extent);
   return scene;
 }
 

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "database/data_base.h"
-#include "textio/files/text_entry_file.h"
+#include "database/data_base_files.h"
+#include "text/text_entry_file.h"
 #include "tools/picture_layout.h"
 #include "tools/progress.h"
-#include "tools/read_only_data_base.h"
 
 namespace kestrel::tools {
 
@@ -39,6 +39,8 @@ struct Mark {
 struct MarkSet {
   std::vector<Position> points;
   std::vector<Mark> marks;
+  // Entries whose records are not read for a fault (see held_records.h).
+  std::uint64_t damagedEntries = 0;
   // A mark of `count` points from firstPoint on.
   Mark markOf(MarkKind kind, std::uint16_t style, float label, std::size_t firstPoint, std::size_t count) const;
 };
@@ -63,16 +65,14 @@ struct SceneChoice {
   std::optional<std::vector<float>> codes;  // only entries of these codes; all when none
 };
 
-// Reads every entry whose firstRecord is above 0 and whose positions the
-// coordinate file holds (records past its end are left out), in parts on
-// several threads for a large data base. A data base whose entries claim more
-// positions than its coordinate file holds records (a damaged one, whose
-// entries overlap) is refused with a RunError before they are read, which
-// keeps the memory bounded by the files' size. Style i is the i-th of the
-// distinct codes, ascending, given in `codes`.
-MarkSet readMarks(ReadOnlyDataBase& dataBase, const SceneChoice& choice, std::vector<float>* codes,
-                  Progress& progress);
+// Reads every entry of the index file's whole records, up to its entry
+// count, that holds records by the rules of held_records.h and
+// record_claims.h and one position or more, in parts on several threads for
+// a large data base. No two entries read share a record, so the memory is
+// bounded by the files' size. Style i is the i-th of the distinct codes,
+// ascending, given in `codes`. The data base is open for reading alone.
+MarkSet readMarks(DataBase& dataBase, const SceneChoice& choice, std::vector<float>* codes, Progress& progress);
 
-MapScene readScene(ReadOnlyDataBase& dataBase, const SceneChoice& choice, Progress& progress);
+MapScene readScene(DataBase& dataBase, const SceneChoice& choice, Progress& progress);
 
 }  // namespace kestrel::tools

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "tools/plain_number.h"
+#include "errors/message_number.h"
 
 namespace kestrel::tools {
 
@@ -169,7 +169,7 @@ LabelReach labelReach(std::span<const std::string> lines, const MarkSizes& sizes
 }
 
 LabelLines::LabelLines(const MapScene& scene, const Mark& mark) : words_(textWords(scene, mark)) {
-  if (!words_) number_ = plainNumber(mark.label);
+  if (!words_) number_ = messageNumber(mark.label);
 }
 
 Box paintBox(const MapScene& scene, const PictureLayout& layout, const MarkSizes& sizes, const Mark& mark) {

@@ -5,29 +5,26 @@
 
 #include "database/coding.h"
 #include "database/node_file_format.h"
-#include "textio/errors/run_error.h"
+#include "errors/run_error.h"
 
 namespace kestrel::tools {
 
 namespace {
 
 // The builder's table, or none after a finding that says why it cannot be had.
-const std::vector<NodeRecord>* builtNodes(const BuiltNodes& built, float builderBlocker,
+const std::vector<NodeRecord>* builtNodes(const NodeTableOutcome& built, float builderBlocker,
                                           std::vector<Finding>& findings) {
   if (builderBlocker > 0) {
-    findings.push_back({FindingKind::kNodeBuilderFails, builderBlocker, double(kBadRecordNumber)});
+    findings.push_back({FindingKind::kNodeBuilderFails, 0, builderBlocker, double(kBadRecordNumber)});
     return nullptr;
   }
   if (!built.failure) return &built.nodes;
-  try {
-    std::rethrow_exception(built.failure);
-  } catch (const RunError& error) {
-    // More distinct ends, or more ends at one node, than 16 bits count: the
-    // builder would end the run, which for a data base being checked is a
-    // fault to report.
-    if (error.number() != kOverflow) throw;
-    findings.push_back({FindingKind::kNodeBuilderFails, 0, double(kOverflow)});
-  }
+  // Record numbers it cannot read, more distinct ends, or more ends at one
+  // node, than 16 bits count: the builder would end the run, which for a
+  // data base being checked is a fault to report.
+  int number = built.failure->number();
+  if (number != kOverflow && number != kBadRecordNumber) throw *built.failure;
+  findings.push_back({FindingKind::kNodeBuilderFails, 0, 0, double(number)});
   return nullptr;
 }
 
@@ -40,13 +37,12 @@ bool recordHoldsNode(RandomFile& file, std::size_t number, const NodeRecord& nod
   return std::memcmp(file.buffer().data(), expected, kNodeRecordSize) == 0;
 }
 
-NodeFileState compareNodeFile(ReadOnlyDataBase& dataBase, RandomFile& file, const std::vector<NodeRecord>* table,
-                              std::vector<Finding>& findings) {
+NodeFileState compareNodeFile(RandomFile& file, const std::vector<NodeRecord>* table, std::vector<Finding>& findings) {
   NodeFileState state;
-  std::uint64_t bytes = fileBytes(dataBase.paths().nodes).value_or(0);
+  std::uint64_t bytes = file.blocks().size();
   state.bytes = bytes;
   if (bytes < kNodeRecordSize) {
-    findings.push_back({FindingKind::kNodeFileNoCount, 0, double(bytes)});
+    findings.push_back({FindingKind::kNodeFileNoCount, 0, 0, double(bytes)});
     return state;
   }
   file.get(1);
@@ -58,17 +54,17 @@ NodeFileState compareNodeFile(ReadOnlyDataBase& dataBase, RandomFile& file, cons
   }
   std::size_t counted = std::size_t(std::max<std::int16_t>(nodeCount, 0));
   if (bytes < (counted + 1) * kNodeRecordSize) {
-    findings.push_back({FindingKind::kNodeFileShort, 0, double(bytes), double(nodeCount)});
+    findings.push_back({FindingKind::kNodeFileShort, 0, 0, double(bytes), double(nodeCount)});
     return state;
   }
   if (!table) return state;
   if (nodeCount < 0 || counted != table->size()) {
-    findings.push_back({FindingKind::kNodeCountDiffers, 0, double(nodeCount), double(table->size())});
+    findings.push_back({FindingKind::kNodeCountDiffers, 0, 0, double(nodeCount), double(table->size())});
   }
   for (std::size_t i = 0; i < std::min(table->size(), counted); ++i) {
     const NodeRecord& node = (*table)[i];
     if (recordHoldsNode(file, i + 1, node)) continue;
-    findings.push_back({FindingKind::kNodeDiffers, double(i + 1), node.x, node.y, double(node.endCount)});
+    findings.push_back({FindingKind::kNodeDiffers, 0, double(i + 1), node.x, node.y, double(node.endCount)});
     break;
   }
   return state;
@@ -76,18 +72,7 @@ NodeFileState compareNodeFile(ReadOnlyDataBase& dataBase, RandomFile& file, cons
 
 }  // namespace
 
-BuiltNodes buildNodes(ReadOnlyDataBase& dataBase, float lastEntry) {
-  BuiltNodes built;
-  try {
-    built.nodes = buildNodeTable(dataBase.files(), lastEntry);
-  } catch (const RunError&) {
-    // Kept for checkNodeFile, which reports it or raises it again.
-    built.failure = std::current_exception();
-  }
-  return built;
-}
-
-NodeFileState checkNodeFile(ReadOnlyDataBase& dataBase, const BuiltNodes& built, float builderBlocker,
+NodeFileState checkNodeFile(DataBase& dataBase, const NodeTableOutcome& built, float builderBlocker,
                             std::vector<Finding>& findings) {
   // First, so that a failure of the builder other than these two is raised
   // whatever the node file holds.
@@ -96,11 +81,11 @@ NodeFileState checkNodeFile(ReadOnlyDataBase& dataBase, const BuiltNodes& built,
 
   NodeFileState state;
   std::size_t before = findings.size();
-  std::optional<RandomFile> file = dataBase.openNodes();
+  RandomFile* file = dataBase.nodeFile();
   if (!file) {
     findings.push_back({FindingKind::kNodeFileMissing});
   } else {
-    state = compareNodeFile(dataBase, *file, table, findings);
+    state = compareNodeFile(*file, table, findings);
   }
   findings.insert(findings.end(), builderFindings.begin(), builderFindings.end());
   state.asBuilt = file && table && findings.size() == before;

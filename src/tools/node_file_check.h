@@ -7,29 +7,23 @@
 #include <exception>
 #include <vector>
 
+#include "database/data_base_files.h"
 #include "database/node_file.h"
 #include "tools/findings.h"
-#include "tools/read_only_data_base.h"
-#include "tools/survey.h"
 
 namespace kestrel::tools {
 
-// What the node builder gives for a data base: its table, or the error it
-// ends with.
-struct BuiltNodes {
-  std::vector<NodeRecord> nodes;
-  std::exception_ptr failure;
+struct NodeFileState {
+  std::optional<std::uint64_t> bytes;     // none: no node file
+  std::optional<std::int16_t> nodeCount;  // as record 1 holds it, when the file holds record 1
+  bool asBuilt = false;                   // what the node builder would write for this data base
 };
-
-// The builder on entries 1 to `lastEntry`: the last entry the index file
-// holds, up to its entryCount (entries past the end of the file read as
-// zeros, which add no node).
-BuiltNodes buildNodes(ReadOnlyDataBase& dataBase, float lastEntry);
 
 // `builderBlocker`: the first line-work entry whose records the builder
 // cannot read (it ends with Bad record number there), or 0 when there is
-// none. Errors of the builder other than those two are raised again.
-NodeFileState checkNodeFile(ReadOnlyDataBase& dataBase, const BuiltNodes& built, float builderBlocker,
+// none. A builder that ends with Bad record number or with Overflow is a
+// fault reported; any other error of the builder is raised again.
+NodeFileState checkNodeFile(DataBase& dataBase, const NodeTableOutcome& built, float builderBlocker,
                             std::vector<Finding>& findings);
 
 }  // namespace kestrel::tools

@@ -6,16 +6,16 @@
 
 #include <cerrno>
 
-#include "textio/errors/run_error.h"
-#include "textio/files/file_errors.h"
-#include "textio/files/file_opening.h"
+#include "errors/run_error.h"
+#include "files/file_errors.h"
+#include "files/file_opening.h"
 
 namespace kestrel::tools {
 
 namespace {
 
-[[noreturn]] void cannotWrite(const std::string& path, int number, const std::string& why) {
-  raiseError(number, "cannot write " + path + ": " + why);
+[[noreturn]] void cannotWrite(const std::string& path, int number, const std::string& why = {}) {
+  raiseFileError(number, {path}, why);
 }
 
 }  // namespace
@@ -26,7 +26,8 @@ void refuseInputAsOutput(const std::string& output, const std::vector<std::strin
   for (const std::string& input : inputs) {
     struct stat read {};
     if (::stat(input.c_str(), &read) == 0 && read.st_dev == written.st_dev && read.st_ino == written.st_ino) {
-      cannotWrite(output, kFileAlreadyOpen, "it is " + input + ", which the picture is drawn from");
+      raiseFileError(kFileAlreadyOpen, ErrorReason::kOther, {output},
+                     "it is " + input + ", which the picture is drawn from");
     }
   }
 }
@@ -34,8 +35,7 @@ void refuseInputAsOutput(const std::string& output, const std::vector<std::strin
 PictureFile::PictureFile(const std::string& path) : path_(path) {
   fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   if (fd_ < 0) {
-    int number = openErrorNumber(errno, path);
-    cannotWrite(path, number, std::string(errorMessage(number)));
+    cannotWrite(path, openErrorNumber(errno, path));
   }
   struct stat info {};
   if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) return;  // a device keeps no bytes to empty
@@ -48,7 +48,7 @@ PictureFile::PictureFile(const std::string& path) : path_(path) {
     int number = transferErrorNumber(errno);
     ::close(fd_);
     fd_ = -1;
-    cannotWrite(path, number, std::string(errorMessage(number)));
+    cannotWrite(path, number);
   }
 }
 
@@ -63,6 +63,7 @@ cairo_status_t PictureFile::write(void* closure, const unsigned char* data, unsi
     if (done < 0 && errno == EINTR) continue;
     if (done <= 0) {
       file.failed_ = true;
+      file.failure_ = done < 0 ? transferErrorNumber(errno) : kDeviceIOError;
       break;
     }
     data += done;
@@ -74,8 +75,11 @@ cairo_status_t PictureFile::write(void* closure, const unsigned char* data, unsi
 void PictureFile::close() {
   int fd = fd_;
   fd_ = -1;
-  if (::close(fd) != 0) failed_ = true;
-  if (failed_) cannotWrite(path_, kDeviceIOError, cairo_status_to_string(CAIRO_STATUS_WRITE_ERROR));
+  if (::close(fd) != 0 && !failed_) {
+    failed_ = true;
+    failure_ = transferErrorNumber(errno);
+  }
+  if (failed_) cannotWrite(path_, failure_);
 }
 
 }  // namespace kestrel::tools

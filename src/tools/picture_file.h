@@ -33,6 +33,7 @@ class PictureFile {
   std::string path_;
   int fd_ = -1;
   bool failed_ = false;
+  int failure_ = 0;  // the error number of the failure, once failed
 };
 
 }  // namespace kestrel::tools

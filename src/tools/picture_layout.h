@@ -8,9 +8,12 @@
 #include <string>
 
 #include "database/data_base.h"
+#include "database/extent.h"
 
 namespace kestrel::tools {
 
+// A rectangle of the picture: in map units, as a frame or the box of marks,
+// or in pixels.
 struct Box {
   double minX = 0, minY = 0, maxX = 0, maxY = 0;
   double width() const { return maxX - minX; }
@@ -19,6 +22,9 @@ struct Box {
     return minX <= other.maxX && other.minX <= maxX && minY <= other.maxY && other.minY <= maxY;
   }
 };
+
+// The extent of positions (not empty) as a box in map units.
+inline Box boxOf(const Extent& extent) { return {extent.minX, extent.minY, extent.maxX, extent.maxY}; }
 
 // What a picture frames: the sheet, the positions drawn, or a box given.
 enum class FrameKind { kSheet, kData, kBox };

@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <bit>
 
+#include "database/coding.h"
 #include "database/coordinate_file_format.h"
-#include "database/data_base.h"
 #include "tools/held_runs.h"
-#include "tools/mbf_fields.h"
 
 namespace kestrel::tools {
 
@@ -19,7 +18,7 @@ class PositionScanner {
   explicit PositionScanner(PositionScan& result) : result_(result) {}
 
   void scan(const std::uint8_t* records, std::uint32_t n, std::uint32_t count, float entry) {
-    widenExtent(records, count);
+    result_.extent.add(Extent::ofRecords(records, count));
     if (!anyMbfOddity(records, std::size_t(count) * 2, kMbfSquareOverflowExponent)) return;
     for (std::uint32_t i = 0; i < count; ++i) {
       unsigned huge = 0, zero = 0, square = 0;
@@ -29,57 +28,46 @@ class PositionScanner {
         zero += oddity == MbfOddity::kReadsAsZero;
         square += oddity == MbfOddity::kSquareOverflows;
       }
-      if (huge) note(huge_, entry, n + i, huge);
-      if (zero) note(zero_, entry, n + i, zero);
-      if (square) note(square_, entry, n + i, square);
+      if (huge | zero | square) note(entry, n + i, huge, zero, square);
     }
   }
 
-  void finish() {
-    flush(huge_);
-    flush(zero_);
-    flush(square_);
-  }
+  void finish() { flush(); }
 
  private:
   // The odd values of the entry being scanned, of one kind.
   struct OddValues {
     FindingKind kind;
-    float entry = 0;
     std::uint64_t count = 0;
     std::uint32_t firstRecord = 0;
+    void add(std::uint32_t record, unsigned values) {
+      if (values == 0) return;
+      if (count == 0) firstRecord = record;
+      count += values;
+    }
   };
 
-  void widenExtent(const std::uint8_t* records, std::uint32_t count) {
-    Extent& extent = result_.extent;
-    if (extent.empty) extent.add(decodePosition(records));
-    float minX = extent.minX, maxX = extent.maxX, minY = extent.minY, maxY = extent.maxY;
-    for (std::uint32_t i = 0; i < count; ++i) {
-      Position p = decodePosition(records + i * kCoordinateRecordSize);
-      minX = std::min(minX, p.x);
-      maxX = std::max(maxX, p.x);
-      minY = std::min(minY, p.y);
-      maxY = std::max(maxY, p.y);
-    }
-    extent = {false, minX, minY, maxX, maxY};
+  // The entry's findings go out, in the order of the kinds, once the scan
+  // reaches another entry: the same order however the claims are shared out.
+  void note(float entry, std::uint32_t record, unsigned huge, unsigned zero, unsigned square) {
+    if (entry != entry_) flush();
+    entry_ = entry;
+    huge_.add(record, huge);
+    zero_.add(record, zero);
+    square_.add(record, square);
   }
 
-  void note(OddValues& odd, float entry, std::uint32_t record, unsigned values) {
-    if (odd.entry != entry) {
-      flush(odd);
-      odd.entry = entry;
-      odd.firstRecord = record;
+  void flush() {
+    for (OddValues* odd : {&huge_, &zero_, &square_}) {
+      if (odd->count > 0) {
+        result_.findings.push_back({odd->kind, 0, entry_, double(odd->count), double(odd->firstRecord)});
+      }
+      odd->count = 0;
     }
-    odd.count += values;
-  }
-
-  void flush(OddValues& odd) {
-    if (odd.count > 0) result_.findings.push_back({odd.kind, odd.entry, double(odd.count), double(odd.firstRecord)});
-    odd.count = 0;
-    odd.entry = 0;
   }
 
   PositionScan& result_;
+  float entry_ = 0;
   OddValues huge_{FindingKind::kPositionHugeExponent};
   OddValues zero_{FindingKind::kPositionReadsAsZero};
   OddValues square_{FindingKind::kPositionSquareOverflows};
@@ -87,22 +75,19 @@ class PositionScanner {
 
 }  // namespace
 
-PositionScan scanPositions(ReadOnlyDataBase& dataBase, std::span<const ClaimedRecords> claims, std::uint32_t taken,
-                           std::uint32_t end, const std::function<void(std::uint64_t)>& advance) {
+PositionScan scanPositions(DataBase& dataBase, std::span<const RecordClaim> claims,
+                           const std::function<void(std::uint64_t)>& advance) {
   PositionScan result;
   PositionScanner scanner(result);
-  taken = std::max(taken, static_cast<std::uint32_t>(kLastHeadRecord));
+  RandomFile& coordinates = dataBase.files().coordinates;
   std::uint64_t sinceAdvance = 0;
-  for (const ClaimedRecords& claim : claims) {
-    std::uint32_t first = std::max(claim.first, taken + 1);
-    std::uint32_t last = std::min(claim.last, end);
-    if (first > last) continue;
-    forEachHeldRun(dataBase.coordinates(), first, last,
+  for (const RecordClaim& claim : claims) {
+    if (claim.first == 0) continue;
+    forEachHeldRun(coordinates, claim.first, claim.last,
                    [&](const std::uint8_t* records, std::uint32_t n, std::uint32_t count) {
-                     scanner.scan(records, n, count, claim.entry);
+                     scanner.scan(records, n, count, float(claim.entry));
                    });
-    taken = last;
-    sinceAdvance += std::uint64_t(last - first) + 1;
+    sinceAdvance += std::uint64_t(claim.last - claim.first) + 1;
     if (sinceAdvance >= kRecordsBetweenAdvances) {
       advance(sinceAdvance);
       sinceAdvance = 0;

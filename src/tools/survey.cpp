@@ -3,34 +3,22 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <optional>
 #include <cmath>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <thread>
 
+#include "database/coding.h"
 #include "database/coordinate_file_format.h"
 #include "database/index_file_format.h"
+#include "database/node_file.h"
 #include "database/node_file_format.h"
 #include "database/parallel_work.h"
 #include "database/record_routines.h"
-#include "tools/entry_survey.h"
-#include "tools/held_runs.h"
-#include "tools/mbf_fields.h"
-#include "tools/node_file_check.h"
 #include "tools/position_scan.h"
 
 namespace kestrel::tools {
-
-void Extent::add(Position p) {
-  if (empty) {
-    *this = {false, p.x, p.y, p.x, p.y};
-    return;
-  }
-  minX = std::min(minX, p.x);
-  maxX = std::max(maxX, p.x);
-  minY = std::min(minY, p.y);
-  maxY = std::max(maxY, p.y);
-}
 
 namespace {
 
@@ -57,74 +45,6 @@ void runTasks(std::vector<std::function<void()>>& tasks, Progress& progress, con
       [&] { progress.update(stage, double(done.load()), total); }, std::chrono::milliseconds(50));
 }
 
-class SurveyPass {
- public:
-  SurveyPass(ReadOnlyDataBase& dataBase, Progress& progress, unsigned threads, Survey& survey)
-      : db_(dataBase), progress_(progress), threads_(threads), survey_(survey), findings_(survey.findings) {
-    recordsHeld_ = db_.coordinates().recordsHeld();
-  }
-
-  void run() {
-    readHead();
-    threads_ = threadsFor(threads_, lastEntry_);
-    BuiltNodes built;
-    // The node builder, on files of its own, beside the rest of the survey.
-    runInParallel(threads_ > 1 ? 2 : 1, [&](int part) {
-      if (part == 1) {
-        ReadOnlyDataBase own(db_.paths());
-        built = buildNodes(own, lastEntry_);
-        return;
-      }
-      readEntries();
-      checkLastUsedRecord();
-      sliceClaims();
-      checkOverlaps();
-      readPositions();
-      if (threads_ <= 1) built = buildNodes(db_, lastEntry_);
-    });
-    survey_.nodes = checkNodeFile(db_, built, entries_.builderBlocker, findings_);
-    checkBytesPastEnd();
-    survey_.classes = entries_.classes;
-    survey_.commonCodes = entries_.codes.mostCommon(kCommonCodes);
-    sortForReport(findings_);
-  }
-
- private:
-  void readHead();
-  void readEntries();
-  void checkLastUsedRecord();
-  void sliceClaims();
-  void checkOverlaps();
-  void readPositions();
-  void checkBytesPastEnd();
-  // The progress line belongs to the calling thread: a task run there shows
-  // it itself; tasks on threads of their own leave it to runTasks.
-  void showFromCaller(const char* stage, double done, double total) {
-    if (std::this_thread::get_id() == caller_) progress_.update(stage, done, total);
-  }
-  // A data base of its own for a task on another thread.
-  std::unique_ptr<ReadOnlyDataBase> reopened() const { return std::make_unique<ReadOnlyDataBase>(db_.paths()); }
-
-  ReadOnlyDataBase& db_;
-  Progress& progress_;
-  unsigned threads_;
-  Survey& survey_;
-  std::vector<Finding>& findings_;
-  std::uint64_t recordsHeld_ = 0;
-  float lastEntry_ = 0;  // the last entry the index file holds, up to entryCount
-  EntryRangeSurvey entries_;  // the counts and findings of all entries; claims in claimParts_
-  std::vector<std::vector<ClaimedRecords>> claimParts_;
-  // The claims in record order, in slices to be read side by side, with the
-  // last record each slice leaves to the slices before it.
-  struct ClaimSlice {
-    std::span<const ClaimedRecords> claims;
-    std::uint32_t taken = 0;
-  };
-  std::vector<ClaimSlice> slices_;
-  double claimedRecords_ = 0;
-  std::thread::id caller_ = std::this_thread::get_id();
-};
-
 // The odd fields of a record; values whose squares overflow are found only
 // where `square` names their kind: in coordinates.
 void addOddFields(std::vector<Finding>& findings, const std::uint8_t* fields, int count, FindingKind huge,
@@ -136,46 +56,109 @@ void addOddFields(std::vector<Finding>& findings, const std::uint8_t* fields, in
     if (oddity == MbfOddity::kReadsAsZero) zeroMask |= 1u << i;
     if (oddity == MbfOddity::kSquareOverflows) squareMask |= 1u << i;
   }
-  if (hugeMask) findings.push_back({huge, subject, double(hugeMask)});
-  if (zeroMask) findings.push_back({zero, subject, double(zeroMask)});
-  if (squareMask && square) findings.push_back({*square, subject, double(squareMask)});
+  if (hugeMask) findings.push_back({huge, 0, subject, double(hugeMask)});
+  if (zeroMask) findings.push_back({zero, 0, subject, double(zeroMask)});
+  if (squareMask && square) findings.push_back({*square, 0, subject, double(squareMask)});
 }
 
 // Bytes a file holds past `end`, the end of the data base's records in it.
 void addBytesPastEnd(std::vector<Finding>& findings, FindingKind kind, std::uint64_t bytes, double end) {
-  if (double(bytes) > end) findings.push_back({kind, 0, double(bytes) - end, double(bytes)});
+  if (double(bytes) > end) findings.push_back({kind, 0, 0, double(bytes) - end, double(bytes)});
 }
+
+class SurveyPass {
+ public:
+  SurveyPass(DataBase& dataBase, Progress& progress, unsigned threads, Survey& survey)
+      : db_(dataBase), progress_(progress), threads_(threads), survey_(survey), findings_(survey.findings) {}
+
+  void run() {
+    readHead();
+    threads_ = threadsFor(threads_, lastEntry_);
+    NodeTableOutcome built;
+    // The node builder, on files of its own, beside the rest of the survey.
+    runInParallel(threads_ > 1 ? 2 : 1, [&](int part) {
+      if (part == 1) {
+        std::unique_ptr<DataBase> own = reopened();
+        built = tryBuildNodeTable(own->files(), builderEntries_);
+        return;
+      }
+      readEntries();
+      settleOverlaps();
+      checkLastUsedRecord();
+      readPositions();
+      if (threads_ <= 1) built = tryBuildNodeTable(db_.files(), builderEntries_);
+    });
+    survey_.nodes = checkNodeFile(db_, built, entries_.builderBlocker, findings_);
+    checkBytesPastEnd();
+    survey_.classes = entries_.classes;
+    survey_.commonCodes = entries_.codes.mostCommon(kCommonCodes);
+    survey_.damagedEntries = entries_.damaged;
+    sortForReport(findings_);
+  }
+
+ private:
+  void readHead();
+  void readEntries();
+  void settleOverlaps();
+  void markOverlaps(const std::vector<Overlap>& overlaps);
+  void checkLastUsedRecord();
+  void readPositions();
+  void checkBytesPastEnd();
+  // The progress line belongs to the calling thread: a task run there shows
+  // it itself; tasks on threads of their own leave it to runTasks.
+  void showFromCaller(const char* stage, double done, double total) {
+    if (std::this_thread::get_id() == caller_) progress_.update(stage, done, total);
+  }
+  // A data base of its own for a task on another thread.
+  std::unique_ptr<DataBase> reopened() const {
+    return std::make_unique<DataBase>(db_.paths(), FileAccess::kReadOnly);
+  }
+
+  DataBase& db_;
+  Progress& progress_;
+  unsigned threads_;
+  Survey& survey_;
+  std::vector<Finding>& findings_;
+  float lastEntry_ = 0;       // the last entry the index file holds whole, up to entryCount
+  float builderEntries_ = 0;  // the entries the menu's node builder reads: a last one cut short too
+  EntryRangeSurvey entries_;  // the counts and findings of all entries; claims in claimParts_
+  std::vector<std::vector<RecordClaim>> claimParts_;
+  std::vector<ClaimsInOrder> orders_;
+  std::vector<Overlap> overlaps_;
+  std::thread::id caller_ = std::this_thread::get_id();
+};
 
 void SurveyPass::readHead() {
   DataBaseFiles files = db_.files();
   survey_.head = readHeader(files);
-  survey_.indexBytes = db_.indexBytes();
-  survey_.coordinateBytes = db_.coordinateBytes();
+  survey_.index = RecordsOnDisk::of(db_.indexBytes(), kIndexRecordSize);
+  survey_.coordinates = RecordsOnDisk::of(db_.coordinateBytes(), kCoordinateRecordSize);
+  if (survey_.index.cutBytes > 0) findings_.push_back({FindingKind::kIndexCutRecord});
+  if (survey_.coordinates.cutBytes > 0) findings_.push_back({FindingKind::kCoordinateCutRecord});
   const IndexHeader& header = survey_.head.header;
 
   files.index.get(1);
   addOddFields(findings_, files.index.buffer().data(), 3, FindingKind::kHeaderHugeExponent,
                FindingKind::kHeaderReadsAsZero, 0);
-  for (int corner = 1; corner <= kCornerCount && std::uint64_t(corner) + 1 <= recordsHeld_; ++corner) {
+  std::uint64_t recordsHeld = files.coordinates.recordsHeld();
+  for (int corner = 1; corner <= kCornerCount && std::uint64_t(corner) + 1 <= recordsHeld; ++corner) {
     files.coordinates.get(kFirstCornerRecord + float(corner - 1));
     addOddFields(findings_, files.coordinates.buffer().data(), 2, FindingKind::kCornerHugeExponent,
                  FindingKind::kCornerReadsAsZero, corner, FindingKind::kCornerSquareOverflows);
   }
 
-  std::uint64_t indexRecords = files.index.recordsHeld();
-  double entriesHeld = indexRecords > 1 ? double(indexRecords - 1) : 0;
-  if (header.entryCount < 0 || header.entryCount != std::floor(header.entryCount)) {
-    findings_.push_back({FindingKind::kEntryCountNotWhole, 0, header.entryCount});
-  } else if (double(header.entryCount) > entriesHeld) {
-    findings_.push_back({FindingKind::kEntryCountPastEnd, 0, header.entryCount, entriesHeld});
+  if (EntryCountFault fault = entryCountFault(header.entryCount, survey_.index); fault != EntryCountFault::kNone) {
+    findings_.push_back({FindingKind::kEntryCount, std::uint8_t(fault), 0, header.entryCount});
   }
-  if (double(header.lastUsedRecord) > double(recordsHeld_)) {
-    findings_.push_back({FindingKind::kLastUsedPastEnd, 0, header.lastUsedRecord, double(recordsHeld_)});
+  double whole = double(survey_.coordinates.whole);
+  if (double(header.lastUsedRecord) > whole) {
+    findings_.push_back({FindingKind::kLastUsedPastEnd, 0, 0, header.lastUsedRecord, whole});
   }
   if (header.lastUsedRecord < kLastHeadRecord) {
-    findings_.push_back({FindingKind::kLastUsedBelowHead, 0, header.lastUsedRecord});
+    findings_.push_back({FindingKind::kLastUsedBelowHead, 0, 0, header.lastUsedRecord});
   }
-  lastEntry_ = lastHeldEntry(files, header.entryCount);
+  lastEntry_ = lastEntryOnDisk(header.entryCount, survey_.index);
+  builderEntries_ = lastHeldEntry(files, header.entryCount);
 }
 
 // Ranges of entries side by side.
@@ -195,103 +178,96 @@ void SurveyPass::readEntries() {
         done += more;
         showFromCaller("entries", double(done.load()), count);
       };
-      std::unique_ptr<ReadOnlyDataBase> own = parts == 1 ? nullptr : reopened();
-      results[part] = surveyEntries(own ? *own : db_, first, last, advance);
+      std::unique_ptr<DataBase> own = parts == 1 ? nullptr : reopened();
+      results[part] = surveyEntries(own ? *own : db_, survey_.coordinates, first, last, advance);
     });
   }
   runTasks(tasks, progress_, "entries", done, count);
   for (EntryRangeSurvey& result : results) {
-    entries_.addCounts(result);
+    for (std::size_t i = 0; i < result.classes.size(); ++i) {
+      entries_.classes[i].entries += result.classes[i].entries;
+      entries_.classes[i].positions += result.classes[i].positions;
+    }
+    entries_.codes.add(result.codes);
+    findings_.insert(findings_.end(), result.findings.begin(), result.findings.end());
+    entries_.damaged += result.damaged;
+    if (entries_.builderBlocker == 0) entries_.builderBlocker = result.builderBlocker;
+    if (result.lastClaimed > entries_.lastClaimed) {
+      entries_.lastClaimed = result.lastClaimed;
+      entries_.lastClaimant = result.lastClaimant;
+    }
+    overlaps_.insert(overlaps_.end(), result.overlaps.begin(), result.overlaps.end());
+    orders_.push_back(result.inOrder);
     claimParts_.push_back(std::move(result.claims));
   }
-  findings_.insert(findings_.end(), entries_.findings.begin(), entries_.findings.end());
-  entries_.findings.clear();
+}
+
+// The overlaps the parts found as their claims came in, where those are the
+// rule's, else the rule gone through on all the claims.
+void SurveyPass::settleOverlaps() {
+  if (!settledInParts(orders_)) {
+    std::vector<RecordClaim> all;
+    for (const std::vector<RecordClaim>& part : claimParts_) all.insert(all.end(), part.begin(), part.end());
+    overlaps_ = overlapsOf(all);
+  }
+  if (!overlaps_.empty()) markOverlaps(overlaps_);
+}
+
+// Each entry at fault is reported, its positions taken from its class and
+// its claim passed over in the reading of positions.
+void SurveyPass::markOverlaps(const std::vector<Overlap>& overlaps) {
+  DataBaseFiles files = db_.files();
+  auto next = overlaps.begin();
+  entries_.lastClaimed = 0;
+  entries_.lastClaimant = 0;
+  for (std::vector<RecordClaim>& part : claimParts_) {
+    for (RecordClaim& claim : part) {
+      if (next != overlaps.end() && next->entry == claim.entry) {
+        findings_.push_back({FindingKind::kEntryRecords, std::uint8_t(EntryFault::kOverlapsEntry), double(claim.entry),
+                             double(claim.first), double(claim.last), double(next->other)});
+        CodeClass kind = codeClass(readEntry(files, float(claim.entry)).code);
+        entries_.classes[static_cast<std::size_t>(kind)].positions -= std::uint64_t(claim.last - claim.first) + 1;
+        ++entries_.damaged;
+        claim.first = 0;
+        ++next;
+        continue;
+      }
+      if (claim.last > entries_.lastClaimed) {
+        entries_.lastClaimed = claim.last;
+        entries_.lastClaimant = claim.entry;
+      }
+    }
+  }
 }
 
 void SurveyPass::checkLastUsedRecord() {
   float lastUsed = survey_.head.header.lastUsedRecord;
   if (entries_.lastClaimed > 0 && double(lastUsed) < double(entries_.lastClaimed)) {
-    findings_.push_back(
-        {FindingKind::kLastUsedBelowEntry, entries_.lastClaimant, lastUsed, double(entries_.lastClaimed)});
+    findings_.push_back({FindingKind::kLastUsedBelowEntry, 0, double(entries_.lastClaimant), lastUsed,
+                         double(entries_.lastClaimed)});
   }
 }
 
-bool claimedBefore(const ClaimedRecords& x, const ClaimedRecords& y) {
-  return x.first != y.first ? x.first < y.first : x.last != y.last ? x.last < y.last : x.entry < y.entry;
-}
-
-// A data base the program wrote claims its records in entry order: each
-// part of the entries gives a slice already in record order. Any other
-// order is sorted whole and cut in as many slices.
-void SurveyPass::sliceClaims() {
-  bool sorted = true;
-  const ClaimedRecords* previous = nullptr;
-  for (const std::vector<ClaimedRecords>& part : claimParts_) {
-    if (part.empty()) continue;
-    sorted = sorted && (!previous || !claimedBefore(part.front(), *previous)) &&
-             std::is_sorted(part.begin(), part.end(), claimedBefore);
-    previous = &part.back();
-  }
-  if (!sorted) {
-    std::vector<ClaimedRecords> all;
-    for (std::vector<ClaimedRecords>& part : claimParts_) {
-      all.insert(all.end(), part.begin(), part.end());
-      part = {};
-    }
-    std::sort(all.begin(), all.end(), claimedBefore);
-    std::size_t parts = claimParts_.size();
-    claimParts_.assign(1, std::move(all));
-    for (std::size_t i = 0; i < parts; ++i) {
-      const std::vector<ClaimedRecords>& whole = claimParts_.front();
-      std::size_t from = whole.size() * i / parts, to = whole.size() * (i + 1) / parts;
-      slices_.push_back({std::span(whole).subspan(from, to - from)});
-    }
-  } else {
-    for (const std::vector<ClaimedRecords>& part : claimParts_) slices_.push_back({std::span(part)});
-  }
-}
-
-// Sorted by first record, an entry overlaps an earlier one exactly when it
-// starts at or before the furthest last record of those before it. The
-// furthest last record before a slice is also where its reading starts.
-void SurveyPass::checkOverlaps() {
-  const ClaimedRecords* furthest = nullptr;
-  for (ClaimSlice& slice : slices_) {
-    slice.taken = furthest ? furthest->last : 0;
-    for (const ClaimedRecords& claim : slice.claims) {
-      if (furthest && claim.first <= furthest->last) {
-        findings_.push_back(
-            {FindingKind::kOverlapsEntry, claim.entry, double(claim.first), double(claim.last), furthest->entry});
-      }
-      if (!furthest || claim.last > furthest->last) furthest = &claim;
-      claimedRecords_ += double(claim.last - claim.first) + 1;
-    }
-  }
-}
-
-// The slices side by side.
+// The parts' claims side by side: no two share a record.
 void SurveyPass::readPositions() {
-  auto end = static_cast<std::uint32_t>(std::min<std::uint64_t>(recordsHeld_, kLastSingleRecord));
-  std::vector<PositionScan> results(slices_.size());
+  std::vector<PositionScan> results(claimParts_.size());
   std::atomic<std::uint64_t> done{0};
+  double total = 0;
+  for (const ClassTally& tally : entries_.classes) total += double(tally.positions);
   std::vector<std::function<void()>> tasks;
-  for (std::size_t part = 0; part < slices_.size(); ++part) {
-    tasks.push_back([this, part, end, &results, &done] {
+  for (std::size_t part = 0; part < claimParts_.size(); ++part) {
+    tasks.push_back([this, part, total, &results, &done] {
       auto advance = [&](std::uint64_t more) {
         done += more;
-        showFromCaller("positions", double(done.load()), claimedRecords_);
+        showFromCaller("positions", double(done.load()), total);
       };
-      std::unique_ptr<ReadOnlyDataBase> own = slices_.size() == 1 ? nullptr : reopened();
-      const ClaimSlice& slice = slices_[part];
-      results[part] = scanPositions(own ? *own : db_, slice.claims, std::min(slice.taken, end), end, advance);
+      std::unique_ptr<DataBase> own = claimParts_.size() == 1 ? nullptr : reopened();
+      results[part] = scanPositions(own ? *own : db_, claimParts_[part], advance);
     });
   }
-  runTasks(tasks, progress_, "positions", done, claimedRecords_);
+  if (!tasks.empty()) runTasks(tasks, progress_, "positions", done, total);
   for (PositionScan& result : results) {
-    if (!result.extent.empty) {
-      survey_.extent.add({result.extent.minX, result.extent.minY});
-      survey_.extent.add({result.extent.maxX, result.extent.maxY});
-    }
+    survey_.extent.add(result.extent);
     findings_.insert(findings_.end(), result.findings.begin(), result.findings.end());
   }
 }
@@ -302,12 +278,12 @@ void SurveyPass::readPositions() {
 void SurveyPass::checkBytesPastEnd() {
   const IndexHeader& header = survey_.head.header;
   if (header.entryCount >= 0 && header.entryCount == std::floor(header.entryCount)) {
-    addBytesPastEnd(findings_, FindingKind::kIndexBytesPastEnd, survey_.indexBytes,
+    addBytesPastEnd(findings_, FindingKind::kIndexBytesPastEnd, survey_.index.bytes(),
                     (double(header.entryCount) + 1) * kIndexRecordSize);
   }
   double lastRecord = std::max({double(kLastHeadRecord), std::ceil(double(header.lastUsedRecord)),
                                 double(entries_.lastClaimed)});
-  addBytesPastEnd(findings_, FindingKind::kCoordinateBytesPastEnd, survey_.coordinateBytes,
+  addBytesPastEnd(findings_, FindingKind::kCoordinateBytesPastEnd, survey_.coordinates.bytes(),
                   lastRecord * kCoordinateRecordSize);
   const NodeFileState& nodes = survey_.nodes;
   if (nodes.bytes && nodes.nodeCount) {
@@ -318,7 +294,7 @@ void SurveyPass::checkBytesPastEnd() {
 
 }  // namespace
 
-Survey surveyDataBase(ReadOnlyDataBase& dataBase, Progress& progress, unsigned threads) {
+Survey surveyDataBase(DataBase& dataBase, Progress& progress, unsigned threads) {
   Survey survey;
   SurveyPass(dataBase, progress, threads, survey).run();
   progress.clear();

@@ -10,13 +10,13 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/commands.h"
-#include "textio/errors/run_error.h"
+#include "database/data_base_files.h"
+#include "database/data_base_paths.h"
+#include "errors/run_error.h"
 #include "tools/check_tool.h"
-#include "tools/data_base_paths.h"
 #include "tools/draw_tool.h"
 #include "tools/info_tool.h"
 #include "tools/progress.h"
-#include "tools/read_only_data_base.h"
 #include "tools/survey.h"
 
 namespace kestrel::tools {
@@ -85,12 +85,15 @@ void addDraw(CLI::App& app, Choices& choices) {
 int runChosen(const CLI::App& app, Choices& choices, std::ostream& out, bool terminal, std::ostream& err) {
   if (app.got_subcommand("draw")) {
     Progress progress(terminal ? &err : nullptr, "draw " + choices.draw.dataBase);
-    drawDataBase(choices.draw, progress);
+    if (std::uint64_t left = drawDataBase(choices.draw, progress)) {
+      err << "kestrel draw: " << left << (left == 1 ? " damaged entry" : " damaged entries")
+          << " left out (see kestrel check)\n";
+    }
     return 0;
   }
   bool check = app.got_subcommand("check");
-  DataBasePaths paths = dataBasePaths(choices.name);
-  ReadOnlyDataBase dataBase(paths);
+  DataBasePaths paths = dataBasePathsOf(choices.name);
+  DataBase dataBase(paths, FileAccess::kReadOnly);
   Progress progress(check && terminal ? &err : nullptr, "check " + choices.name);
   Survey survey = surveyDataBase(dataBase, progress);
   if (check) return printCheckReport(out, paths, survey);
@@ -131,10 +134,10 @@ int runTool(const std::vector<std::string>& arguments, std::ostream& out, std::o
   try {
     return runChosen(app, choices, out, errIsTerminal, err);
   } catch (const RunError& failure) {
-    err << "kestrel " << tool << ": " << failure.message() << '\n';
+    err << "kestrel " << tool << ": " << failure.description() << '\n';
     return kToolFailed;
   } catch (const std::bad_alloc&) {
-    err << "kestrel " << tool << ": " << errorMessage(kOutOfMemory) << '\n';
+    err << "kestrel " << tool << ": " << reasonText(ErrorReason::kOutOfMemory) << '\n';
     return kToolFailed;
   }
 }

@@ -8,8 +8,8 @@
 #include <limits>
 #include <vector>
 
+#include "errors/run_error.h"
 #include "support/raised_error.h"
-#include "textio/errors/run_error.h"
 
 namespace kestrel {
 namespace {

@@ -35,6 +35,25 @@ TEST(DataBasePaths, TheSpatialReferenceFileIsNamedAsTheOtherFilesAre) {
   EXPECT_EQ(dataBasePathsOf("MAP").projection, "MAP.PRJ");
 }
 
+// The menu takes a base name as typed, the extensions in upper case; the
+// tools take that, or an index file's path in any case.
+TEST(DataBasePaths, TheMenusRuleAndTheToolsRule) {
+  TempDir dir;
+  DataBasePaths menu = menuDataBasePaths("maps/harbour");
+  EXPECT_EQ(menu.index, "maps/harbour.NDX");
+  EXPECT_EQ(menu.coordinates, "maps/harbour.LSF");
+  EXPECT_EQ(menu.nodes, "maps/harbour.NOD");
+  EXPECT_EQ(menu.projection, "maps/harbour.PRJ");
+  EXPECT_EQ(menu.name, "maps/harbour");
+  test::writeText("low.ndx", "");
+  test::writeText("low.Lsf", "");
+  DataBasePaths tools = dataBasePathsOf("low.ndx");
+  EXPECT_EQ(tools.coordinates, "low.Lsf");
+  EXPECT_EQ(tools.nodes, "low.nod");  // none there: spelt in the index's case
+  EXPECT_EQ(tools.name, "low.ndx");
+  EXPECT_EQ(dataBasePathsOf("low").index, "low.NDX");
+}
+
 TEST(SpatialReferenceFile, GoesFromTheInputToTheOutputAndNoStaleOneStays) {
   TempDir dir;
   test::writeText("IN.PRJ", "PROJCS[\"WGS 84 / UTM zone 32N\"]");

@@ -5,16 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <latch>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "database/record_routines.h"
+#include "files/block_file.h"
 #include "support/data_base_files.h"
 #include "support/raised_error.h"
 #include "support/temp_dir.h"
-#include "textio/files/block_file.h"
 
 namespace kestrel {
 namespace {
@@ -160,6 +163,36 @@ TEST(DataBase, OneInEachOfTwoThreadsIsWrittenConcurrently) {
     EXPECT_EQ(failures[i], 0) << names[i];
     expectCopyOf(names[i] + "2", inputs[i]);
   }
+}
+
+// Opened for reading alone, as the readers that judge a data base open it:
+// nothing is created, a node file that does not exist is none, and every
+// refusal names its file.
+TEST(DataBase, ForReadingAloneCreatesNothingAndNamesEachRefusal) {
+  test::TempDir dir;
+  test::TestDataBase db;
+  db.entries.push_back({10, {{1, 1}, {2, 2}}});
+  test::writeDataBase("MAP", db);
+  {
+    DataBase map(dataBasePathsOf("MAP"), FileAccess::kReadOnly);
+    EXPECT_EQ(map.nodeFile(), nullptr);
+    EXPECT_EQ(map.indexBytes(), 40u);
+    EXPECT_EQ(map.coordinateBytes(), 56u);
+    EXPECT_EQ(test::raisedError([&] { writeEntry(map.files(), 2, {}); }), kPermissionDenied);
+  }
+  EXPECT_FALSE(std::filesystem::exists("MAP.NOD"));
+  ASSERT_EQ(::mkfifo("MAP.NOD", 0666), 0);
+  std::optional<RunError> fifo =
+      test::raisedRunError([] { DataBase map(dataBasePathsOf("MAP"), FileAccess::kReadOnly); });
+  ASSERT_TRUE(fifo);
+  EXPECT_EQ(fifo->reason(), ErrorReason::kNotAFile);
+  EXPECT_EQ(fifo->place().file, "MAP.NOD");
+  std::filesystem::remove("MAP.LSF");
+  std::optional<RunError> missing =
+      test::raisedRunError([] { DataBase map(dataBasePathsOf("MAP"), FileAccess::kReadOnly); });
+  ASSERT_TRUE(missing);
+  EXPECT_EQ(missing->description(), "MAP.LSF: file not found");
+  EXPECT_FALSE(std::filesystem::exists("MAP.LSF"));
 }
 
 }  // namespace

@@ -9,10 +9,11 @@
 #include <random>
 
 #include "database/record_routines.h"
+#include "files/random_file.h"
+#include "numbered_files/file_table.h"
+#include "numbered_files/numbered_opens.h"
 #include "support/data_base_files.h"
 #include "support/temp_dir.h"
-#include "textio/files/file_table.h"
-#include "textio/files/random_file.h"
 
 namespace kestrel {
 namespace {

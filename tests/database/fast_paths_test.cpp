@@ -14,21 +14,22 @@
 #include <string>
 #include <vector>
 
+#include "database/coding.h"
 #include "database/entry_appender.h"
 #include "database/entry_copier.h"
 #include "database/node_file.h"
 #include "database/record_routines.h"
 #include "database/staged_append.h"
-#include "database/coding.h"
+#include "files/block_file.h"
+#include "files/random_file.h"
+#include "files/windowed_reads.h"
+#include "numbered_files/file_table.h"
+#include "numbered_files/numbered_opens.h"
 #include "support/data_base_files.h"
 #include "support/held_output.h"
 #include "support/raised_error.h"
 #include "support/size_limit.h"
 #include "support/temp_dir.h"
-#include "textio/files/block_file.h"
-#include "textio/files/windowed_reads.h"
-#include "textio/files/file_table.h"
-#include "textio/files/random_file.h"
 
 namespace kestrel {
 namespace {
@@ -342,7 +343,7 @@ TableOutcome buildUnder(bool inShares, const std::string& base, int entries, rli
     DataBaseFiles files = output.data.files();
     outcome.error = withSizeLimit(limit, [&] {
       if (inShares) {
-        std::optional<std::vector<NodeRecord>> nodes = buildNodeTableInShares(files, float(entries));
+        std::optional<std::vector<NodeRecord>> nodes = NodesInShares().table(files, float(entries));
         ASSERT_TRUE(nodes.has_value());
         outcome.nodes = *nodes;
       } else {
@@ -387,11 +388,11 @@ TEST(BuildNodeTable, InSharesAndReadBackMovesLeaveToTheRecordsWhatOnlyTheyCanDec
   test::writeDataBase("ODD", db);
   SharedBlockFiles shared;
   DataBase data(shared, "ODD");
-  EXPECT_FALSE(buildNodeTableInShares(data.files(), 2).has_value());  // a record number of 6.5
+  EXPECT_FALSE(NodesInShares().table(data.files(), 2).has_value());  // a record number of 6.5
   EXPECT_FALSE(moveBlocksAsReadBack(data.files(), 2));
   EXPECT_TRUE(moveBlocksAsReadBack(data.files(), 0));
-  EXPECT_EQ(buildNodeTableInShares(data.files(), 1), std::optional(buildNodeTableRecordByRecord(data.files(), 1)));
-  EXPECT_EQ(buildNodeTableInShares(data.files(), 0), std::optional(std::vector<NodeRecord>{}));
+  EXPECT_EQ(NodesInShares().table(data.files(), 1), std::optional(buildNodeTableRecordByRecord(data.files(), 1)));
+  EXPECT_EQ(NodesInShares().table(data.files(), 0), std::optional(std::vector<NodeRecord>{}));
   data.close();
 }
 
@@ -423,7 +424,7 @@ InHandOutcome appendAndBuild(bool fromEnds, const std::string& output, const std
   TableOutcome& table = outcome.table;
   table.error = withSizeLimit(limit, [&] {
     std::optional<std::vector<NodeRecord>> nodes;
-    if (fromEnds) nodes = buildNodeTableFromEnds(out, counters.entryCount, ends);
+    if (fromEnds) nodes = NodesFromEnds(ends).table(out, counters.entryCount);
     outcome.fromEnds = nodes.has_value();
     table.nodes = nodes ? *nodes : buildNodeTableRecordByRecord(out, counters.entryCount);
     for (RandomFile* file : {&out.index, &out.coordinates}) {

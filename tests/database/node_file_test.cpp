@@ -10,12 +10,12 @@
 
 #include "database/coding.h"
 #include "database/data_base_files.h"
+#include "errors/run_error.h"
+#include "files/random_file.h"
 #include "support/data_base_files.h"
 #include "support/raised_error.h"
 #include "support/size_limit.h"
 #include "support/temp_dir.h"
-#include "textio/errors/run_error.h"
-#include "textio/files/random_file.h"
 
 namespace kestrel {
 namespace {
@@ -143,6 +143,33 @@ TEST(BuildNodeFile, MoreDistinctEndsThanANodeFileCountsIsAnOverflow) {
   for (int k = 0; k < 16384; ++k) entries.push_back({5, {{float(k), 0}, {float(k), 1}}});
   EXPECT_EQ(raisedError([&] { buildFor(entries); }), kOverflow);
   EXPECT_FALSE(std::filesystem::exists("OUT.NOD"));
+}
+
+// For a reader that reports instead of ending: the table, or the error the
+// builder would end the run with, whichever way it takes.
+TEST(BuildNodeFile, TriedItGivesTheTableOrTheErrorItWouldEndWith) {
+  TempDir dir;
+  std::vector<TestEntry> many;
+  for (int k = 0; k < 16384; ++k) many.push_back({5, {{float(k), 0}, {float(k), 1}}});
+  const std::pair<std::vector<TestEntry>, int> cases[] = {
+      {{{5, {{1, 1}, {2, 2}}}, {450, {{3, 3}, {4, 4}, {3, 3}}}}, 0},
+      {{{5, {{1, 1}}}, test::storedAs(5, 0.3f, 1, {{2, 2}})}, kBadRecordNumber},  // rounds to record 0
+      {many, kOverflow},
+  };
+  for (const auto& [entries, error] : cases) {
+    TestDataBase db;
+    db.entries = entries;
+    test::writeDataBase("TRY", db);
+    SharedBlockFiles shared;
+    DataBase data(shared, "TRY");
+    NodeTableOutcome tried = tryBuildNodeTable(data.files(), float(entries.size()));
+    EXPECT_EQ(tried.failure ? tried.failure->number() : 0, error);
+    if (error == 0) {
+      EXPECT_EQ(tried.nodes, buildNodeTableRecordByRecord(data.files(), float(entries.size())));
+      EXPECT_EQ(tried.nodes.size(), 3u);  // (1, 1), (2, 2) and the ring's (3, 3)
+    }
+    data.close();
+  }
 }
 
 TEST(NodeFile, ReadsWhatWasWrittenAndAMissingFileHasNoNodes) {

@@ -8,10 +8,10 @@
 #include "database/code_class.h"
 
 #include "database/data_base_files.h"
+#include "errors/run_error.h"
 #include "support/data_base_files.h"
 #include "support/raised_error.h"
 #include "support/temp_dir.h"
-#include "textio/errors/run_error.h"
 
 namespace kestrel {
 namespace {

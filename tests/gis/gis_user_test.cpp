@@ -221,7 +221,7 @@ TEST(DiskFull, ALastWriteThatFailsFailsOgr2ogrAndLeavesNoDataBase) {
   // 8 blocks of 512 bytes: the coordinate file passes it.
   CommandRun run = runWithPlugin("trap '' XFSZ; ulimit -f 8; ogr2ogr -f KESTREL OUT.NDX lines.geojson");
   EXPECT_NE(run.status, 0) << run.output;
-  EXPECT_NE(run.output.find("Disk full"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("disk full or file size limit reached"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("OUT.NDX: the data base could not be written whole: its files are removed"),
             std::string::npos)
       << run.output;

@@ -137,7 +137,7 @@ TEST(Writing, ADataBaseThatMayNotBeCreatedIsPermissionDenied) {
   if (!std::filesystem::is_directory("/sys")) GTEST_SKIP() << "no /sys, where nothing may be created";
   CollectedMessages messages;
   EXPECT_FALSE(createInProcess("/sys/OUT.NDX"));
-  EXPECT_NE(messages.text().find("KESTREL: /sys/OUT.NDX: Permission denied"), std::string::npos) << messages.text();
+  EXPECT_NE(messages.text().find("KESTREL: /sys/OUT.NDX: permission denied"), std::string::npos) << messages.text();
 }
 
 // No feature at all: the header and the node file of an empty data base.
@@ -258,7 +258,7 @@ TEST(Writing, AFolderThatIsNotThereIsReported) {
   writeGeoJson("one.geojson", feature("", "Point", "[1, 1]"));
   CommandRun run = runWithPlugin("ogr2ogr -f KESTREL missing/OUT.NDX one.geojson");
   EXPECT_NE(run.status, 0);
-  EXPECT_NE(run.output.find("KESTREL: missing/OUT.NDX: Path not found"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("KESTREL: missing/OUT.NDX: file not found"), std::string::npos) << run.output;
 }
 
 TEST(Writing, AnExistingDataBaseIsReplacedOnlyWithOverwrite) {

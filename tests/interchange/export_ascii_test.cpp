@@ -2,11 +2,11 @@
 
 #include <string>
 
+#include "errors/run_error.h"
 #include "menu/menu_choices.h"
 #include "support/data_base_files.h"
 #include "support/menu_run.h"
 #include "support/raised_error.h"
-#include "textio/errors/run_error.h"
 
 namespace kestrel {
 namespace {

@@ -2,6 +2,7 @@
 // lines, against the format-string printing and the line-by-line writes they
 // stand in for.
 #include "interchange/export_lines.h"
+#include "numbered_files/numbered_opens.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -15,13 +16,13 @@
 
 #include "database/data_base_files.h"
 #include "database/record_routines.h"
+#include "files/random_file.h"
+#include "numbered_files/file_table.h"
 #include "support/data_base_files.h"
 #include "support/raised_error.h"
 #include "support/temp_dir.h"
-#include "textio/files/file_table.h"
-#include "textio/files/random_file.h"
-#include "textio/files/text_file.h"
-#include "textio/format/format_strings.h"
+#include "text/format_strings.h"
+#include "text/text_file.h"
 
 namespace kestrel {
 namespace {

@@ -2,11 +2,11 @@
 
 #include <string>
 
+#include "errors/run_error.h"
 #include "menu/menu_choices.h"
 #include "support/menu_run.h"
 #include "support/raised_error.h"
-#include "textio/errors/run_error.h"
-#include "textio/files/text_entry_file.h"
+#include "text/text_entry_file.h"
 
 namespace kestrel {
 namespace {

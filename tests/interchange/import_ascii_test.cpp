@@ -5,13 +5,13 @@
 #include <regex>
 #include <string>
 
+#include "errors/run_error.h"
 #include "menu/menu_choices.h"
 #include "support/data_base_files.h"
 #include "support/menu_run.h"
 #include "support/raised_error.h"
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
-#include "textio/errors/run_error.h"
 
 namespace kestrel {
 namespace {

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "errors/run_error.h"
 #include "menu/menu_choices.h"
 #include "support/menu_run.h"
 #include "support/raised_error.h"
 #include "support/temp_dir.h"
-#include "textio/errors/run_error.h"
 
 namespace kestrel {
 namespace {

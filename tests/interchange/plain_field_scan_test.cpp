@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "database/coding.h"
-#include "textio/files/text_fields.h"
+#include "text/text_fields.h"
 
 namespace kestrel {
 namespace {

@@ -16,16 +16,16 @@
 #include "database/data_base_files.h"
 #include "database/node_file.h"
 #include "database/record_routines.h"
+#include "errors/run_error.h"
+#include "menu/menu_choices.h"
 #include "operations/fragment_ends.h"
 #include "operations/node_set.h"
-#include "menu/menu_choices.h"
 #include "support/data_base_files.h"
 #include "support/held_output.h"
 #include "support/menu_run.h"
 #include "support/raised_error.h"
 #include "support/size_limit.h"
 #include "support/temp_dir.h"
-#include "textio/errors/run_error.h"
 
 namespace kestrel {
 namespace {

@@ -5,13 +5,13 @@
 #include <vector>
 
 #include "database/data_base.h"
-#include "operations/node_set.h"
+#include "errors/run_error.h"
 #include "menu/menu_choices.h"
+#include "operations/node_set.h"
 #include "shell/main_menu.h"
 #include "support/data_base_files.h"
 #include "support/menu_run.h"
 #include "support/raised_error.h"
-#include "textio/errors/run_error.h"
 
 namespace kestrel {
 namespace {

@@ -14,12 +14,13 @@
 #include "database/coordinate_file_format.h"
 #include "database/entry_copier.h"
 #include "database/record_routines.h"
+#include "files/random_file.h"
+#include "numbered_files/file_table.h"
+#include "numbered_files/numbered_opens.h"
 #include "operations/fragment_pieces.h"
 #include "operations/node_set.h"
 #include "support/data_base_files.h"
 #include "support/temp_dir.h"
-#include "textio/files/file_table.h"
-#include "textio/files/random_file.h"
 
 namespace kestrel {
 namespace {

@@ -14,15 +14,15 @@
 #include <string>
 #include <vector>
 
+#include "errors/interrupt.h"
 #include "menu/menu_choices.h"
+#include "numbered_files/file_table.h"
 #include "support/data_base_files.h"
 #include "support/held_threads.h"
 #include "support/raised_error.h"
 #include "support/size_limit.h"
 #include "support/temp_dir.h"
 #include "support/virtual_console.h"
-#include "textio/errors/interrupt.h"
-#include "textio/files/file_table.h"
 
 #if KESTREL_WAIT_POINTS
 

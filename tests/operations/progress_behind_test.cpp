@@ -7,9 +7,9 @@
 #include <new>
 #include <vector>
 
+#include "errors/interrupt.h"
+#include "errors/run_error.h"
 #include "support/raised_error.h"
-#include "textio/errors/interrupt.h"
-#include "textio/errors/run_error.h"
 
 namespace kestrel {
 namespace {

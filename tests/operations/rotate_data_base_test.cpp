@@ -9,14 +9,15 @@
 #include "database/coding.h"
 #include "database/data_base.h"
 #include "database/record_routines.h"
+#include "files/random_file.h"
 #include "menu/menu_choices.h"
+#include "numbered_files/file_table.h"
+#include "numbered_files/numbered_opens.h"
 #include "operations/rotate_position.h"
 #include "shell/main_menu.h"
 #include "support/data_base_files.h"
 #include "support/menu_run.h"
 #include "support/size_limit.h"
-#include "textio/files/file_table.h"
-#include "textio/files/random_file.h"
 
 namespace kestrel {
 namespace {

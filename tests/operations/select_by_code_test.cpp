@@ -8,15 +8,16 @@
 #include "database/coding.h"
 #include "database/node_file.h"
 #include "database/record_routines.h"
+#include "files/random_file.h"
 #include "menu/menu_choices.h"
+#include "numbered_files/file_table.h"
+#include "numbered_files/numbered_opens.h"
 #include "operations/select_by_code.h"
 #include "support/data_base_files.h"
 #include "support/menu_run.h"
 #include "support/run_binary.h"
 #include "support/size_limit.h"
 #include "support/temp_dir.h"
-#include "textio/files/file_table.h"
-#include "textio/files/random_file.h"
 
 namespace kestrel {
 namespace {

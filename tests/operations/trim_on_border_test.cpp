@@ -8,18 +8,19 @@
 #include <vector>
 
 #include "database/data_base.h"
+#include "errors/run_error.h"
+#include "files/random_file.h"
 #include "menu/menu_choices.h"
+#include "numbered_files/numbered_opens.h"
 #include "operations/border_polygon.h"
 #include "operations/trim_crossing.h"
 #include "operations/trim_on_border.h"
-#include "support/size_limit.h"
-#include "textio/files/random_file.h"
 #include "support/data_base_files.h"
 #include "support/menu_run.h"
 #include "support/raised_error.h"
 #include "support/run_binary.h"
+#include "support/size_limit.h"
 #include "support/temp_dir.h"
-#include "textio/errors/run_error.h"
 
 namespace kestrel {
 namespace {

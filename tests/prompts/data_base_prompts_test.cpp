@@ -10,9 +10,10 @@
 #include <optional>
 #include <string>
 
+#include "files/random_file.h"
+#include "numbered_files/numbered_opens.h"
 #include "support/menu_run.h"
-#include "textio/files/random_file.h"
-#include "textio/files/text_file.h"
+#include "text/text_file.h"
 
 namespace kestrel {
 namespace {

@@ -6,12 +6,12 @@
 #include <filesystem>
 #include <regex>
 
+#include "errors/run_error.h"
+#include "numbered_files/file_table.h"
 #include "support/raised_error.h"
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
 #include "support/virtual_console.h"
-#include "textio/errors/run_error.h"
-#include "textio/files/file_table.h"
 
 namespace kestrel {
 namespace {

@@ -1,5 +1,6 @@
 #include "support/data_base_files.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -161,5 +162,14 @@ std::vector<NodeRecord> readNodes(const std::string& base, std::int16_t* nodeCou
   }
   return nodes;
 }
+
+void patchBytes(const std::string& path, std::size_t offset, const std::vector<unsigned char>& bytes) {
+  std::vector<unsigned char> all = readBytes(path);
+  if (all.size() < offset + bytes.size()) all.resize(offset + bytes.size(), 0);
+  std::copy(bytes.begin(), bytes.end(), all.begin() + std::ptrdiff_t(offset));
+  writeBytes(path, all);
+}
+
+void patchSingle(const std::string& path, std::size_t offset, float value) { patchBytes(path, offset, mbfBytes(value)); }
 
 }  // namespace kestrel::test

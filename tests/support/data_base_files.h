@@ -70,6 +70,11 @@ std::vector<unsigned char> coordinateFileBytes(const std::string& title, const C
                                                const std::vector<Position>& positions);
 // A node file as bytes: record 1 with the count and eight blanks, then nodes.
 std::vector<unsigned char> nodeFileBytes(std::int16_t nodeCount, const std::vector<NodeRecord>& nodes);
+// Bytes written over a file's from `offset` on, the file grown with zeros
+// where it is shorter; an MBF single written so.
+void patchBytes(const std::string& path, std::size_t offset, const std::vector<unsigned char>& bytes);
+void patchSingle(const std::string& path, std::size_t offset, float value);
+
 // nodeCount and nodes of a node file, read byte by byte.
 std::vector<NodeRecord> readNodes(const std::string& base, std::int16_t* nodeCount = nullptr);
 

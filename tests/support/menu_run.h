@@ -4,9 +4,9 @@
 // open is released with the table, before the directory goes.
 #pragma once
 
+#include "numbered_files/file_table.h"
 #include "support/temp_dir.h"
 #include "support/virtual_console.h"
-#include "textio/files/file_table.h"
 
 namespace kestrel::test {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <utility>
 
-#include "textio/errors/run_error.h"
+#include "errors/run_error.h"
 
 namespace kestrel::test {
 

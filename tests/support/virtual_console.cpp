@@ -1,6 +1,6 @@
 #include "support/virtual_console.h"
 
-#include "textio/errors/run_error.h"
+#include "errors/run_error.h"
 
 namespace kestrel::test {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "textio/console/console.h"
-#include "textio/console/transcript.h"
+#include "console/console.h"
+#include "console/transcript.h"
 
 namespace kestrel::test {
 

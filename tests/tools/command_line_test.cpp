@@ -79,14 +79,14 @@ TEST(CommandLine, AMissingDataBaseIsReportedWithItsFileAndStatus2) {
   test::makeSampleMap();
   std::remove("BORDER.LSF");
   const std::pair<std::vector<std::string>, const char*> cases[] = {
-      {{"info", "NOWHERE"}, "kestrel info: cannot open NOWHERE.NDX: File not found\n"},
-      {{"check", "NOWHERE"}, "kestrel check: cannot open NOWHERE.NDX: File not found\n"},
-      {{"check", "BORDER"}, "kestrel check: cannot open BORDER.LSF: File not found\n"},
-      {{"draw", "NOWHERE", "a.png"}, "kestrel draw: cannot open NOWHERE.NDX: File not found\n"},
-      {{"draw", "HARBOUR", "a.png", "--border", "NOWHERE"}, "kestrel draw: cannot open NOWHERE.NDX: File not found\n"},
-      {{"draw", "HARBOUR", "a.gif"}, "kestrel draw: cannot write a.gif: not a .png, .svg or .pdf name\n"},
-      {{"draw", "HARBOUR", "no/such/dir/a.png"}, "kestrel draw: cannot write no/such/dir/a.png"},
-      {{"draw", "HARBOUR", "a.png", "--texts", "NOWHERE.TXT"}, "kestrel draw: cannot open NOWHERE.TXT: File not found\n"},
+      {{"info", "NOWHERE"}, "kestrel info: NOWHERE.NDX: file not found\n"},
+      {{"check", "NOWHERE"}, "kestrel check: NOWHERE.NDX: file not found\n"},
+      {{"check", "BORDER"}, "kestrel check: BORDER.LSF: file not found\n"},
+      {{"draw", "NOWHERE", "a.png"}, "kestrel draw: NOWHERE.NDX: file not found\n"},
+      {{"draw", "HARBOUR", "a.png", "--border", "NOWHERE"}, "kestrel draw: NOWHERE.NDX: file not found\n"},
+      {{"draw", "HARBOUR", "a.gif"}, "kestrel draw: a.gif: not a .png, .svg or .pdf name\n"},
+      {{"draw", "HARBOUR", "no/such/dir/a.png"}, "kestrel draw: no/such/dir/a.png: file not found\n"},
+      {{"draw", "HARBOUR", "a.png", "--texts", "NOWHERE.TXT"}, "kestrel draw: NOWHERE.TXT: file not found\n"},
   };
   for (const auto& [arguments, message] : cases) {
     test::ToolRun run = runInProcess(arguments);
@@ -123,7 +123,7 @@ TEST(CommandLine, FilesThatAreNoRegularFilesAreRefusedAtOnce) {
         std::string command = std::string("timeout 20 \"" KESTREL_BINARY "\" ") + tool + " 2> .err < /dev/null";
         int raw = std::system(command.c_str());
         EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 2) << tool << extension;
-        EXPECT_TRUE(contains(kestrel::test::readText(".err"), std::string("cannot open ODD/MAP") + extension +
+        EXPECT_TRUE(contains(kestrel::test::readText(".err"), std::string(": ODD/MAP") + extension +
                                                                   ": not a regular file"))
             << tool << extension << kestrel::test::readText(".err");
       }
@@ -140,10 +140,9 @@ TEST(CommandLine, DrawRefusesToWriteOverItsInputsOrAnotherRunsPicture) {
   std::filesystem::create_symlink("HARBOUR.LSF", "own.png");
   std::filesystem::create_hard_link("BORDER.NDX", "border.svg");
   const std::pair<std::vector<std::string>, const char*> cases[] = {
-      {{"draw", "HARBOUR", "own.png"}, "kestrel draw: cannot write own.png: it is HARBOUR.LSF, which the picture is "
-                                       "drawn from\n"},
+      {{"draw", "HARBOUR", "own.png"}, "kestrel draw: own.png: it is HARBOUR.LSF, which the picture is drawn from\n"},
       {{"draw", "HARBOUR", "border.svg", "--border", "BORDER"},
-       "kestrel draw: cannot write border.svg: it is BORDER.NDX, which the picture is drawn from\n"},
+       "kestrel draw: border.svg: it is BORDER.NDX, which the picture is drawn from\n"},
   };
   for (const auto& [arguments, message] : cases) {
     test::ToolRun run = runInProcess(arguments);
@@ -157,7 +156,7 @@ TEST(CommandLine, DrawRefusesToWriteOverItsInputsOrAnotherRunsPicture) {
   ASSERT_EQ(::flock(other, LOCK_EX), 0);
   test::ToolRun run = runInProcess({"draw", "HARBOUR", "busy.png"});
   EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.err, "kestrel draw: cannot write busy.png: another run is writing it\n");
+  EXPECT_EQ(run.err, "kestrel draw: busy.png: permission denied: another run is writing it\n");
   EXPECT_EQ(kestrel::test::readText("busy.png"), "another run's picture");
   ::close(other);
   EXPECT_EQ(runInProcess({"draw", "HARBOUR", "busy.png"}).status, 0);
@@ -178,7 +177,7 @@ TEST(CommandLine, TheProgramRunsItsMenuWithoutArgumentsAndAToolWithThem) {
   EXPECT_TRUE(contains(refused.err, "--bogus"));
   test::ToolRun missing = test::runProgram("info NOWHERE");
   EXPECT_EQ(missing.status, 2);
-  EXPECT_EQ(missing.err, "kestrel info: cannot open NOWHERE.NDX: File not found\n");
+  EXPECT_EQ(missing.err, "kestrel info: NOWHERE.NDX: file not found\n");
 }
 
 }  // namespace

@@ -182,7 +182,7 @@ TEST(DrawTexts, ATextFileOfAnotherLayoutIsRefusedWithTheLineAtFault) {
   kestrel::test::writeText("bad.txt", "   1,\"GULLPORT\"\r\nGULLPORT\r\n     \"EOT\"\r\n");
   test::ToolRun run = runInProcess({"draw", "HARBOUR", "bad.png", "--texts", "bad.txt"});
   EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.err, "kestrel draw: cannot read bad.txt: line 2 is not a line of a text file for the 500 codes\n");
+  EXPECT_EQ(run.err, "kestrel draw: bad.txt: line 2: damaged file: not a line of a text file for the 500 codes\n");
   EXPECT_FALSE(std::filesystem::exists("bad.png"));
 }
 

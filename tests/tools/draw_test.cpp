@@ -15,9 +15,9 @@
 #include <random>
 #include <regex>
 
+#include "picture_fixtures.h"
 #include "support/data_base_files.h"
 #include "support/temp_dir.h"
-#include "picture_fixtures.h"
 #include "tool_fixtures.h"
 #include "tools/cairo_handles.h"
 #include "tools/draw_tool.h"
@@ -276,15 +276,22 @@ TEST(Draw, ATallMapFitsAPictureOfPixelsAtEveryWidth) {
   }
 }
 
-TEST(Draw, OverlappingEntriesAreRefusedBeforeTheyCostMemory) {
+// Entries whose records overlap an earlier entry's are left out, so that no
+// record is read twice and the memory stays bounded by the files' size.
+TEST(Draw, OverlappingEntriesAreLeftOutAndCostNoMemory) {
   kestrel::test::TempDir dir;
   kestrel::test::TestDataBase db;
   for (int k = 0; k < 50; ++k) db.entries.push_back({10, {{1, 1}, {2, 2}}, 0, 0, true, 6, 7});
   kestrel::test::writeDataBase("SAME", db);
+  DataBase same(dataBasePathsOf("SAME"), FileAccess::kReadOnly);
+  Progress none(nullptr, "");
+  MarkSet marks = readMarks(same, {}, nullptr, none);
+  EXPECT_EQ(marks.marks.size(), 1u);
+  EXPECT_EQ(marks.points.size(), 2u);
+  EXPECT_EQ(marks.damagedEntries, 49u);
   test::ToolRun run = runInProcess({"draw", "SAME", "same.png"});
-  EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.err, "kestrel draw: the entries of SAME claim more positions than SAME.LSF holds; see kestrel check\n");
-  EXPECT_FALSE(std::filesystem::exists("same.png"));
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "kestrel draw: 49 damaged entries left out (see kestrel check)\n");
 }
 
 }  // namespace

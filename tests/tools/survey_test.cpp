@@ -7,12 +7,14 @@
 #include <random>
 #include <sstream>
 
+#include "database/data_base_files.h"
 #include "database/record_routines.h"
+#include "errors/run_error.h"
+#include "support/damage_table.h"
 #include "support/data_base_files.h"
 #include "support/temp_dir.h"
-#include "textio/errors/run_error.h"
 #include "tool_fixtures.h"
-#include "tools/record_numbers.h"
+#include "tools/map_scene.h"
 #include "tools/survey.h"
 
 namespace kestrel::tools {
@@ -52,7 +54,7 @@ TEST(Survey, PartsSideBySideGiveWhatOnePieceGives) {
   for (unsigned seed : {1u, 2u, 3u, 4u}) {
     bool sound = seed == 4;
     writeJumbled("J", seed, 3000, sound);
-    ReadOnlyDataBase dataBase(dataBasePaths("J"));
+    DataBase dataBase(dataBasePathsOf("J"), FileAccess::kReadOnly);
     Progress none(nullptr, "");
     Survey plain = surveyDataBase(dataBase, none, 1);
     ASSERT_GT(plain.findings.size(), sound ? 0u : 100u);
@@ -73,6 +75,29 @@ TEST(Survey, PartsSideBySideGiveWhatOnePieceGives) {
       EXPECT_EQ(parts.nodes.asBuilt, plain.nodes.asBuilt);
     }
   }
+}
+
+// Parts side by side find the overlaps that reach back across them as one
+// piece does, and check, info and draw leave out the same entries.
+TEST(Survey, OverlapsAcrossPartsAreThoseOfOnePiece) {
+  kestrel::test::TempDir dir;
+  const int entries = 140000;
+  kestrel::test::writeChainedEntries("CHAIN", entries);
+  kestrel::test::writeBytes("CHAIN.NOD", kestrel::test::nodeFileBytes(0, {}));
+  DataBase chain(dataBasePathsOf("CHAIN"), FileAccess::kReadOnly);
+  Progress none(nullptr, "");
+  Survey plain = surveyDataBase(chain, none, 1);
+  Survey parts = surveyDataBase(chain, none, 4);
+  EXPECT_EQ(plain.damagedEntries, std::uint64_t(entries - 1));
+  EXPECT_TRUE(parts.findings == plain.findings);
+  EXPECT_EQ(parts.damagedEntries, plain.damagedEntries);
+  EXPECT_EQ(parts.classes[std::size_t(CodeClass::kSinglePosition)].positions, 2u);
+  EXPECT_EQ(parts.extent.maxX, 2.0f);
+  MarkSet drawn = readMarks(chain, {}, nullptr, none);
+  EXPECT_EQ(drawn.marks.size(), 1u);
+  EXPECT_EQ(drawn.damagedEntries, std::uint64_t(entries - 1));
+  test::ToolRun check = test::runInProcess({"check", "CHAIN"});
+  EXPECT_TRUE(test::contains(check.out, "fault: entry 140000: records 140005 to 140006 overlap those of entry 139999\n"));
 }
 
 TEST(Survey, RecordNumbersAndCountsAreTheOnesTheRecordRoutinesTake) {
@@ -117,7 +142,11 @@ TEST(Survey, AProgressLineGoesToATerminalAloneAndIsTakenAwayAfter) {
   test::ToolRun drawn = test::runInProcess({"draw", "J", "j.png"}, true);
   EXPECT_EQ(drawn.status, 0) << drawn.err;
   EXPECT_TRUE(test::contains(drawn.err, "\rdraw J: entries read ")) << drawn.err;
-  EXPECT_EQ(test::runInProcess({"draw", "J", "j.png"}).err, "");
+  // Without a terminal, only what draw left out.
+  std::string left = test::runInProcess({"draw", "J", "j.png"}).err;
+  EXPECT_TRUE(left.starts_with("kestrel draw: ") && left.ends_with(" damaged entries left out (see kestrel check)\n"))
+      << left;
+  EXPECT_EQ(left.find('\r'), std::string::npos);
 }
 
 }  // namespace

@@ -80,17 +80,6 @@ void writeBuiltNodeFile(const std::string& base) {
                                kestrel::test::nodeFileBytes(static_cast<std::int16_t>(nodes.size()), nodes));
 }
 
-void patchBytes(const std::string& path, std::size_t offset, const std::vector<unsigned char>& bytes) {
-  std::vector<unsigned char> all = kestrel::test::readBytes(path);
-  if (all.size() < offset + bytes.size()) all.resize(offset + bytes.size(), 0);
-  std::copy(bytes.begin(), bytes.end(), all.begin() + std::ptrdiff_t(offset));
-  kestrel::test::writeBytes(path, all);
-}
-
-void patchSingle(const std::string& path, std::size_t offset, float value) {
-  patchBytes(path, offset, kestrel::test::mbfBytes(value));
-}
-
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 }  // namespace kestrel::tools::test

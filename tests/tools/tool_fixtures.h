@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "support/data_base_files.h"
+
 namespace kestrel::tools::test {
 
 struct ToolRun {
@@ -29,8 +31,8 @@ extern const char kTourAnswers[];
 // base.NOD as the node builder writes it for base.NDX and base.LSF.
 void writeBuiltNodeFile(const std::string& base);
 
-void patchBytes(const std::string& path, std::size_t offset, const std::vector<unsigned char>& bytes);
-void patchSingle(const std::string& path, std::size_t offset, float value);
+using kestrel::test::patchBytes;
+using kestrel::test::patchSingle;
 
 bool contains(const std::string& text, const std::string& part);
 
