@@ -12,7 +12,7 @@
 #include "database/coordinate_file_format.h"
 #include "database/index_file_format.h"
 #include "support/size_limit.h"
-#include "tools/tool_entry.h"
+#include "cli/tool_entry.h"
 
 namespace kestrel::fuzz {
 
@@ -34,7 +34,7 @@ void writeFile(const std::string& name, const Bytes& bytes) {
 
 int run(const std::vector<std::string>& arguments, std::string* out = nullptr, std::string* err = nullptr) {
   std::ostringstream output, errors;
-  int status = tools::runTool(arguments, output, errors, false);
+  int status = cli::runTool(arguments, output, errors, false);
   if (out) *out = output.str();
   if (err) *err = errors.str();
   return status;

@@ -73,6 +73,17 @@ void ProgressBar::update(double done, double total) {
   shown_ = line.size();
 }
 
+void ProgressBar::update(const char* stage, double done, double total) {
+  if (!terminal_) return;
+  if (stage != stage_) {
+    stage_ = stage;
+    unit_ = stage;
+    started_ = std::chrono::steady_clock::now();
+    nextDraw_.store(0, std::memory_order_relaxed);
+  }
+  update(done, total);
+}
+
 void ProgressBar::clear() {
   if (!terminal_) return;
   std::lock_guard<std::mutex> guard(terminal_->lock());

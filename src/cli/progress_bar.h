@@ -9,10 +9,11 @@
 #include <string>
 
 #include "cli/line_sink.h"
+#include "survey/work_progress.h"
 
 namespace kestrel::cli {
 
-class ProgressBar {
+class ProgressBar final : public WorkProgress {
  public:
   // `terminal` null: no bar.
   ProgressBar(LineSink* terminal, std::string label, std::string unit);
@@ -22,7 +23,10 @@ class ProgressBar {
 
   // `done` of `total` units; from any thread, one at a time.
   void update(double done, double total);
-  void clear();
+  // The same, where the units change with the stage of the work: a new
+  // stage starts its rate afresh.
+  void update(const char* stage, double done, double total) override;
+  void clear() override;
 
   // The bar's text for these figures, for the tests.
   static std::string text(const std::string& label, const std::string& unit, double done, double total,
@@ -34,6 +38,7 @@ class ProgressBar {
   LineSink* terminal_;
   std::string label_;
   std::string unit_;
+  const char* stage_ = nullptr;
   std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
   std::atomic<std::int64_t> nextDraw_{0};  // steady-clock ticks before which nothing is drawn
   std::size_t shown_ = 0;                  // characters on the line now

@@ -11,7 +11,7 @@
 #include "errors/interrupt.h"
 #include "shell/program.h"
 #include "terminal/terminal_console.h"
-#include "tools/tool_entry.h"
+#include "cli/tool_entry.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ void keepFreedMemory() {
 int main(int argc, char** argv) {
   using namespace kestrel;
   keepFreedMemory();
-  if (argc > 1) return tools::runTool(argc, argv);
+  if (argc > 1) return cli::runTool(argc, argv);
   installInterruptHandlers();
   std::unique_ptr<Console> chosen;
   if (::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO)) {

@@ -10,10 +10,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "command_fixtures.h"
+#include "cli_fixtures.h"
 #include "support/data_base_files.h"
 #include "support/temp_dir.h"
-#include "tools/tool_entry.h"
+#include "cli/line_sink.h"
+#include "cli/progress_bar.h"
+#include "cli/tool_entry.h"
 
 namespace kestrel::cli::test {
 namespace {
@@ -41,7 +43,7 @@ TEST(CommandLine, RefusedCommandLinesGiveStatus2WithTheUsage) {
       {"import a.txt OUT --out-dir d -j 0", "-j"},
   };
   for (const auto& [arguments, message] : cases) {
-    ProgramRun run = runCommand(arguments);
+    ProgramRun run = runProgram(arguments);
     EXPECT_EQ(run.status, 2) << arguments;
     EXPECT_TRUE(contains(run.err, message)) << arguments << "\n" << run.err;
     EXPECT_TRUE(contains(run.err, "Usage: kestrel " + std::string(arguments).substr(0, std::string(arguments).find(' '))))
@@ -67,7 +69,7 @@ TEST(CommandLine, InputsThatCannotBeOpenedGiveStatus2NamingTheFile) {
       {"select HARBOUR no/such/OUT --all", "kestrel select: cannot write no/such/OUT.NDX: Path not found\n"},
   };
   for (const auto& [arguments, message] : cases) {
-    ProgramRun run = runCommand(arguments);
+    ProgramRun run = runProgram(arguments);
     EXPECT_EQ(run.status, 2) << arguments;
     EXPECT_EQ(run.err, message) << arguments;
   }
@@ -86,7 +88,7 @@ TEST(CommandLine, AFailedOperationGivesStatus1WithTheErrorItsNumberAndTheEntry) 
       {"import cut.txt OUT", "kestrel import: cut.txt -> OUT: Input past end of file (error 62); OUT not written\n"},
   };
   for (const auto& [arguments, message] : cases) {
-    ProgramRun run = runCommand(arguments);
+    ProgramRun run = runProgram(arguments);
     EXPECT_EQ(run.status, 1) << arguments;
     EXPECT_EQ(run.err, message) << arguments;
     EXPECT_EQ(run.out, "");
@@ -94,7 +96,7 @@ TEST(CommandLine, AFailedOperationGivesStatus1WithTheErrorItsNumberAndTheEntry) 
   // Beside other inputs, the failure touches none of their outputs.
   makeSampleMap();
   fs::create_directory("out");
-  ProgramRun several = runCommand("rotate DAMAGED HARBOUR BORDER --out-dir out -j 3 --degrees 90");
+  ProgramRun several = runProgram("rotate DAMAGED HARBOUR BORDER --out-dir out -j 3 --degrees 90");
   EXPECT_EQ(several.status, 1);
   EXPECT_EQ(several.err, "kestrel rotate: DAMAGED -> out/DAMAGED: Overflow (error 6), in input entry 3; "
                          "out/DAMAGED not written\n");
@@ -105,25 +107,25 @@ TEST(CommandLine, AFailedOperationGivesStatus1WithTheErrorItsNumberAndTheEntry) 
 TEST(CommandLine, CountsGoToStandardOutputAndWarningsToStandardErrorOneLineEach) {
   kestrel::test::TempDir dir;
   makeSampleMap();
-  ProgramRun trim = runCommand("trim HARBOUR INSIDE --border BORDER");
+  ProgramRun trim = runProgram("trim HARBOUR INSIDE --border BORDER");
   EXPECT_EQ(trim.status, 0);
   EXPECT_EQ(trim.out, "HARBOUR -> INSIDE: 6 entries of 11, 13 positions, 6 nodes\n");
   EXPECT_EQ(trim.err, "kestrel trim: HARBOUR: warning: entry 9: a polygon, not carried: CANNOT TRIM 400 POLYGONS\n");
-  ASSERT_EQ(runCommand("rotate HARBOUR TURNED --degrees 180").status, 0);
-  ProgramRun exported = runCommand("export TURNED t.txt --all");
+  ASSERT_EQ(runProgram("rotate HARBOUR TURNED --degrees 180").status, 0);
+  ProgramRun exported = runProgram("export TURNED t.txt --all");
   EXPECT_EQ(exported.out, "TURNED -> t.txt: 11 entries of 11, 31 positions\n");
   EXPECT_EQ(exported.err, "kestrel export: TURNED: warning: 9 numbers did not fit their fields and stand in the % "
                           "form in t.txt, which cannot be imported back\n");
   std::string text = kestrel::test::readText("t.txt");
   EXPECT_EQ(std::count(text.begin() + 10, text.end(), '%'), 9);
   kestrel::test::writeText("texts", "1 A\n2 B\n+ C\n");
-  EXPECT_EQ(runCommand("text labels.txt --from texts").out, "labels.txt: 2 texts\n");
+  EXPECT_EQ(runProgram("text labels.txt --from texts").out, "labels.txt: 2 texts\n");
 }
 
 TEST(CommandLine, JsonGivesOneSummaryObject) {
   kestrel::test::TempDir dir;
   makeSampleMap();
-  ProgramRun run = runCommand("trim HARBOUR INSIDE --border BORDER --json");
+  ProgramRun run = runProgram("trim HARBOUR INSIDE --border BORDER --json");
   ASSERT_EQ(run.status, 0);
   nlohmann::json summary = nlohmann::json::parse(run.out);
   EXPECT_EQ(summary["command"], "trim");
@@ -135,7 +137,7 @@ TEST(CommandLine, JsonGivesOneSummaryObject) {
   EXPECT_EQ(summary["nodes"], 6);
   EXPECT_EQ(summary["warnings"]["polygonNotTrimmed"], 1);
   EXPECT_TRUE(summary["seconds"].is_number());
-  ProgramRun failed = runCommand("select NOWHERE OUT --all --json");
+  ProgramRun failed = runProgram("select NOWHERE OUT --all --json");
   nlohmann::json refusal = nlohmann::json::parse(failed.out);
   EXPECT_EQ(refusal["status"], 2);
   EXPECT_EQ(refusal["error"]["number"], 53);
@@ -150,7 +152,7 @@ TEST(CommandLine, SeveralInputsAreWrittenIntoTheFolderAndTheWorstStatusWins) {
   fs::create_directory("maps");
   fs::copy_file("HARBOUR.NDX", "maps/harbour.ndx");
   fs::copy_file("HARBOUR.LSF", "maps/harbour.lsf");
-  ProgramRun run = runCommand("rotate HARBOUR NOWHERE MADE maps/harbour.ndx BORDER --out-dir out -j 3 --degrees 45");
+  ProgramRun run = runProgram("rotate HARBOUR NOWHERE MADE maps/harbour.ndx BORDER --out-dir out -j 3 --degrees 45");
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.err, "kestrel rotate: cannot open NOWHERE.NDX: File not found\n");
   std::istringstream lines(run.out);
@@ -161,7 +163,7 @@ TEST(CommandLine, SeveralInputsAreWrittenIntoTheFolderAndTheWorstStatusWins) {
                                          "maps/harbour.ndx -> out/harbour.ndx: 11 entries of 11, 31 positions, 0 nodes",
                                          "BORDER -> out/BORDER: 1 entry of 1, 5 positions, 1 node"}));
   for (const char* name : {"HARBOUR", "MADE", "BORDER"}) {
-    ASSERT_EQ(runCommand(std::string("rotate ") + name + " ONE --degrees 45 --overwrite").status, 0);
+    ASSERT_EQ(runProgram(std::string("rotate ") + name + " ONE --degrees 45 --overwrite").status, 0);
     for (const char* extension : {".NDX", ".LSF", ".NOD"}) {
       EXPECT_EQ(kestrel::test::readText(std::string("out/") + name + extension),
                 kestrel::test::readText(std::string("ONE") + extension))
@@ -169,17 +171,17 @@ TEST(CommandLine, SeveralInputsAreWrittenIntoTheFolderAndTheWorstStatusWins) {
     }
   }
   EXPECT_TRUE(fs::exists("out/harbour.lsf") && fs::exists("out/harbour.nod"));
-  ProgramRun exported = runCommand("export HARBOUR maps/harbour.ndx --out-dir out --all");
+  ProgramRun exported = runProgram("export HARBOUR maps/harbour.ndx --out-dir out --all");
   EXPECT_EQ(exported.status, 0) << exported.err;
   EXPECT_TRUE(fs::exists("out/HARBOUR.TXT") && fs::exists("out/harbour.txt"));
-  ProgramRun imported = runCommand("import out/HARBOUR.TXT out/harbour.txt --out-dir maps -j 2 --json");
+  ProgramRun imported = runProgram("import out/HARBOUR.TXT out/harbour.txt --out-dir maps -j 2 --json");
   nlohmann::json summary = nlohmann::json::parse(imported.out);
   EXPECT_EQ(summary["status"], 2);  // maps/harbour.ndx exists
   EXPECT_EQ(summary["results"][0]["output"], "maps/HARBOUR.NDX");
   EXPECT_EQ(summary["results"][0]["status"], 0);
   EXPECT_EQ(summary["results"][1]["output"], "maps/harbour.ndx");
   EXPECT_EQ(summary["results"][1]["status"], 2);
-  EXPECT_EQ(runCommand("select HARBOUR maps/HARBOUR --out-dir out --all").err,
+  EXPECT_EQ(runProgram("select HARBOUR maps/HARBOUR --out-dir out --all").err,
             "kestrel select: two inputs would both be written to out/HARBOUR\n");
 }
 
@@ -188,12 +190,29 @@ TEST(CommandLine, AProgressBarIsDrawnOnlyOnATerminal) {
   writeMadeUpDataBase("MADE", 200000, 4);
   for (bool terminal : {false, true}) {
     std::ostringstream out, err;
-    int status = tools::runTool({"kestrel", "rotate", "MADE", terminal ? "T1" : "T2", "--degrees", "10"}, out, err,
+    int status = runTool({"kestrel", "rotate", "MADE", terminal ? "T1" : "T2", "--degrees", "10"}, out, err,
                                 terminal);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(contains(err.str(), "\rrotate MADE ["), terminal) << err.str();
     EXPECT_EQ(contains(err.str(), "entries"), terminal) << err.str();
   }
+}
+
+// The tools' work comes in stages, each counted in its own units: a new
+// stage is drawn at once, though the last drawing was a moment ago.
+TEST(CommandLine, AProgressBarShowsEachStageInItsOwnUnits) {
+  std::ostringstream shown;
+  {
+    LineSink terminal(shown, true);
+    ProgressBar bar(&terminal, "draw J", "");
+    bar.update("entries read", 5, 10);
+    bar.update("entries read", 6, 10);
+    bar.update("tiles drawn", 1, 4);
+  }
+  EXPECT_TRUE(contains(shown.str(), "5/10 entries read")) << shown.str();
+  EXPECT_FALSE(contains(shown.str(), "6/10")) << shown.str();
+  EXPECT_TRUE(contains(shown.str(), "1/4 tiles drawn")) << shown.str();
+  EXPECT_TRUE(shown.str().ends_with("\r")) << shown.str();
 }
 
 }  // namespace
@@ -210,7 +229,7 @@ TEST(CommandLine, TheSpatialReferenceGoesWhereThePositionsKeepTheirMeaning) {
   for (const char* command : {"select HARBOUR ROADS --codes 10,20", "trim HARBOUR INSIDE --border BORDER",
                               "fragment HARBOUR PIECES", "export HARBOUR map.txt --all", "import map.txt BACK",
                               "rotate HARBOUR TURNED --degrees 90 --overwrite"}) {
-    ProgramRun run = runCommand(command);
+    ProgramRun run = runProgram(command);
     ASSERT_EQ(run.status, 0) << command << run.err;
   }
   for (const char* carried : {"ROADS.PRJ", "INSIDE.PRJ", "PIECES.PRJ", "map.PRJ", "BACK.PRJ"}) {

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "command_fixtures.h"
+#include "cli_fixtures.h"
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
 
@@ -70,7 +70,7 @@ class CommandsAsMenu : public ::testing::Test {
     fs::current_path(root / "menu");
     kestrel::test::ScriptRun menu = kestrel::test::runScript(sameAs.answers);
     fs::current_path(root / "command");
-    ProgramRun command = runCommand(sameAs.command);
+    ProgramRun command = runProgram(sameAs.command);
     fs::current_path(inputs_->path());
     EXPECT_EQ(menu.status, 0) << sameAs.command << "\n" << menu.errors;
     EXPECT_EQ(command.status, 0) << sameAs.command << "\n" << command.err;

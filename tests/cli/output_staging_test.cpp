@@ -18,7 +18,7 @@
 #include <string>
 #include <thread>
 
-#include "command_fixtures.h"
+#include "cli_fixtures.h"
 #include "support/temp_dir.h"
 
 extern char** environ;
@@ -56,14 +56,14 @@ pid_t startCommand(const std::vector<std::string>& arguments) {
 TEST(OutputStaging, AnExistingOutputIsReplacedOnlyWithOverwrite) {
   kestrel::test::TempDir dir;
   makeSampleMap();
-  ASSERT_EQ(runCommand("select HARBOUR OUT --codes 10").status, 0);
+  ASSERT_EQ(runProgram("select HARBOUR OUT --codes 10").status, 0);
   auto first = dataBaseFiles("OUT");
-  ProgramRun refused = runCommand("select HARBOUR OUT --codes 20");
+  ProgramRun refused = runProgram("select HARBOUR OUT --codes 20");
   EXPECT_EQ(refused.status, 2);
   EXPECT_EQ(refused.err, "kestrel select: cannot write OUT.NDX: it exists (--overwrite replaces it)\n");
   EXPECT_EQ(dataBaseFiles("OUT"), first);
   ::chmod("OUT.LSF", 0640);
-  ProgramRun replaced = runCommand("select HARBOUR OUT --codes 20 --overwrite");
+  ProgramRun replaced = runProgram("select HARBOUR OUT --codes 20 --overwrite");
   EXPECT_EQ(replaced.status, 0) << replaced.err;
   EXPECT_NE(dataBaseFiles("OUT"), first);
   struct stat info {};
@@ -88,7 +88,7 @@ TEST(OutputStaging, AnOutputThatIsAnInputOnDiskIsRefusedWhateverItsName) {
       {"import harbour.txt harbour.txt.NDX --overwrite", ""},
   };
   for (const auto& [arguments, message] : cases) {
-    ProgramRun run = runCommand(arguments);
+    ProgramRun run = runProgram(arguments);
     if (*message == '\0') {
       EXPECT_EQ(run.status, 0) << arguments << ": " << run.err;  // a different file: written
       continue;
@@ -102,7 +102,7 @@ TEST(OutputStaging, AnOutputThatIsAnInputOnDiskIsRefusedWhateverItsName) {
 TEST(OutputStaging, AFailedRunLeavesTheEarlierOutputAndNoTemporaries) {
   kestrel::test::TempDir dir;
   writeMadeUpDataBase("MADE", 20000, 3);
-  ASSERT_EQ(runCommand("select MADE OUT --codes 10").status, 0);
+  ASSERT_EQ(runProgram("select MADE OUT --codes 10").status, 0);
   auto earlier = dataBaseFiles("OUT");
   kestrel::test::writeText("bad.txt", "TITLE   \r\n1 2 3 4 5 6 7 8\r\n1 2 10 0 0\r\n1 x\r\n");
   const std::pair<const char*, const char*> cases[] = {
@@ -112,13 +112,13 @@ TEST(OutputStaging, AFailedRunLeavesTheEarlierOutputAndNoTemporaries) {
       {"", "import bad.txt OUT --overwrite"},  // Type mismatch
   };
   for (const auto& [limit, arguments] : cases) {
-    ProgramRun run = runCommand(arguments, limit);
+    ProgramRun run = runProgram(arguments, limit);
     EXPECT_EQ(run.status, 1) << arguments << ": " << run.err;
     EXPECT_TRUE(contains(run.err, "; OUT not written")) << run.err;
     EXPECT_EQ(dataBaseFiles("OUT"), earlier) << arguments;
     EXPECT_TRUE(hiddenFilesIn(".").empty()) << arguments;
   }
-  EXPECT_TRUE(contains(runCommand("select MADE OUT --all --overwrite", "ulimit -f 64;").err,
+  EXPECT_TRUE(contains(runProgram("select MADE OUT --all --overwrite", "ulimit -f 64;").err,
                        "MADE -> OUT: Disk full (error 61); OUT not written"));
 }
 
@@ -127,8 +127,8 @@ TEST(OutputStaging, AFailedRunLeavesTheEarlierOutputAndNoTemporaries) {
 TEST(OutputStaging, AKilledRunLeavesTheEarlierOutputOrTheNewOneWhole) {
   kestrel::test::TempDir dir;
   writeMadeUpDataBase("MADE", 300000, 5);
-  ASSERT_EQ(runCommand("rotate MADE NEW --degrees 33").status, 0);
-  ASSERT_EQ(runCommand("select MADE OUT --codes 20").status, 0);
+  ASSERT_EQ(runProgram("rotate MADE NEW --degrees 33").status, 0);
+  ASSERT_EQ(runProgram("select MADE OUT --codes 20").status, 0);
   auto earlier = dataBaseFiles("OUT");
   auto turned = dataBaseFiles("NEW");
   std::mt19937 random(11);
@@ -139,7 +139,7 @@ TEST(OutputStaging, AKilledRunLeavesTheEarlierOutputOrTheNewOneWhole) {
     std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 60000)(random)));
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
-    ASSERT_EQ(runCommand("select OUT SEEN --all --overwrite").status, 0);
+    ASSERT_EQ(runProgram("select OUT SEEN --all --overwrite").status, 0);
     auto now = dataBaseFiles("OUT");
     bool isNew = true;
     for (const auto& [name, bytes] : now) isNew = isNew && bytes == turned["NEW" + name.substr(3)];
@@ -150,7 +150,7 @@ TEST(OutputStaging, AKilledRunLeavesTheEarlierOutputOrTheNewOneWhole) {
       fs::remove(left);  // a killed run's temporaries
     }
     if (isNew) {
-      ASSERT_EQ(runCommand("select MADE OUT --codes 20 --overwrite").status, 0);
+      ASSERT_EQ(runProgram("select MADE OUT --codes 20 --overwrite").status, 0);
     }
   }
   std::cout << replaced << " of 40 killed runs had put the new output in place\n";
@@ -159,8 +159,8 @@ TEST(OutputStaging, AKilledRunLeavesTheEarlierOutputOrTheNewOneWhole) {
 TEST(OutputStaging, TheNoteOfAKilledRunsRenamesIsFinishedByTheNextCommand) {
   kestrel::test::TempDir dir;
   makeSampleMap();
-  ASSERT_EQ(runCommand("rotate HARBOUR OUT --degrees 90").status, 0);
-  ASSERT_EQ(runCommand("rotate HARBOUR NEW --degrees 45").status, 0);
+  ASSERT_EQ(runProgram("rotate HARBOUR OUT --degrees 90").status, 0);
+  ASSERT_EQ(runProgram("rotate HARBOUR NEW --degrees 45").status, 0);
   auto turned = dataBaseFiles("NEW");
   // As a run killed after its first rename leaves it.
   fs::rename("NEW.NDX", "OUT.NDX");
@@ -168,7 +168,7 @@ TEST(OutputStaging, TheNoteOfAKilledRunsRenamesIsFinishedByTheNextCommand) {
   fs::rename("NEW.NOD", ".OUT.NOD.kestrel-BBBBBB");
   kestrel::test::writeText(".OUT.NDX.kestrel-put", ".OUT.NDX.kestrel-CCCCCC\tOUT.NDX\n.OUT.LSF.kestrel-AAAAAA\tOUT.LSF\n"
                                                    ".OUT.NOD.kestrel-BBBBBB\tOUT.NOD\n");
-  ProgramRun run = runCommand("select OUT ALL --all");
+  ProgramRun run = runProgram("select OUT ALL --all");
   EXPECT_EQ(run.out, "OUT -> ALL: 11 entries of 11, 31 positions, 8 nodes\n");
   auto now = dataBaseFiles("OUT");
   for (const auto& [name, bytes] : now) EXPECT_EQ(bytes, turned["NEW" + name.substr(3)]) << name;
@@ -178,7 +178,7 @@ TEST(OutputStaging, TheNoteOfAKilledRunsRenamesIsFinishedByTheNextCommand) {
 TEST(OutputStaging, AnInterruptedRunEndsWith130AndLeavesTheOutputAsItWas) {
   kestrel::test::TempDir dir;
   writeMadeUpDataBase("MADE", 3000, 9);
-  ASSERT_EQ(runCommand("select MADE OUT --codes 10").status, 0);
+  ASSERT_EQ(runProgram("select MADE OUT --codes 10").status, 0);
   auto earlier = dataBaseFiles("OUT");
   for (int signal : {SIGINT, SIGTERM}) {
     // Every entry of MADE a border for all of MADE: a run far longer than the wait.
