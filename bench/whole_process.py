@@ -10,10 +10,17 @@ round by round, so all see the same machine; the figures are medians of the
 rounds, each with its ratio to `cp`. Outputs are removed before every timed
 run, of the program and of the copy alike, so each writes new files.
 
-    bench/whole_process.py [--binary build/kestrel [--binary other/kestrel]] [--rounds 5] [--dir /tmp/kestrel-whole]
+    bench/whole_process.py [--binary build/kestrel [--binary other/kestrel]] [--before old/kestrel]
+                           [--rounds 5] [--dir /tmp/kestrel-whole] [--only NAME]
 
 With several binaries, each round runs every one of them and then `cp`, so
-that builds are compared beside the same copies in one run.
+that builds are compared beside the same copies in one run. A build given
+with --before is timed in script form alone, as builds from before the
+commands have none.
+
+Trim cuts the select data base on WAVY, a border of 1,000 vertices that
+winds around the middle of its area, so that about three entries in four are
+cut, kept whole or dropped and every polygon entry is refused with a warning.
 
 The data bases are made once in the directory and kept for later runs.
 """
@@ -139,9 +146,10 @@ def run_program(binary, answers):
 
 
 def run_command(binary, arguments):
-    with open("counts.txt", "wb") as stdout:
+    with open("counts.txt", "wb") as stdout, open("warnings.txt", "wb") as stderr:
         start = time.perf_counter()
-        status = subprocess.run([binary] + arguments, stdin=subprocess.DEVNULL, stdout=stdout).returncode
+        status = subprocess.run([binary] + arguments, stdin=subprocess.DEVNULL, stdout=stdout,
+                                stderr=stderr).returncode
         elapsed = time.perf_counter() - start
     if status != 0:
         sys.exit(f"{binary} {' '.join(arguments)} ended with status {status}")
@@ -183,6 +191,24 @@ def prepare(binary):
     if not os.path.exists("back.txt"):
         run_program(binary, answers_file("make-export.txt", ["2", "BIG", "big.txt", "-1"]))
         import_text()
+    if not os.path.exists("WAVY.NDX"):
+        write_wavy_border("wavy.txt")
+        run_program(binary, answers_file("make-border.txt", ["5", "wavy.txt", "WAVY"]))
+
+
+def write_wavy_border(path):
+    """An interchange file of one polygon of 1,000 vertices (and the first
+    again) around the middle of the select data base's area, x 0.25 to 128,
+    y -0.75 to 8: an ellipse whose radius swings by a tenth 20 times round."""
+    t = np.arange(1001) % 1000 * (2 * np.pi / 1000)
+    swing = 1 + 0.1 * np.sin(20 * t)
+    xs = 64 + 50 * swing * np.cos(t)
+    ys = 3.6 + 3.5 * swing * np.sin(t)
+    lines = ["WAVY    ", "  0.000   0.000", "128.000   0.000", "128.000   9.000", "  0.000   9.000",
+             "%6d %4d %4d %6d %6d" % (1, 1001, 400, 0, 0)]
+    lines += [" " * 15 + "%7.3f   %7.3f" % (x, y) for x, y in zip(xs, ys)]
+    with open(path, "w", newline="") as f:
+        f.write("\r\n".join(lines) + "\r\n")
 
 
 def spread_codes(n):
@@ -210,6 +236,8 @@ def operations():
          ["out.txt"], ["big.txt"]),  # the text that export -1 writes
         ("import", answers_file("import.txt", ["5", "back.txt", "BACK"]), ["import", "back.txt", "BACK"],
          outputs("BACK"), ["back.txt"]),
+        ("trim", answers_file("trim.txt", ["3", "BIG", "OUT", "WAVY"]), ["trim", "BIG", "OUT", "--border", "WAVY"],
+         outputs("OUT"), ["BIG.NDX", "BIG.LSF"]),
     ]
 
 
@@ -218,19 +246,26 @@ def main():
     parser.add_argument("--binary", action="append",
                         help="the program to time (default build/kestrel); give it again to time several builds "
                              "side by side, each beside the same copies")
+    parser.add_argument("--before", action="append", default=[],
+                        help="a build timed in script form alone, beside the others")
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--dir", default="/tmp/kestrel-whole")
     parser.add_argument("--only", help="run only the operations whose name starts with this")
     args = parser.parse_args()
     binaries = [os.path.abspath(binary) for binary in (args.binary or ["build/kestrel"])]
+    before = [os.path.abspath(binary) for binary in args.before]
     os.makedirs(args.dir, exist_ok=True)
     os.chdir(args.dir)
     prepare(binaries[-1])
-    if len(binaries) > 1:
-        for number, binary in enumerate(binaries, 1):
+    # (binary, form) for each column: every build in both forms, those before in script form.
+    timed = [(binary, "script") for binary in before]
+    timed += [(binary, form) for binary in binaries for form in ("script", "command")]
+    numbered = len(before) + len(binaries) > 1
+    builds = list(dict.fromkeys(binary for binary, _ in timed))
+    if numbered:
+        for number, binary in enumerate(builds, 1):
             print(f"program {number}: {binary}")
-    labels = [(form + (str(n) if len(binaries) > 1 else "") + " s") for n in range(1, len(binaries) + 1)
-              for form in ("script", "command")]
+    labels = [form + (str(builds.index(binary) + 1) if numbered else "") + " s" for binary, form in timed]
     columns = "".join(f" {label:>11} {'ratio':>6}" for label in labels)
     print(f"{'operation':<14}{columns} {'cp s':>8}   (medians of {args.rounds} alternating rounds)")
     for name, answers, command, produced, copied in operations():
@@ -239,11 +274,10 @@ def main():
         program_times = [[] for _ in labels]
         copy_times = []
         for _ in range(args.rounds):
-            for number, binary in enumerate(binaries):
+            for column, (binary, form) in enumerate(timed):
                 remove(produced)
-                program_times[2 * number].append(run_program(binary, answers))
-                remove(produced)
-                program_times[2 * number + 1].append(run_command(binary, command))
+                seconds = run_program(binary, answers) if form == "script" else run_command(binary, command)
+                program_times[column].append(seconds)
             copy_times.append(run_copy(copied))
         remove(produced + [os.path.join("copies", source) for source in copied])
         copy = statistics.median(copy_times)
