@@ -252,9 +252,7 @@ void BlockFile::empty() {
     block.dirty = false;
   }
   unmap();
-  while (::ftruncate(fd_, 0) != 0) {
-    if (errno != EINTR) raiseFileError(transferErrorNumber(errno), {path_});
-  }
+  if (int failure = emptyOpenFile(fd_)) raiseFileError(transferErrorNumber(failure), {path_});
   size_ = 0;
 }
 

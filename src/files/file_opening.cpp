@@ -49,13 +49,22 @@ int writerLockRefusal(const std::string& path) {
   return refusal;
 }
 
+int emptyOpenFile(int fd) {
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && info.st_size == 0) return 0;
+  while (::ftruncate(fd, 0) != 0) {
+    if (errno != EINTR) return errno;
+  }
+  return 0;
+}
+
 void emptyIfPresent(const std::string& path) {
   if (kindErrorNumber(path) != 0) return;
   int fd = openWithoutWaiting(path, O_WRONLY);
   if (fd < 0) return;
   struct stat info {};
   if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && lockForWriting(fd) == 0) {
-    [[maybe_unused]] int ignored = ::ftruncate(fd, 0);
+    [[maybe_unused]] int ignored = emptyOpenFile(fd);
   }
   ::close(fd);
 }

@@ -30,6 +30,12 @@ int lockForWriting(int fd);
 // at `path`, else 0 (also when there is no such file).
 int writerLockRefusal(const std::string& path);
 
+// Cuts an open file to no bytes: 0, or the errno of the failure. A file
+// that is empty already is left alone, since ext4 flushes at its close every
+// file cut to nothing, which would cost a large new output the writing
+// behind that it otherwise gets.
+int emptyOpenFile(int fd);
+
 // Cuts the regular file at `path`, when there is one that no other run is
 // writing, to no bytes. Whatever stands in the way is left for the writes
 // that follow to report.

@@ -44,8 +44,8 @@ PictureFile::PictureFile(const std::string& path) : path_(path) {
     fd_ = -1;
     cannotWrite(path, kPermissionDenied, "another run is writing it");
   }
-  if (::ftruncate(fd_, 0) != 0) {
-    int number = transferErrorNumber(errno);
+  if (int failure = emptyOpenFile(fd_)) {
+    int number = transferErrorNumber(failure);
     ::close(fd_);
     fd_ = -1;
     cannotWrite(path, number);

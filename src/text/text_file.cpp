@@ -45,7 +45,8 @@ int lockAndEmpty(int fd, TextMode mode) {
   struct stat info {};
   if (mode == TextMode::kInput || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return 0;
   if (int refusal = lockForWriting(fd)) return refusal;
-  if (mode == TextMode::kOutput && ::ftruncate(fd, 0) != 0) return transferErrorNumber(errno);
+  if (mode != TextMode::kOutput) return 0;
+  if (int failure = emptyOpenFile(fd)) return transferErrorNumber(failure);
   return 0;
 }
 
