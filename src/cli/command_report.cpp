@@ -1,5 +1,7 @@
 #include "cli/command_report.h"
 
+#include <algorithm>
+
 #include "text/number_text.h"
 
 namespace kestrel::cli {
@@ -28,8 +30,11 @@ void CommandReport::entryNumbers(std::uint32_t, std::uint32_t last, bool) {
 
 // Trim goes through the input once for each border: the passes before
 // this one count as done.
+// Only the writing thread tells, so a plain load and store serve, where an
+// exchange would cost a locked instruction for every entry.
 void CommandReport::trimming(float k) {
-  float before = reached_.exchange(k, std::memory_order_relaxed);
+  float before = reached_.load(std::memory_order_relaxed);
+  reached_.store(k, std::memory_order_relaxed);
   if (k <= before) passesDone_ += double(before);
   if (bar_) bar_->update(passesDone_ + k - 1, total_);
 }
@@ -37,7 +42,10 @@ void CommandReport::trimming(float k) {
 void CommandReport::polygonNotTrimmed(float k) {
   {
     std::lock_guard<std::mutex> guard(lock_);
-    if (!polygons_.insert(k).second) return;  // met again on the next border
+    auto entry = std::size_t(k);
+    if (entry >= polygonsWarned_.size()) polygonsWarned_.resize(std::max(entry + 1, 2 * polygonsWarned_.size()));
+    if (polygonsWarned_[entry]) return;  // met again on the next border
+    polygonsWarned_[entry] = true;
   }
   warn("polygonNotTrimmed", "entry " + entryText(k) + ": a polygon, not carried: CANNOT TRIM 400 POLYGONS");
 }

@@ -9,8 +9,8 @@
 #include <map>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string>
+#include <vector>
 
 #include "cli/line_sink.h"
 #include "cli/progress_bar.h"
@@ -51,7 +51,7 @@ class CommandReport : public OperationReport {
   double passesDone_ = 0;          // trim: the entries of the passes over the input before this one
   mutable std::mutex lock_;
   std::map<std::string, std::uint64_t> warnings_;
-  std::set<float> polygons_;  // entries already warned of
+  std::vector<bool> polygonsWarned_;  // by entry number
 };
 
 }  // namespace kestrel::cli
