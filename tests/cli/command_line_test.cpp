@@ -111,6 +111,13 @@ TEST(CommandLine, CountsGoToStandardOutputAndWarningsToStandardErrorOneLineEach)
   EXPECT_EQ(trim.status, 0);
   EXPECT_EQ(trim.out, "HARBOUR -> INSIDE: 6 entries of 11, 13 positions, 6 nodes\n");
   EXPECT_EQ(trim.err, "kestrel trim: HARBOUR: warning: entry 9: a polygon, not carried: CANNOT TRIM 400 POLYGONS\n");
+  // On a second border the polygon is met again, and not warned of again.
+  std::string border = kestrel::test::readText("border.txt");
+  kestrel::test::writeText("twice.txt", border + border.substr(border.find("     1    5  400")));
+  ASSERT_EQ(runProgram("import twice.txt TWICE").status, 0);
+  ProgramRun twice = runProgram("trim HARBOUR INSIDE2 --border TWICE");
+  EXPECT_EQ(twice.status, 0);
+  EXPECT_EQ(twice.err, trim.err);
   ASSERT_EQ(runProgram("rotate HARBOUR TURNED --degrees 180").status, 0);
   ProgramRun exported = runProgram("export TURNED t.txt --all");
   EXPECT_EQ(exported.out, "TURNED -> t.txt: 11 entries of 11, 31 positions\n");
