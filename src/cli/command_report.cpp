@@ -47,7 +47,10 @@ void CommandReport::polygonNotTrimmed(float k) {
     if (polygonsWarned_[entry]) return;  // met again on the next border
     polygonsWarned_[entry] = true;
   }
-  warn("polygonNotTrimmed", "entry " + entryText(k) + ": a polygon, not carried: CANNOT TRIM 400 POLYGONS");
+  std::string text = "entry ";
+  text += entryText(k);
+  text += ": a polygon, not carried: CANNOT TRIM 400 POLYGONS";
+  warn("polygonNotTrimmed", text);
 }
 
 void CommandReport::progress(double done, double total) {
@@ -58,7 +61,7 @@ void CommandReport::unfitNumbers(std::uint64_t count, const std::string& file) {
   if (count == 0) return;
   {
     std::lock_guard<std::mutex> guard(lock_);
-    warnings_["unfitNumbers"] += count - 1;  // warn() counts one
+    warnings_[std::string("unfitNumbers")] += count - 1;  // warn() counts one
   }
   warn("unfitNumbers", std::to_string(count) +
                            (count == 1 ? " number did not fit its field and stands" : " numbers did not fit their fields and stand") +
@@ -73,15 +76,23 @@ std::optional<float> CommandReport::entryReached() const {
 
 std::map<std::string, std::uint64_t> CommandReport::warnings() const {
   std::lock_guard<std::mutex> guard(lock_);
-  return warnings_;
+  return {warnings_.begin(), warnings_.end()};
 }
 
-void CommandReport::warn(const std::string& kind, const std::string& text) {
+// A trim may warn of hundreds of thousands of entries: the line is made in
+// one piece, and the kind looked up without making a string of it.
+void CommandReport::warn(std::string_view kind, std::string_view text) {
+  static constexpr std::string_view kWarning = ": warning: ";
+  std::string line;
+  line.reserve(prefix_.size() + kWarning.size() + text.size());
+  line.append(prefix_).append(kWarning).append(text);
   {
     std::lock_guard<std::mutex> guard(lock_);
-    ++warnings_[kind];
+    auto counted = warnings_.find(kind);
+    if (counted == warnings_.end()) counted = warnings_.emplace(std::string(kind), 0).first;
+    ++counted->second;
   }
-  sink_.line(prefix_ + ": warning: " + text);
+  sink_.line(line);
 }
 
 }  // namespace kestrel::cli

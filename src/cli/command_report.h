@@ -6,10 +6,12 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/line_sink.h"
@@ -41,7 +43,7 @@ class CommandReport : public OperationReport {
   std::map<std::string, std::uint64_t> warnings() const;
 
  private:
-  void warn(const std::string& kind, const std::string& text);
+  void warn(std::string_view kind, std::string_view text);
 
   LineSink& sink_;
   std::string prefix_;
@@ -50,7 +52,7 @@ class CommandReport : public OperationReport {
   std::atomic<float> reached_{0};  // 0: none told
   double passesDone_ = 0;          // trim: the entries of the passes over the input before this one
   mutable std::mutex lock_;
-  std::map<std::string, std::uint64_t> warnings_;
+  std::map<std::string, std::uint64_t, std::less<>> warnings_;
   std::vector<bool> polygonsWarned_;  // by entry number
 };
 

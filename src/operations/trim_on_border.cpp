@@ -91,7 +91,7 @@ void trimEntry(TrimWork& work, float e) {
 
 // Entries a run clips on a thread of its own, and the positions a run may
 // clip before the rest of it is clipped where it is written.
-constexpr std::uint32_t kEntriesPerRun = 512;
+constexpr std::uint32_t kEntriesPerRun = 2048;
 constexpr std::size_t kRunPositionsLimit = 1 << 17;
 
 // What a worker made of input entries `begin` up to `end`: for each entry up
