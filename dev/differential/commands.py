@@ -7,7 +7,7 @@ What must hold: where the menu completes, the command completes and its
 output files are the menu's byte for byte; where the menu ends with a fatal
 report, the command ends with status 1 and the same message, and leaves no
 output; a command may refuse (status 2) what it finds wrong before it
-starts (an input file missing, say, which the menu would create empty),
+starts (an input's coordinate file missing, say, which the menu reads as empty),
 and then writes nothing. Either way the command changes no input and
 leaves no temporary behind.
 """

@@ -2,18 +2,9 @@
 
 #include <algorithm>
 
-#include "text/number_text.h"
+#include "errors/message_number.h"
 
 namespace kestrel::cli {
-
-namespace {
-
-std::string entryText(float k) {
-  std::string text = numberText(k);
-  return text.substr(text.find_first_not_of(' '));
-}
-
-}  // namespace
 
 CommandReport::CommandReport(LineSink& warnings, std::string prefix, ProgressBar* bar)
     : sink_(warnings), prefix_(std::move(prefix)), bar_(bar) {}
@@ -48,7 +39,7 @@ void CommandReport::polygonNotTrimmed(float k) {
     polygonsWarned_[entry] = true;
   }
   std::string text = "entry ";
-  text += entryText(k);
+  text += messageNumber(k);
   text += ": a polygon, not carried: CANNOT TRIM 400 POLYGONS";
   warn("polygonNotTrimmed", text);
 }

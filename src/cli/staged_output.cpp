@@ -17,6 +17,14 @@ namespace kestrel::cli {
 
 namespace {
 
+[[noreturn]] void cannotPutInPlace(const std::string& final, int number) {
+  std::string message = "cannot put ";
+  message += final;
+  message += " in place: ";
+  message += errorMessage(number);
+  raiseError(number, message);
+}
+
 [[noreturn]] void refuse(const std::string& path, const std::string& why, int number = kPathFileAccessError) {
   raiseError(number, "cannot write " + path + ": " + why);
 }
@@ -26,11 +34,17 @@ std::string folderOf(const std::string& path) {
   return folder.empty() ? "." : folder;
 }
 
-std::string temporaryPattern(const std::string& path) {
-  std::filesystem::path final(path);
-  std::filesystem::path name = "." + final.filename().string() + ".kestrel-XXXXXX";
-  return (final.parent_path() / name).string();
+// ".NAME" + suffix beside the file at `path`. (Put together by appending:
+// g++ 12 warns falsely of an overlap in "." + name.)
+std::string hiddenBeside(const std::string& path, const char* suffix) {
+  std::filesystem::path file(path);
+  std::string name = ".";
+  name += file.filename().string();
+  name += suffix;
+  return (file.parent_path() / name).string();
 }
+
+std::string temporaryPattern(const std::string& path) { return hiddenBeside(path, ".kestrel-XXXXXX"); }
 
 // The mode a new file gets, or the one the file it replaces has.
 mode_t modeFor(const std::string& path, mode_t umask) {
@@ -63,10 +77,7 @@ std::string makeTemporary(const std::string& path, mode_t mode) {
   return name;
 }
 
-std::string noteOf(const std::string& path) {
-  std::filesystem::path first(path);
-  return (first.parent_path() / ("." + first.filename().string() + ".kestrel-put")).string();
-}
+std::string noteOf(const std::string& path) { return hiddenBeside(path, ".kestrel-put"); }
 
 std::string nameIn(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
@@ -94,7 +105,7 @@ void writeNote(const std::string& note, const std::vector<std::pair<std::string,
   if (!written || std::rename(made.c_str(), note.c_str()) != 0) {
     int number = !written && (errno == ENOSPC || errno == EFBIG) ? kDiskFull : openErrorNumber(errno, note);
     if (fd >= 0) std::remove(made.c_str());
-    raiseError(number, "cannot put " + renames.front().second + " in place: " + std::string(errorMessage(number)));
+    cannotPutInPlace(renames.front().second, number);
   }
 }
 
@@ -118,14 +129,22 @@ std::optional<FileIdentity> identityOf(const std::string& path) {
 StagedOutput::StagedOutput(std::vector<std::string> finals, const OutputRules& rules) {
   finishPuttingInPlace(finals.front());
   for (const std::string& path : finals) checkFinal(path, rules);
-  for (std::string& path : finals) {
-    std::string temporary = makeTemporary(path, modeFor(path, rules.umask));
-    files_.push_back({std::move(path), std::move(temporary)});
+  try {
+    for (std::string& path : finals) {
+      std::string temporary = makeTemporary(path, modeFor(path, rules.umask));
+      files_.push_back({std::move(path), std::move(temporary)});
+    }
+  } catch (...) {
+    removeTemporaries();  // the destructor of an object never made does not run
+    throw;
   }
 }
 
 StagedOutput::~StagedOutput() {
-  if (placed_) return;
+  if (!placed_) removeTemporaries();
+}
+
+void StagedOutput::removeTemporaries() {
   for (const Staged& file : files_) std::remove(file.temporary.c_str());
 }
 
@@ -149,10 +168,15 @@ void StagedOutput::putInPlace() {
     for (const Staged& file : files_) renames.emplace_back(file.temporary, file.final);
     writeNote(note, renames);
   }
-  for (const Staged& file : files_) {
+  for (std::size_t i = 0; i < files_.size(); ++i) {
+    const Staged& file = files_[i];
     if (std::rename(file.temporary.c_str(), file.final.c_str()) != 0) {
       int number = openErrorNumber(errno, file.final);
-      raiseError(number, "cannot put " + file.final + " in place: " + std::string(errorMessage(number)));
+      // Once one file is in place, the others stay for the note, which the
+      // next run to open the output finishes; before, nothing is left.
+      if (i > 0) placed_ = true;
+      if (i == 0 && files_.size() > 1) std::remove(note.c_str());
+      cannotPutInPlace(file.final, number);
     }
   }
   placed_ = true;

@@ -61,8 +61,10 @@ class StagedOutput {
     std::string final;
     std::string temporary;
   };
+  void removeTemporaries();
+
   std::vector<Staged> files_;
-  bool placed_ = false;
+  bool placed_ = false;  // the temporaries are in place, or left for the note
 };
 
 }  // namespace kestrel::cli

@@ -1,27 +1,17 @@
 #include "cli/summary.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include <nlohmann/json.hpp>
 
 #include "cli/exit_status.h"
+#include "errors/message_number.h"
 
 namespace kestrel::cli {
 
 namespace {
 
 // Counts are singles: whole ones as digits, any other as a short float.
-std::string countText(float value) {
-  char text[32];
-  if (std::isfinite(value) && value == std::floor(value) && std::fabs(value) < 1e15f) {
-    std::snprintf(text, sizeof text, "%.0f", double(value));
-  } else {
-    std::snprintf(text, sizeof text, "%.9g", double(value));
-  }
-  return text;
-}
-
 std::string plural(const std::string& count, const char* one, const char* many) {
   return count + " " + (count == "1" ? one : many);
 }
@@ -33,7 +23,7 @@ std::string arrow(const JobResult& result) {
 
 nlohmann::json numberOrNull(const std::optional<float>& value) {
   if (!value) return nullptr;
-  if (!std::isfinite(*value)) return countText(*value);
+  if (!std::isfinite(*value)) return messageNumber(*value);
   return double(*value);
 }
 
@@ -63,9 +53,9 @@ nlohmann::json resultJson(const JobResult& result) {
 std::string countsLine(Verb verb, const JobResult& result) {
   std::string line = arrow(result) + ": ";
   if (verb == Verb::kText) return line + plural(std::to_string(result.texts.value_or(0)), "text", "texts");
-  line += plural(countText(result.entriesWritten.value_or(0)), "entry", "entries");
-  if (verb != Verb::kImport && result.entriesRead) line += " of " + countText(*result.entriesRead);
-  line += ", " + plural(countText(result.positions.value_or(0)), "position", "positions");
+  line += plural(messageNumber(result.entriesWritten.value_or(0)), "entry", "entries");
+  if (verb != Verb::kImport && result.entriesRead) line += " of " + messageNumber(*result.entriesRead);
+  line += ", " + plural(messageNumber(result.positions.value_or(0)), "position", "positions");
   if (result.nodes) line += ", " + plural(std::to_string(*result.nodes), "node", "nodes");
   return line;
 }
@@ -76,7 +66,7 @@ std::string problemLine(Verb verb, const JobResult& result) {
   line += arrow(result) + ": ";
   if (result.status == kExitInterrupted) return line + "interrupted; " + result.job.output + " not written";
   line += result.message + " (error " + std::to_string(result.errorNumber) + ")";
-  if (result.entry) line += ", in input entry " + countText(*result.entry);
+  if (result.entry) line += ", in input entry " + messageNumber(*result.entry);
   return line + "; " + result.job.output + " not written";
 }
 

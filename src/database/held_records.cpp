@@ -1,5 +1,6 @@
 #include "database/held_records.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -43,6 +44,11 @@ EntryCountFault entryCountFault(float entryCount, const RecordsOnDisk& index) {
 float lastEntryOnDisk(float entryCount, const RecordsOnDisk& index) {
   auto held = static_cast<float>(entriesOnDisk(index));
   return held < entryCount ? held : entryCount;
+}
+
+std::uint32_t entriesUpTo(float bound) {
+  if (!(bound >= 1)) return 0;
+  return static_cast<std::uint32_t>(std::min(std::floor(double(bound)), 16777216.0));
 }
 
 std::string entryCountText(EntryCountFault fault, float entryCount, const RecordsOnDisk& index) {

@@ -294,14 +294,10 @@ RandomFile openNodeFile(SharedBlockFiles& shared, const std::string& baseName, F
   return RandomFile(shared.open(menuDataBasePaths(baseName).nodes, access), kNodeRecordSize);
 }
 
-namespace {
-
 NodeRecord decodeNode(const std::uint8_t* record) {
   return {decodeMbfSingle(record + kNodeXOffset), decodeMbfSingle(record + kNodeYOffset),
           decodeFixed16(record + kEndCountOffset)};
 }
-
-}  // namespace
 
 std::vector<NodeRecord> readNodeFile(RandomFile& file, std::int16_t& nodeCount) {
   file.get(1);

@@ -95,6 +95,8 @@ std::vector<NodeRecord> readNodeFile(RandomFile& file, std::int16_t& nodeCount);
 // The nodes a judging reader reads of a node file of `bytes` whose record 1
 // holds `nodeCount`: none for a count below 1, none past the whole records.
 std::int64_t nodesOnDisk(std::int16_t nodeCount, std::uint64_t bytes);
+// Node record `record` (kNodeRecordSize bytes) as it stands in the file.
+NodeRecord decodeNode(const std::uint8_t* record);
 // Those nodes, for a reader of a node file open for reading alone.
 std::vector<NodeRecord> readNodesOnDisk(RandomFile& file);
 // Writes node records 2 onward, then record 1 with `nodeCount` and eight spaces.

@@ -13,6 +13,7 @@
 #include "errors/run_error.h"
 #include "files/file_errors.h"
 #include "files/file_opening.h"
+#include "files/positioned_read.h"
 
 namespace kestrel {
 
@@ -156,14 +157,8 @@ void BlockFileView::read(std::uint64_t offset, std::span<std::uint8_t> out) cons
 bool BlockFileReads::read(std::uint64_t offset, std::span<std::uint8_t> out) const {
   return held_.readWith(offset, out, onDisk_, [this](std::uint64_t at, std::uint8_t* to, std::size_t length) {
     std::size_t done = 0;
-    while (done < length) {
-      ssize_t n = ::pread(fd_, to + done, length - done, static_cast<off_t>(at + done));
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return false;
-      if (n == 0) break;  // the file grew shorter meanwhile: the rest reads as zeros
-      done += static_cast<std::size_t>(n);
-    }
-    std::fill(to + done, to + length, std::uint8_t{0});
+    if (readAt(fd_, at, to, length, done) != 0) return false;
+    std::fill(to + done, to + length, std::uint8_t{0});  // the file grew shorter meanwhile
     return true;
   });
 }
@@ -202,12 +197,10 @@ BlockFile::Block& BlockFile::load(std::uint64_t index) {
   block.index = kNoBlock;
   std::uint64_t start = index * kBlockSize;
   std::size_t done = 0;
-  while (start + done < size_ && done < kBlockSize) {
-    ssize_t n = ::pread(fd_, block.data.data() + done, kBlockSize - done, static_cast<off_t>(start + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) raiseFileError(transferErrorNumber(errno), {path_});
-    if (n == 0) break;  // the rest lies in blocks still held, or beyond the end
-    done += static_cast<std::size_t>(n);
+  // What the file does not hold lies in blocks still held, or beyond the end.
+  std::size_t wanted = start < size_ ? static_cast<std::size_t>(std::min<std::uint64_t>(kBlockSize, size_ - start)) : 0;
+  if (int failure = readAt(fd_, start, block.data.data(), wanted, done)) {
+    raiseFileError(transferErrorNumber(failure), {path_});
   }
   std::fill(block.data.begin() + static_cast<std::ptrdiff_t>(done), block.data.end(), std::uint8_t{0});
   block.index = index;

@@ -1,5 +1,6 @@
 #include "gis/driver.h"
 
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -42,26 +43,28 @@ constexpr char kCreationOptions[] =
 // creation itself carries out), so that deletion is refused; an explicit
 // Delete removes the files. The driver tells the two apart by the
 // identification that comes right before GDAL's own deletion on the same
-// thread.
+// thread: one note for each thread, so that an identification on another
+// thread in between (a GIS's browser, say) neither hides the one before a
+// creation nor makes an explicit deletion look like it.
 class KestrelDriver final : public GDALDriver {
  public:
   void noteIdentified(const std::string& path) {
     std::lock_guard<std::mutex> lock(mutex_);
-    identifiedBy_ = std::this_thread::get_id();
-    identified_ = path;
+    identified_[std::this_thread::get_id()] = path;
   }
   // Whether the deletion of `path` is the one GDAL makes before a creation.
   bool takeDeletionBeforeCreation(const std::string& path) {
     std::lock_guard<std::mutex> lock(mutex_);
-    bool before = identifiedBy_ == std::this_thread::get_id() && identified_ == path;
-    identified_.clear();
+    auto note = identified_.find(std::this_thread::get_id());
+    if (note == identified_.end()) return false;
+    bool before = note->second == path;
+    identified_.erase(note);
     return before;
   }
 
  private:
   std::mutex mutex_;
-  std::thread::id identifiedBy_;
-  std::string identified_;
+  std::map<std::thread::id, std::string> identified_;
 };
 
 int identifyAs(GDALDriver* driver, GDALOpenInfo* info) {

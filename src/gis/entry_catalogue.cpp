@@ -180,11 +180,6 @@ void settleOverlaps(const DataBaseSource& source, EntryCatalogue& catalogue, std
 
 }  // namespace
 
-std::uint32_t entriesUpTo(float bound) {
-  if (!(bound >= 1)) return 0;
-  return static_cast<std::uint32_t>(std::min(std::floor(double(bound)), 16777216.0));
-}
-
 EntryCatalogue catalogueEntries(const DataBaseSource& source, Place& place) {
   warnOfFiles(source);
   EntryCatalogue catalogue;

@@ -43,9 +43,6 @@ struct EntryCatalogue {
 // last record is cut short). `place` names the entry of a failure.
 EntryCatalogue catalogueEntries(const DataBaseSource& source, Place& place);
 
-// How many entries a loop over 1 to `bound` visits (see forEachUpTo).
-std::uint32_t entriesUpTo(float bound);
-
 // The entries the layer shows whose box meets `area`, in entry order, into
 // `out`: the entries a spatial filter reads.
 void entriesMeeting(const EntryCatalogue& catalogue, EntryLayer layer, const OGREnvelope& area,

@@ -46,7 +46,9 @@ EntryReader* EntryLayerReader::readerOf(std::unique_ptr<EntryReader>& reader, En
 
 OGRFeature* EntryLayerReader::featureOf(std::uint32_t k, EntryReader& reader) {
   const DataBaseSource& source = dataset_.source();
-  place_ = {source.paths.index, long(k)};
+  place_.file.assign(source.paths.index);  // its memory used again, feature after feature
+  place_.entry = long(k);
+  place_.during = nullptr;
   EntryRecord record;
   bool read = false;
   bool completed = runGuarded(place_, [&] {

@@ -35,15 +35,6 @@ DataBaseSource readSource(const DataBasePaths& paths) {
 }
 
 const std::uint8_t* RecordWindow::records(std::uint64_t n, std::size_t count) {
-  if (const std::uint8_t* mapped = file_.at((n - 1) * recordSize_, count * recordSize_)) {
-    // A window of a mapped file is its pages mapped ahead of the reads.
-    if (windowRecords_ > 1 && (n + count > mappedTo_ || n < mappedFrom_)) {
-      mappedFrom_ = n;
-      mappedTo_ = n + std::max(count, windowRecords_);
-      file_.mapAhead((n - 1) * recordSize_, (mappedTo_ - n) * recordSize_);
-    }
-    return mapped;
-  }
   if (n >= first_ && n + count <= first_ + held_) return bytes_.data() + (n - first_) * recordSize_;
   std::size_t wanted = std::max(count, windowRecords_);
   if (bytes_.size() < wanted * recordSize_) bytes_.resize(wanted * recordSize_);

@@ -49,9 +49,6 @@ class RecordWindow {
   std::vector<std::uint8_t> bytes_;
   std::uint64_t first_ = 0;  // records first_ to first_ + held_ - 1 are in bytes_
   std::uint64_t held_ = 0;
-  // In a mapped file, records mappedFrom_ to mappedTo_ - 1 were mapped ahead.
-  std::uint64_t mappedFrom_ = 0;
-  std::uint64_t mappedTo_ = 0;
 };
 
 class EntryReader {

@@ -123,11 +123,7 @@ std::vector<NodeRecord> readNodes(const std::string& path, long count) {
   std::vector<std::uint8_t> bytes(std::size_t(count) * kNodeRecordSize);
   file.read(kNodeRecordSize, bytes);
   std::vector<NodeRecord> nodes(static_cast<std::size_t>(count));
-  for (std::size_t i = 0; i < nodes.size(); ++i) {
-    const std::uint8_t* record = bytes.data() + i * kNodeRecordSize;
-    nodes[i] = {decodeMbfSingle(record + kNodeXOffset), decodeMbfSingle(record + kNodeYOffset),
-                decodeFixed16(record + kEndCountOffset)};
-  }
+  for (std::size_t i = 0; i < nodes.size(); ++i) nodes[i] = decodeNode(bytes.data() + i * kNodeRecordSize);
   return nodes;
 }
 

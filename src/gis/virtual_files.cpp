@@ -1,7 +1,6 @@
 #include "gis/virtual_files.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +13,8 @@
 
 #include "errors/run_error.h"
 #include "files/file_errors.h"
+#include "files/file_opening.h"
+#include "files/positioned_read.h"
 
 namespace kestrel::gis {
 
@@ -39,19 +40,14 @@ struct CloseOnExit {
 
 VirtualFile VirtualFile::openForReading(const std::string& path) {
   if (!isVirtualPath(path)) {
-    int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int descriptor = openWithoutWaiting(path, O_RDONLY | O_CLOEXEC);
     if (descriptor < 0) raiseFileError(openErrorNumber(errno, path), {path});
     struct stat status;
     if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
       ::close(descriptor);
       raiseFileError(kPathFileAccessError, {path});
     }
-    std::uint64_t size = std::uint64_t(status.st_size);
-    void* mapping = size == 0 ? nullptr : ::mmap(nullptr, size, PROT_READ, MAP_SHARED, descriptor, 0);
-    int error = errno;
-    ::close(descriptor);
-    if (mapping == MAP_FAILED) raiseFileError(transferErrorNumber(error), {path});
-    return VirtualFile(path, nullptr, static_cast<const std::uint8_t*>(mapping), size);
+    return VirtualFile(path, nullptr, descriptor, std::uint64_t(status.st_size));
   }
   VSILFILE* file = VSIFOpenL(path.c_str(), "rb");
   if (file == nullptr) refuseOpen(path);
@@ -60,33 +56,28 @@ VirtualFile VirtualFile::openForReading(const std::string& path) {
     raiseFileError(kDeviceIOError, {path});
   }
   std::uint64_t size = VSIFTellL(file);
-  return VirtualFile(path, file, nullptr, size);
+  return VirtualFile(path, file, -1, size);
 }
 
 VirtualFile::~VirtualFile() {
   if (file_ != nullptr) VSIFCloseL(file_);
-  if (mapping_ != nullptr) ::munmap(const_cast<std::uint8_t*>(mapping_), size_);
+  if (descriptor_ >= 0) ::close(descriptor_);
 }
 
 void VirtualFile::read(std::uint64_t offset, std::span<std::uint8_t> out) {
   std::size_t inFile = offset >= size_ ? 0 : static_cast<std::size_t>(std::min<std::uint64_t>(out.size(), size_ - offset));
-  if (mapping_ != nullptr) {
-    std::memcpy(out.data(), mapping_ + offset, inFile);
+  if (inFile > 0 && descriptor_ >= 0) {
+    std::size_t done = 0;
+    if (int failure = readAt(descriptor_, offset, out.data(), inFile, done)) {
+      raiseFileError(transferErrorNumber(failure), {path_});
+    }
+    if (done < inFile) raiseFileError(kDeviceIOError, {path_});  // cut since it was opened
   } else if (inFile > 0 && file_ != nullptr) {
     if (VSIFSeekL(file_, offset, SEEK_SET) != 0 || VSIFReadL(out.data(), 1, inFile, file_) != inFile) {
       raiseFileError(kDeviceIOError, {path_});
     }
   }
   std::fill(out.begin() + std::ptrdiff_t(inFile), out.end(), std::uint8_t{0});
-}
-
-void VirtualFile::mapAhead(std::uint64_t offset, std::size_t length) const {
-  if (mapping_ == nullptr || offset >= size_) return;
-  std::uint64_t page = std::uint64_t(::sysconf(_SC_PAGESIZE));
-  std::uint64_t begin = offset / page * page;
-  std::uint64_t end = std::min<std::uint64_t>(offset + length, size_);
-  // Only a help: a kernel without MADV_POPULATE_READ faults the pages in as they are read.
-  (void)::madvise(const_cast<std::uint8_t*>(mapping_) + begin, std::size_t(end - begin), MADV_POPULATE_READ);
 }
 
 bool isVirtualFile(const std::string& path) {
@@ -118,7 +109,9 @@ void copyVirtualFile(const std::string& from, const std::string& to) {
   while (true) {
     std::size_t got = VSIFReadL(block.data(), 1, block.size(), in.file);
     if (got > 0 && VSIFWriteL(block.data(), 1, got, out.file) != got) raiseFileError(kDiskFull, {to});
-    if (got < block.size()) break;
+    if (got == block.size()) continue;
+    if (!VSIFEofL(in.file)) raiseFileError(kDeviceIOError, {from});
+    break;
   }
   VSILFILE* written = out.file;
   out.file = nullptr;

@@ -13,18 +13,18 @@
 
 namespace kestrel::gis {
 
-// A file open for reading: a file of the file system through a read-only
-// mapping of it (so that the records of entries scattered through it, as a
-// spatial filter reads them, cost no system call each), any other path
-// through VSIFOpenL.
+// A file open for reading: a file of the file system through a descriptor
+// read with pread(2), any other path through VSIFOpenL. (Not through a
+// mapping: a file cut while it is mapped, as the menu empties an output in
+// place, would end the program that reads it with SIGBUS.)
 class VirtualFile {
  public:
   // Opens `path` for reading; raises the file error of a refusal.
   static VirtualFile openForReading(const std::string& path);
   VirtualFile(VirtualFile&& other) noexcept
-      : path_(std::move(other.path_)), file_(other.file_), mapping_(other.mapping_), size_(other.size_) {
+      : path_(std::move(other.path_)), file_(other.file_), descriptor_(other.descriptor_), size_(other.size_) {
     other.file_ = nullptr;
-    other.mapping_ = nullptr;
+    other.descriptor_ = -1;
   }
   VirtualFile& operator=(VirtualFile&&) = delete;
   ~VirtualFile();
@@ -32,25 +32,17 @@ class VirtualFile {
   const std::string& path() const { return path_; }
   std::uint64_t size() const { return size_; }
   // Fills `out` from `offset`; bytes beyond the end of the file read as
-  // zeros. Raises Device I/O error when the file gives less than it holds.
+  // zeros. Raises Device I/O error when the file gives less than it held
+  // when it was opened.
   void read(std::uint64_t offset, std::span<std::uint8_t> out);
-  // Maps the pages of the bytes from `offset` on at once, for a reader about
-  // to read them all: one system call in place of a fault every few pages.
-  void mapAhead(std::uint64_t offset, std::size_t length) const;
-  // `length` bytes from `offset` in place, or nullptr where the file is not
-  // mapped or they do not all lie within it (read() then copies them).
-  const std::uint8_t* at(std::uint64_t offset, std::size_t length) const {
-    if (mapping_ == nullptr || offset > size_ || length > size_ - offset) return nullptr;
-    return mapping_ + offset;
-  }
 
  private:
-  VirtualFile(std::string path, VSILFILE* file, const std::uint8_t* mapping, std::uint64_t size)
-      : path_(std::move(path)), file_(file), mapping_(mapping), size_(size) {}
+  VirtualFile(std::string path, VSILFILE* file, int descriptor, std::uint64_t size)
+      : path_(std::move(path)), file_(file), descriptor_(descriptor), size_(size) {}
 
   std::string path_;
-  VSILFILE* file_;                  // through VSIFOpenL, or
-  const std::uint8_t* mapping_;     // the file's mapping (none for an empty file)
+  VSILFILE* file_;   // through VSIFOpenL, or
+  int descriptor_;   // a file of the file system
   std::uint64_t size_;
 };
 

@@ -126,8 +126,12 @@ GDALDataset* WriteDataSet::create(const char* name, CSLConstList options) {
   if (!clearPlace(paths, settings.overwrite)) return nullptr;
   DataBasePaths staged = paths;
   if (isVirtualPath(indexPath)) {
+    if (!canCreate(paths.index)) return nullptr;
     std::string folder = makeStagingFolder();
-    if (folder.empty() || !canCreate(paths.index)) return nullptr;
+    if (folder.empty()) {
+      VSIUnlink(paths.index.c_str());  // what canCreate made
+      return nullptr;
+    }
     staged = newDataBasePaths(folder + "/STAGED.NDX");
   }
   std::unique_ptr<WriteDataSet> dataset(new WriteDataSet(paths, staged, std::move(settings)));

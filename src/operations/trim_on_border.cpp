@@ -215,11 +215,12 @@ bool trimEntriesInRuns(TrimWork& work, float bound, const StopToken& stop) {
 float singleIn(RandomFile& file, std::size_t offset) { return decodeMbfSingle(file.buffer().data() + offset); }
 
 // A border whose coordinates' squares a single cannot hold would make every
-// border test's arithmetic overflow, and the trim keep nothing.
+// border test's arithmetic overflow, and the trim keep nothing. The report
+// says "Overflow", as for every overflow; a caller reads which border entry.
 void refuseHugeBorder(const BorderPolygon& border, float k) {
   for (int i = 0; i < border.vertexCount; ++i) {
     if (std::max(mbfExponentOf(border.borderX[i]), mbfExponentOf(border.borderY[i])) >= kMbfSquareOverflowExponent) {
-      raiseError(kOverflow, "Overflow in border entry " + std::to_string(static_cast<std::uint32_t>(k)));
+      raiseFileError(kOverflow, {}, "Overflow in border entry " + std::to_string(static_cast<std::uint32_t>(k)));
     }
   }
 }

@@ -49,6 +49,16 @@ void checkSurface(cairo_surface_t* surface, const std::string& path) {
   if (cairo_status_t status = cairo_surface_status(surface); status != CAIRO_STATUS_SUCCESS) cannotWrite(path, status);
 }
 
+// Where cairo failed to write, the file's own failure (Disk full, say) says
+// what went wrong; cairo's error only that something did.
+void finishWriting(PictureFile& file, const std::string& path, cairo_status_t status) {
+  if (status != CAIRO_STATUS_SUCCESS) {
+    file.close();  // raises the failure of the writes, where there was one
+    cannotWrite(path, status);
+  }
+  file.close();
+}
+
 std::vector<Position> readNodes(DataBase& dataBase) {
   RandomFile* file = dataBase.nodeFile();
   if (!file) raiseFileError(kFileNotFound, {dataBase.paths().nodes});
@@ -91,11 +101,7 @@ void writePng(const DrawOptions& options, const MapScene& scene, const PictureLa
   painter.paintDecorations(cr.get());
   progress.clear();
   PictureFile file(path);
-  if (cairo_status_t status = cairo_surface_write_to_png_stream(surface.get(), &PictureFile::write, &file);
-      status != CAIRO_STATUS_SUCCESS) {
-    cannotWrite(path, status);
-  }
-  file.close();
+  finishWriting(file, path, cairo_surface_write_to_png_stream(surface.get(), &PictureFile::write, &file));
 }
 
 void writeVector(const std::string& path, PictureFormat format, const PictureLayout& layout,
@@ -112,8 +118,7 @@ void writeVector(const std::string& path, PictureFormat format, const PictureLay
     painter.paintDecorations(cr.get());
   }
   cairo_surface_finish(surface.get());
-  checkSurface(surface.get(), path);
-  file.close();
+  finishWriting(file, path, cairo_surface_status(surface.get()));
 }
 
 }  // namespace

@@ -133,10 +133,8 @@ MarkSet readMarks(DataBase& dataBase, const SceneChoice& choice, std::vector<flo
   DataBaseFiles files = dataBase.files();
   DataBaseHead head = readHeader(files);
   RecordsOnDisk coordinates = RecordsOnDisk::of(dataBase.coordinateBytes(), kCoordinateRecordSize);
-  // The entries a loop counting in singles visits: 1 to the whole part of
-  // the last on disk, at most 2^24.
   float lastEntry = lastEntryOnDisk(head.header.entryCount, RecordsOnDisk::of(dataBase.indexBytes(), kIndexRecordSize));
-  auto entries = static_cast<std::uint32_t>(lastEntry >= 1 ? std::min(std::floor(double(lastEntry)), 16777216.0) : 0);
+  std::uint32_t entries = entriesUpTo(lastEntry);
   const int parts = partsFor(entries, kEntriesPerPart);
   // Each part on files of its own, but the first, on the caller's.
   std::vector<std::unique_ptr<DataBase>> own(static_cast<std::size_t>(parts));

@@ -11,6 +11,7 @@
 
 #include "database/coding.h"
 #include "database/coordinate_file_format.h"
+#include "database/held_records.h"
 #include "database/index_file_format.h"
 #include "database/node_file.h"
 #include "database/node_file_format.h"
@@ -163,9 +164,7 @@ void SurveyPass::readHead() {
 
 // Ranges of entries side by side.
 void SurveyPass::readEntries() {
-  // The entries a loop counting in singles visits: 1 to the whole part of
-  // lastEntry_, at most 2^24.
-  double count = lastEntry_ >= 1 ? std::min(std::floor(double(lastEntry_)), 16777216.0) : 0;
+  double count = entriesUpTo(lastEntry_);
   unsigned parts = count >= threads_ ? threads_ : 1;
   std::vector<EntryRangeSurvey> results(parts);
   std::atomic<std::uint64_t> done{0};

@@ -45,7 +45,9 @@ std::string infoSummary(const std::string& out) {
     if (line.starts_with("extent:")) extent = line.substr(19);
     if (line.starts_with("damaged:")) damaged = "; damaged " + line.substr(19, line.find(' ', 19) - 19);
     for (const char* kind : {"line ", "single position", "position set", "polygon ", "text ", "no class"}) {
-      if (line.starts_with(kind)) positions += " " + line.substr(line.find_last_of(' ') + 1);
+      if (!line.starts_with(kind)) continue;
+      positions += ' ';  // appended apart: g++ 12 warns falsely of an overlap in " " + text
+      positions += line.substr(line.find_last_of(' ') + 1);
     }
   }
   return positions + "; " + extent + damaged;

@@ -39,7 +39,7 @@ void writeJumbled(const std::string& base, unsigned seed, int entries, bool soun
     entry.explicitRecords = true;
     int roll = sound ? 0 : percent(random);
     entry.firstRecord = roll < 80 ? next : roll < 90 ? next - float(length(random)) : roll < 95 ? -next : next * 3;
-    entry.lastRecord = entry.firstRecord + float(count - 1) + (roll % 7 == 0 ? -50.0f : 0.0f);
+    entry.lastRecord = entry.firstRecord + float(count - 1) + (!sound && roll % 7 == 0 ? -50.0f : 0.0f);
     if (roll < 80) next += float(count);
     db.entries.push_back(entry);
   }
@@ -60,7 +60,12 @@ TEST(Survey, PartsSideBySideGiveWhatOnePieceGives) {
     DataBase dataBase(dataBasePathsOf("J"), FileAccess::kReadOnly);
     NoProgress none;
     Survey plain = surveyDataBase(dataBase, none, 1);
-    ASSERT_GT(plain.findings.size(), sound ? 0u : 100u);
+    if (sound) {
+      // Records in order, of entries that hold them: the parts settle every claim alone.
+      for (const Finding& finding : plain.findings) EXPECT_NE(finding.kind, FindingKind::kEntryRecords);
+    } else {
+      ASSERT_GT(plain.findings.size(), 100u);
+    }
     for (unsigned threads : {2u, 3u, 4u, 7u}) {
       Survey parts = surveyDataBase(dataBase, none, threads);
       EXPECT_TRUE(parts.findings == plain.findings) << "seed " << seed << ", " << threads << " threads";

@@ -162,6 +162,18 @@ TEST(CommandLine, DrawRefusesToWriteOverItsInputsOrAnotherRunsPicture) {
   EXPECT_EQ(runInProcess({"draw", "HARBOUR", "busy.png"}).status, 0);
 }
 
+// A picture the disk has no room for is said to be so, not an input/output error.
+TEST(CommandLine, DrawTellsADiskFullAsSuch) {
+  kestrel::test::TempDir dir;
+  test::makeSampleMap();
+  for (const char* picture : {"full.png", "full.svg"}) {
+    std::filesystem::create_symlink("/dev/full", picture);
+    test::ProgramRun run = runInProcess({"draw", "HARBOUR", picture});
+    EXPECT_EQ(run.status, 2) << picture;
+    EXPECT_EQ(run.err, std::string("kestrel draw: ") + picture + ": disk full or file size limit reached\n");
+  }
+}
+
 TEST(CommandLine, TheProgramRunsItsMenuWithoutArgumentsAndAToolWithThem) {
   kestrel::test::TempDir dir;
   test::makeSampleMap();

@@ -33,7 +33,12 @@ TEST_P(DamageTable, OgrinfoReadsThemThrough) {
   SKIP_WITHOUT_GDAL_TOOLS();
   CommandRun run = runWithPlugin("ogrinfo -ro -al D.NDX");
   EXPECT_EQ(run.status, 0) << run.output;
-  EXPECT_NE(run.output.find(GetParam().driverWarning), std::string::npos) << run.output;
+  const std::string& warning = GetParam().driverWarning;
+  if (warning.empty()) {
+    EXPECT_EQ(run.output.find("Warning"), std::string::npos) << run.output;
+  } else {
+    EXPECT_NE(run.output.find(": " + warning), std::string::npos) << run.output;
+  }
   EXPECT_EQ(run.output.find("ERROR"), std::string::npos) << run.output;
 }
 

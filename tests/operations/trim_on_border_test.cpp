@@ -245,7 +245,8 @@ TEST_F(TrimOnBorder, ABorderWhoseSquaresOverflowASingleIsRefusedByItsEntry) {
     std::optional<RunError> error = test::raisedRunError([&] { trim(); });
     ASSERT_TRUE(error);
     EXPECT_EQ(error->number(), kOverflow);
-    EXPECT_EQ(error->message(), "Overflow in border entry 2");
+    EXPECT_EQ(error->message(), "Overflow");  // as the report prints it
+    EXPECT_EQ(error->detail(), "Overflow in border entry 2");
     files.closeAll();
     // What the first border gave is written; the header stays as set-up wrote it.
     StoredDataBase out = readDataBase("OUT");
