@@ -122,6 +122,24 @@ TEST(Reading, ReadsAnEntryByItsNumberInItsOwnLayerOnly) {
   EXPECT_EQ(piece->GetFieldAsInteger("closed"), 0);
 }
 
+// A data base cut while a GIS holds it open (as the menu empties an output
+// it writes over) is read no further, with a message: the reader dies of no
+// signal.
+TEST(Reading, AFileCutWhileOpenEndsTheReadingWithAMessage) {
+  kestrel::test::TempDir dir;
+  writeSmallDataBase("MAP");
+  GDALDatasetUniquePtr dataset = openWithDriver("MAP.NDX");
+  ASSERT_TRUE(dataset);
+  OGRLayer* lines = dataset->GetLayerByName("lines");
+  ASSERT_NE(lines, nullptr);
+  ASSERT_TRUE(OGRFeatureUniquePtr(lines->GetFeature(1)));
+  std::filesystem::resize_file("MAP.LSF", 0);
+  std::filesystem::resize_file("MAP.NDX", 0);
+  CollectedMessages messages;
+  EXPECT_FALSE(OGRFeatureUniquePtr(lines->GetFeature(3)));
+  EXPECT_NE(messages.text().find("MAP.NDX"), std::string::npos) << messages.text();
+}
+
 TEST(Reading, CountsFastUntilFilteredAndFiltersAsOgrDoes) {
   kestrel::test::TempDir dir;
   writeSmallDataBase("MAP");
