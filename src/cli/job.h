@@ -47,6 +47,8 @@ struct JobResult {
   std::optional<int> texts;
   std::map<std::string, std::uint64_t> warnings;  // by kind
   double seconds = 0;
+  // The output is in place: what failed after it is its spatial reference.
+  bool placed = false;
 };
 
 }  // namespace kestrel::cli

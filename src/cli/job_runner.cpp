@@ -36,11 +36,17 @@ void noteFailure(JobResult& result, int status, int number, std::string message)
 class Outcomes {
  public:
   Outcomes(const CommandRun& run, std::ostream& out, LineSink& err) : run_(run), out_(out), err_(err) {}
-  void tell(const JobResult& result) {
+  // `bar`: the bar of several runs, which the counts must not run into.
+  void tell(const JobResult& result, ProgressBar* bar = nullptr) {
     if (result.status != kExitDone) err_.line(problemLine(run_.choices.verb, result));
     if (run_.json || result.status != kExitDone) return;
     std::lock_guard<std::mutex> guard(lock_);
-    out_ << countsLine(run_.choices.verb, result) << '\n' << std::flush;
+    std::string counts = countsLine(run_.choices.verb, result);
+    if (bar) {
+      bar->putLine(out_, counts);
+    } else {
+      out_ << counts << '\n' << std::flush;
+    }
   }
 
  private:
@@ -61,7 +67,7 @@ void workThrough(std::atomic<std::size_t>& next, std::atomic<std::size_t>& finis
     } else {
       results[i] = runJob(run.jobs[i], run, err, nullptr, stop);
     }
-    outcomes.tell(results[i]);
+    outcomes.tell(results[i], &bar);
     bar.update(double(finished.fetch_add(1) + 1), double(run.jobs.size()));
   }
 }
@@ -82,8 +88,10 @@ JobResult runJob(const Job& job, const CommandRun& run, LineSink& err, ProgressB
     int status = error.number() == kInterrupted            ? kExitInterrupted
                  : context.phase == JobPhase::kPreparing ? kExitRefused
                                                           : kExitFailed;
-    noteFailure(result, status, error.number(), error.message());
-    if (status == kExitFailed) result.entry = report.entryReached();
+    // After the output is in place only its spatial reference file fails:
+    // that file is named.
+    noteFailure(result, status, error.number(), result.placed ? error.description() : error.message());
+    if (status == kExitFailed && !result.placed) result.entry = report.entryReached();
   } catch (const std::bad_alloc&) {
     noteFailure(result, kExitFailed, kOutOfMemory, std::string(errorMessage(kOutOfMemory)));
   }

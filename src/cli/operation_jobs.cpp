@@ -50,6 +50,7 @@ void finishWith(NewDataBase& output, const std::vector<NodeRecord>& nodes, JobRe
   countWritten(output, result);
   output.close();
   output.putInPlace();
+  result.placed = true;
   if (keptFrom) carrySpatialReference(*keptFrom, output.finalPaths());
 }
 
@@ -89,6 +90,7 @@ void exportJob(const Job& job, JobContext& context, JobResult& result) {
   input.close();
   output.close();
   output.putInPlace();
+  result.placed = true;
   carrySpatialReference(input.paths(), besideText(job.output, false));
   result.entriesWritten = float(ascii.written().entries);
   result.positions = float(ascii.written().positions);
@@ -134,6 +136,7 @@ void rotateJob(const Job& job, JobContext& context, JobResult& result) {
   output.writeNodes(nodeCount, nodes);
   result.nodes = nodeCount;
   output.putInPlace();
+  result.placed = true;
   // Turned positions are in no reference system the input's file names.
   carrySpatialReference(DataBasePaths{}, output.finalPaths());
 }

@@ -90,6 +90,16 @@ void ProgressBar::clear() {
   clearHeld();
 }
 
+void ProgressBar::putLine(std::ostream& stream, const std::string& line) {
+  if (!terminal_) {
+    stream << line << '\n' << std::flush;
+    return;
+  }
+  std::lock_guard<std::mutex> guard(terminal_->lock());
+  clearHeld();
+  stream << line << '\n' << std::flush;
+}
+
 void ProgressBar::clearHeld() {
   if (shown_ == 0) return;
   terminal_->stream() << '\r' << std::string(shown_, ' ') << '\r' << std::flush;

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <ostream>
 #include <string>
 
 #include "cli/line_sink.h"
@@ -27,6 +28,9 @@ class ProgressBar final : public WorkProgress {
   // stage starts its rate afresh.
   void update(const char* stage, double done, double total) override;
   void clear() override;
+  // Writes `line` and a line end to `stream` with the bar taken away first,
+  // so that a line on the same terminal does not run into the bar.
+  void putLine(std::ostream& stream, const std::string& line);
 
   // The bar's text for these figures, for the tests.
   static std::string text(const std::string& label, const std::string& unit, double done, double total,

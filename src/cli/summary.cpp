@@ -67,6 +67,7 @@ std::string problemLine(Verb verb, const JobResult& result) {
   if (result.status == kExitInterrupted) return line + "interrupted; " + result.job.output + " not written";
   line += result.message + " (error " + std::to_string(result.errorNumber) + ")";
   if (result.entry) line += ", in input entry " + messageNumber(*result.entry);
+  if (result.placed) return line + "; " + result.job.output + " written without its spatial reference";
   return line + "; " + result.job.output + " not written";
 }
 

@@ -6,6 +6,7 @@
 
 #include "cli/command_files.h"
 #include "interchange/text_records.h"
+#include "text/text_file.h"
 #include "errors/run_error.h"
 
 namespace kestrel::cli {
@@ -109,10 +110,7 @@ NumberedTexts parseNumberedTexts(std::string_view content, const std::string& na
 
 NumberedTexts readNumberedTexts(const std::string& path, StopToken) {
   checkReadable(path);
-  std::ifstream file(path, std::ios::binary);
-  std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  if (file.bad()) raiseError(kDeviceIOError, "cannot read " + path);
-  return parseNumberedTexts(content, path);
+  return parseNumberedTexts(readWholeFile(path), path);
 }
 
 void checkNumbersAfter(const NumberedTexts& texts, std::int16_t held, const std::string& name) {

@@ -2,8 +2,10 @@
 // single, exactly as the files store it.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -103,6 +105,13 @@ void forEachUpTo(float bound, Visit visit) {
     visit(k);
     if (!advanceCounter(k)) break;
   }
+}
+
+// How many entries forEachUpTo(bound, ...) visits: the whole part of
+// `bound`, at most 2^24.
+inline std::uint32_t entriesUpTo(float bound) {
+  if (!(bound >= 1)) return 0;
+  return static_cast<std::uint32_t>(std::min(std::floor(double(bound)), kLastExactRecord));
 }
 
 }  // namespace kestrel

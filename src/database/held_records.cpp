@@ -46,11 +46,6 @@ float lastEntryOnDisk(float entryCount, const RecordsOnDisk& index) {
   return held < entryCount ? held : entryCount;
 }
 
-std::uint32_t entriesUpTo(float bound) {
-  if (!(bound >= 1)) return 0;
-  return static_cast<std::uint32_t>(std::min(std::floor(double(bound)), 16777216.0));
-}
-
 std::string entryCountText(EntryCountFault fault, float entryCount, const RecordsOnDisk& index) {
   switch (fault) {
     case EntryCountFault::kNone: break;

@@ -42,9 +42,6 @@ std::uint64_t entriesOnDisk(const RecordsOnDisk& index);
 // The last entry a judging reader reads: up to entryCount, none past the
 // entries on disk (so a count of 10^30 costs what the file holds).
 float lastEntryOnDisk(float entryCount, const RecordsOnDisk& index);
-// How many entries a loop counting in singles over 1 to `bound` visits: the
-// whole part of `bound`, at most 2^24 (see forEachUpTo).
-std::uint32_t entriesUpTo(float bound);
 // "entry count 7, but the index file holds 4 entries".
 std::string entryCountText(EntryCountFault fault, float entryCount, const RecordsOnDisk& index);
 

@@ -1,7 +1,7 @@
-// Whether the positions of a polygon entry make a ring with an inside. Fragment
-// cuts polygon outlines at nodes, and trim cuts them at the border, so a data
-// base may hold pieces of an outline under a polygon code: those have no
-// inside, and are shown as open lines, never filled or served as rings.
+// Whether the positions of a polygon entry make a ring with an inside.
+// Fragment cuts polygon outlines at nodes (trim passes polygons over), so a
+// data base may hold pieces of an outline under a polygon code: those have
+// no inside, and are shown as open lines, never filled or served as rings.
 #pragma once
 
 #include <span>

@@ -6,6 +6,7 @@
 
 #include "database/coding.h"
 #include "database/coordinate_file_format.h"
+#include "database/data_base.h"
 #include "database/index_file_format.h"
 #include "database/parallel_work.h"
 #include "database/record_routines.h"
@@ -364,8 +365,8 @@ class StagedAppend {
   bool fitsSingles(const StagedRun& staged) const {
     const AppendCounters& counters = written_.counters;
     std::uint64_t positionsOfRun = staged.positions.size() / kCoordinateRecordSize;
-    return double(counters.lastUsedRecord) + double(positionsOfRun) + 2.0 < 16777216.0 &&
-           double(counters.entryCount) + double(staged.pieces.size()) + 2.0 < 16777216.0 &&
+    return double(counters.lastUsedRecord) + double(positionsOfRun) + 2.0 < kLastExactRecord &&
+           double(counters.entryCount) + double(staged.pieces.size()) + 2.0 < kLastExactRecord &&
            isWholeRecordNumber(counters.lastUsedRecord + 1.0f) && isWholeRecordNumber(counters.entryCount + 2.0f);
   }
 

@@ -44,8 +44,9 @@ std::shared_ptr<BlockFile> BlockFile::open(const std::string& path, FileAccess a
   bool writable = false;
   int fd = openForAccess(path, access, writable);
   if (fd < 0) {
-    int refusal = openErrorNumber(errno, path);
-    if (access == FileAccess::kReadOnlyMissingEmpty && errno == ENOENT && refusal == kFileNotFound) {
+    int error = errno;  // before openErrorNumber looks at the path
+    int refusal = openErrorNumber(error, path);
+    if (access == FileAccess::kReadOnlyMissingEmpty && error == ENOENT && refusal == kFileNotFound) {
       std::shared_ptr<BlockFile> none(new BlockFile(path, -1, false, 0, ~std::uint64_t{0}, 0, stop));
       none->inode_ = reinterpret_cast<std::uintptr_t>(none.get());
       return none;

@@ -10,6 +10,7 @@
 
 #include "database/coding.h"
 #include "database/coordinate_file_format.h"
+#include "database/data_base.h"
 #include "database/index_file_format.h"
 #include "database/last_records.h"
 #include "database/parallel_work.h"
@@ -129,8 +130,8 @@ class RunEntryWriter {
     if (available < kHeadFields) return kHeadFields;
     std::int32_t count = wholes[1];
     if (wholes[0] == PlainFieldRun::kNotWhole || count == PlainFieldRun::kNotWhole || count < 0 ||
-        !(double(header_.lastUsedRecord) + double(count) + 2.0 < 16777216.0) ||
-        !(double(header_.entryCount) + 3.0 < 16777216.0)) {
+        !(double(header_.lastUsedRecord) + double(count) + 2.0 < kLastExactRecord) ||
+        !(double(header_.entryCount) + 3.0 < kLastExactRecord)) {
       return 0;
     }
     return kHeadFields + 2 * std::size_t(count);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -67,14 +68,20 @@ constexpr int kStagingThreads = 4;
 // use, a code of 0, or no number (NaN, which equals nothing).
 class HeldIndex {
  public:
-  // Before a pass over entries 1 to `entries`. The memory is not cleared:
-  // the pass notes every entry, and fresh pages are cleared as they are
-  // first written, on the threads that note them.
-  void expect(std::uint32_t entries) {
+  // Before a pass over entries 1 to `entries`; false where the memory for
+  // them cannot be had, and the later codes then make passes of their own,
+  // as they would without it. The memory is not cleared: the pass notes
+  // every entry, and fresh pages are cleared as they are first written, on
+  // the threads that note them.
+  bool expect(std::uint32_t entries) {
     entries_ = entries;
-    keys_.reset(new std::uint32_t[entries]);
-    records_.reset(new std::uint8_t[std::size_t(entries) * kIndexRecordSize]);
+    keys_.reset(new (std::nothrow) std::uint32_t[entries]);
+    records_.reset(new (std::nothrow) std::uint8_t[std::size_t(entries) * kIndexRecordSize]);
     complete_ = false;
+    if (keys_ && records_) return true;
+    keys_.reset();
+    records_.reset();
+    return false;
   }
   // Entry k, its `record` as the pass read it. Distinct entries may be noted
   // on several threads at once; an entry may be noted again.
@@ -149,9 +156,9 @@ void stageSelection(const BlockFileReads& entryFile, const BlockFileReads& posit
     if (codes) codes->note(k, record, entry);
     if (isChosen(entry, code)) {
       std::int16_t count = 0;
-      std::optional<std::int16_t> held = positionCountIfHeld({entry.firstRecord, entry.lastRecord});
-      if (!held) return;
-      count = *held;
+      std::optional<std::int16_t> heldCount = positionCountIfHeld({entry.firstRecord, entry.lastRecord});
+      if (!heldCount) return;
+      count = *heldCount;
       if (count < 0) count = 0;
       if (count > 0 && !consecutiveRecords(entry.firstRecord, count)) return;
       const std::uint8_t* read = nullptr;
@@ -291,8 +298,7 @@ void Selection::select(float code) {
                             codes_.get(), nullptr, stop_, progress_);
       if (staged && passes >= 1) readEntry(input_, float(passes));
     } else {
-      bool keep = code > 0 && ++positivePasses_ == 2;
-      if (keep) codes_->expect(passes);
+      bool keep = code > 0 && ++positivePasses_ == 2 && codes_->expect(passes);
       staged = selectStaged(input_, output_, passes, EveryEntry{}, kEntriesPerRun, code, out, ends_, nullptr,
                             keep ? codes_.get() : nullptr, stop_, progress_);
       if (staged && keep) codes_->completed();

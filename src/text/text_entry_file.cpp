@@ -116,10 +116,7 @@ TextEntryTexts parseTextEntryFile(std::string_view bytes, const std::string& nam
 
 TextEntryTexts readTextEntryFile(const std::string& path) {
   if (int refusal = probeReadable(path)) raiseFileError(refusal, {path});
-  std::ifstream file(path, std::ios::binary);
-  std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-  if (file.bad()) raiseFileError(kDeviceIOError, {path});
-  return parseTextEntryFile(bytes, path);
+  return parseTextEntryFile(readWholeFile(path), path);
 }
 
 }  // namespace kestrel

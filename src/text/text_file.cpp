@@ -12,6 +12,8 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -394,6 +396,14 @@ int probeReadable(const std::string& name) {
   int error = openChecked(name, TextMode::kInput, fd);
   if (fd >= 0) ::close(fd);
   return error;
+}
+
+std::string readWholeFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file.is_open()) raiseFileError(openErrorNumber(errno, path), {path});
+  std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  if (file.bad()) raiseFileError(kDeviceIOError, {path});
+  return bytes;
 }
 
 }  // namespace kestrel

@@ -107,4 +107,9 @@ std::unique_ptr<TextFile> openTextFile(const std::string& name, TextMode mode, S
 // else the error number of the refusal. Raises nothing.
 int probeReadable(const std::string& name);
 
+// The whole of the file at `path`, which probeReadable has passed; raises
+// the error of an open that fails all the same, and Device I/O error (57)
+// for a read that fails.
+std::string readWholeFile(const std::string& path);
+
 }  // namespace kestrel

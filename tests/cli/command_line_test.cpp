@@ -222,6 +222,24 @@ TEST(CommandLine, AProgressBarShowsEachStageInItsOwnUnits) {
   EXPECT_TRUE(shown.str().ends_with("\r")) << shown.str();
 }
 
+// The counts of several runs go out on the terminal the bar is drawn on:
+// the bar is taken away before each line, not run into.
+TEST(CommandLine, ALineBesideTheBarStartsWhereTheBarWasTakenAway) {
+  std::ostringstream shown;
+  {
+    LineSink terminal(shown, true);
+    ProgressBar bar(&terminal, "select", "data bases");
+    bar.update(1, 6);
+    bar.putLine(shown, "H2 -> out/H2: 11 entries");
+  }
+  std::string text = shown.str();
+  std::size_t line = text.find("H2 -> out/H2");
+  ASSERT_NE(line, std::string::npos) << text;
+  EXPECT_TRUE(contains(text.substr(0, line), "1/6 data bases")) << text;
+  EXPECT_EQ(text[line - 1], '\r') << text;  // the bar wiped and the line started afresh
+  EXPECT_TRUE(contains(text, "H2 -> out/H2: 11 entries\n")) << text;
+}
+
 }  // namespace
 // The spatial reference beside a data base goes with its positions: select,
 // trim and fragment carry it, export writes it beside the text and import
@@ -243,6 +261,15 @@ TEST(CommandLine, TheSpatialReferenceGoesWhereThePositionsKeepTheirMeaning) {
     EXPECT_EQ(kestrel::test::readText(carried), wkt) << carried;
   }
   EXPECT_FALSE(std::filesystem::exists("TURNED.PRJ"));
+
+  // A spatial reference that cannot be written beside an output put in place
+  // already fails the run, which says the output is there.
+  std::filesystem::create_directory("BLOCKED.PRJ");
+  ProgramRun blocked = runProgram("select HARBOUR BLOCKED --all");
+  EXPECT_EQ(blocked.status, 1);
+  EXPECT_EQ(blocked.err, "kestrel select: HARBOUR -> BLOCKED: BLOCKED.PRJ: not a regular file (a folder, a FIFO, "
+                         "a device or a socket) (error 75); BLOCKED written without its spatial reference\n");
+  EXPECT_TRUE(std::filesystem::exists("BLOCKED.NDX"));
 }
 
 }  // namespace kestrel::cli::test
