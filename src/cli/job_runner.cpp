@@ -1,18 +1,17 @@
 #include "cli/job_runner.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <exception>
 #include <mutex>
 #include <new>
-#include <system_error>
-#include <thread>
 
 #include "cli/command_report.h"
 #include "cli/exit_status.h"
 #include "cli/operation_jobs.h"
 #include "cli/progress_bar.h"
 #include "cli/summary.h"
+#include "database/parallel_work.h"
 #include "errors/run_error.h"
 
 namespace kestrel::cli {
@@ -115,28 +114,15 @@ int runJobs(const CommandRun& run, std::ostream& out, LineSink& err, bool errIsT
     std::atomic<std::size_t> finished{0};
     // What a run raises beyond the errors it reports (a fault of the
     // program) is raised again here, once every thread has stopped.
-    std::mutex faultLock;
-    std::exception_ptr fault;
-    auto work = [&] {
+    int parts = static_cast<int>(std::min<std::size_t>(std::size_t(std::max(run.threads, 1)), run.jobs.size()));
+    runInParallel(parts, [&](int) {
       try {
         workThrough(next, finished, bar, results, outcomes, run, err, stop);
       } catch (...) {
-        std::lock_guard<std::mutex> guard(faultLock);
-        if (!fault) fault = std::current_exception();
         next.store(run.jobs.size());  // the others take no more
+        throw;
       }
-    };
-    std::vector<std::jthread> threads;
-    for (int t = 1; t < run.threads && std::size_t(t) < run.jobs.size(); ++t) {
-      try {
-        threads.emplace_back(work);
-      } catch (const std::system_error&) {
-        break;  // no more threads to be had: fewer runs at once
-      }
-    }
-    work();
-    threads.clear();  // joins
-    if (fault) std::rethrow_exception(fault);
+    });
   }
   int status = kExitDone;
   for (const JobResult& result : results) status = worstStatus(status, result.status);

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "database/data_base_paths.h"
+#include "files/file_opening.h"
 #include "gis/read_dataset.h"
 #include "gis/virtual_files.h"
 #include "gis/write_dataset.h"
@@ -103,8 +104,16 @@ CPLErr deleteDataBase(GDALDriver* driver, const char* name) {
              name);
     return CE_Failure;
   }
+  const std::string* files[] = {&paths->index, &paths->coordinates, &paths->nodes, &paths->projection};
+  for (const std::string* path : files) {
+    if (!path->empty() && writerLockRefusal(*path) != 0) {
+      CPLError(CE_Failure, CPLE_AppDefined, "KESTREL: %s: not deleted: another run is writing this data base",
+               path->c_str());
+      return CE_Failure;
+    }
+  }
   CPLErr result = CE_None;
-  for (const std::string* path : {&paths->index, &paths->coordinates, &paths->nodes, &paths->projection}) {
+  for (const std::string* path : files) {
     if (path->empty() || VSIUnlink(path->c_str()) == 0) continue;
     CPLError(CE_Failure, CPLE_FileIO, "KESTREL: %s: cannot be deleted: %s", path->c_str(), VSIStrerror(errno));
     result = CE_Failure;

@@ -1,6 +1,10 @@
 // What a GIS user meets at the edge of the format: the spatial reference in
 // a .PRJ file, names the menu opens, titles, what the format changes said
 // once a layer, GDAL's virtual file systems, Delete and a full disk.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -192,14 +196,21 @@ TEST(Delete, RemovesTheFilesOfADataBaseOrSaysWhyNot) {
   kestrel::test::TempDir dir;
   importSampleMap();
   kestrel::test::writeText("HARBOUR.PRJ", "GEOGCS[\"WGS 84\"]");
+  int writing = ::open("BORDER.LSF", O_WRONLY);  // as a run writing BORDER holds it
+  ASSERT_EQ(::flock(writing, LOCK_EX), 0);
   CommandRun run = runPython(R"py(
 from osgeo import gdal
 driver = gdal.GetDriverByName("KESTREL")
 print("deleted", driver.Delete("HARBOUR.NDX"))
 print("missing", driver.Delete("MISSING.NDX"))
+print("written", driver.Delete("BORDER.NDX"))
 )py");
+  ::close(writing);
   EXPECT_NE(run.output.find("deleted 0\n"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("MISSING.NDX: not deleted: no data base there"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("BORDER.LSF: not deleted: another run is writing this data base"), std::string::npos)
+      << run.output;
+  EXPECT_TRUE(std::filesystem::exists("BORDER.LSF"));
   for (const char* path : {"HARBOUR.NDX", "HARBOUR.LSF", "HARBOUR.NOD", "HARBOUR.PRJ"}) {
     EXPECT_FALSE(std::filesystem::exists(path)) << path;
   }
