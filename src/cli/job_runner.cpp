@@ -31,6 +31,16 @@ void noteFailure(JobResult& result, int status, int number, std::string message)
   result.message = std::move(message);
 }
 
+// What a failed run says of its error: the report's message, or where the
+// raiser gave words of its own for a failure of no file, those ("Overflow in
+// border entry 2"). After the output is in place only its spatial reference
+// file can fail: that file is named.
+std::string failureText(const RunError& error, bool placed) {
+  if (placed) return error.description();
+  if (error.place().file.empty() && !error.detail().empty()) return error.detail();
+  return error.message();
+}
+
 // Tells what came of a run as soon as it ends.
 class Outcomes {
  public:
@@ -87,9 +97,7 @@ JobResult runJob(const Job& job, const CommandRun& run, LineSink& err, ProgressB
     int status = error.number() == kInterrupted            ? kExitInterrupted
                  : context.phase == JobPhase::kPreparing ? kExitRefused
                                                           : kExitFailed;
-    // After the output is in place only its spatial reference file fails:
-    // that file is named.
-    noteFailure(result, status, error.number(), result.placed ? error.description() : error.message());
+    noteFailure(result, status, error.number(), failureText(error, result.placed));
     if (status == kExitFailed && !result.placed) result.entry = report.entryReached();
   } catch (const std::bad_alloc&) {
     noteFailure(result, kExitFailed, kOutOfMemory, std::string(errorMessage(kOutOfMemory)));
