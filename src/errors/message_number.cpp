@@ -2,15 +2,15 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 
 namespace kestrel {
 
 std::string messageNumber(double value) {
   char text[64];
   if (value == std::floor(value) && std::fabs(value) < 1e15) {
-    std::snprintf(text, sizeof text, "%.0f", value == 0 ? 0.0 : value);
-    return text;
+    // Exact as a 64-bit integer; to_chars spares a trim's warnings of
+    // hundreds of thousands of entries the formatting of printf. (-0 is 0.)
+    return std::string(text, std::to_chars(text, text + sizeof text, static_cast<long long>(value)).ptr);
   }
   auto single = static_cast<float>(value);
   std::to_chars_result written = double(single) == value ? std::to_chars(text, text + sizeof text, single)

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <random>
 
 #include "errors/message_number.h"
 #include "errors/run_error.h"
@@ -63,6 +65,21 @@ TEST(MessageNumber, WholeNumbersPlainOthersInTheFewestDigitsThatReadBack) {
       {std::numeric_limits<double>::infinity(), "inf"},
   };
   for (auto [value, text] : cases) EXPECT_EQ(messageNumber(value), text) << value;
+}
+
+// Whole numbers are written by to_chars, as printf's %.0f writes them.
+TEST(MessageNumber, WholeNumbersReadAsPrintfWritesThem) {
+  std::mt19937_64 random(5);
+  for (int i = 0; i < 20000; ++i) {
+    double magnitude = std::ldexp(1.0, int(random() % 50));  // up to 2^49, below 10^15
+    double value = std::floor(std::uniform_real_distribution<double>(-magnitude, magnitude)(random));
+    char printed[64];
+    std::snprintf(printed, sizeof printed, "%.0f", value == 0 ? 0.0 : value);
+    ASSERT_EQ(messageNumber(value), printed) << value;
+  }
+  char edge[64];
+  std::snprintf(edge, sizeof edge, "%.0f", 999999999999999.0);
+  EXPECT_EQ(messageNumber(999999999999999.0), edge);
 }
 
 }  // namespace
